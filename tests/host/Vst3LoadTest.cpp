@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+    juce::OwnedArray<juce::PluginDescription> findTypes (juce::VST3PluginFormat& format)
+    {
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, QV_VST3_BUNDLE);
+        return types;
+    }
+} // namespace
+
+TEST (Vst3Module, DescribesItselfAsTheProduct)
+{
+    juce::VST3PluginFormat format;
+    auto types = findTypes (format);
+    ASSERT_EQ (types.size(), 1);
+
+    const auto& d = *types[0];
+    EXPECT_EQ (d.name, "QV Moravel");
+    EXPECT_EQ (d.manufacturerName, "Quenford Software");
+    EXPECT_EQ (d.version, "8.2.8");
+    EXPECT_FALSE (d.isInstrument);
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_EQ (d.numOutputChannels, 2);
+}
+
+TEST (Vst3Module, LoadsWithStereoBuses)
+{
+    juce::VST3PluginFormat format;
+    auto types = findTypes (format);
+    ASSERT_EQ (types.size(), 1);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types[0], 44100.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    EXPECT_EQ (instance->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
+    EXPECT_EQ (instance->getBus (true, 0)->getName(), "In");
+    EXPECT_EQ (instance->getBus (false, 0)->getName(), "Out");
+}

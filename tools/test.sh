@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds everything (Release) and runs every test. Writes nothing outside the build folder.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$root/build" -j"$(nproc)"
+cd "$root/build"
+ctest --output-on-failure -j"$(nproc)"
