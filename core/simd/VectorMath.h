@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/simd/SimdLevel.h"
+
+// Vectorised element-wise maths for the audio path. Each call dispatches to the widest kernel
+// the CPU offers (or to `level`, lowered to what the CPU supports). Source and destination may
+// be the same array; none of these allocate or lock.
+namespace qv::vecmath
+{
+    // dst[i] = outScale * tanh (inScale * src[i]), tanh within a few ulp of the exact value.
+    void scaledTanh (float* dst, const float* src, int count, float inScale, float outScale,
+                     simd::Level level = simd::detectedLevel()) noexcept;
+
+    // dst[i] = 1.5 (u - u^3 / 3) for |u| <= 1, sign (u) beyond, u = src[i].
+    void cubicSoftClip (float* dst, const float* src, int count,
+                        simd::Level level = simd::detectedLevel()) noexcept;
+
+    // The product's limiter in one pass: cubicSoftClip (tanh (x) / tanh (1)).
+    void tanhLimit (float* dst, const float* src, int count,
+                    simd::Level level = simd::detectedLevel()) noexcept;
+
+    // tanhf (1), the normalisation of the saturating limiter.
+    constexpr float tanhOfOne = 0.76159418f;
+
+    // One set of kernels, compiled for one instruction set.
+    struct Kernels
+    {
+        void (*scaledTanh) (float*, const float*, int, float, float) noexcept;
+        void (*cubicSoftClip) (float*, const float*, int) noexcept;
+        void (*tanhLimit) (float*, const float*, int, float) noexcept;
+    };
+
+    const Kernels& kernelsFor (simd::Level level) noexcept;
+} // namespace qv::vecmath
