@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/simd/SimdLevel.h"
+
 // The product's "Filter Mix" stage: a second-order Butterworth low-pass at 8 kHz on two channels,
-// designed by the bilinear transform in double precision and run in single precision
-// (transposed direct form II). Unlike a shared-coefficient JUCE filter it takes no lock:
-// prepare() runs while the audio thread is not processing.
+// designed by the bilinear transform in double precision and run in single precision, in direct
+// form I so that the recursion costs one multiply-add per sample. Unlike a JUCE filter it takes
+// no lock: prepare() runs while the audio thread is not processing.
 class ButterworthLowPass
 {
 public:
@@ -21,8 +23,8 @@ public:
 
     void reset() noexcept;
 
-    // Audio thread: filters channels 0 and 1 in place. States within +-1e-8 snap to 0 after
-    // each block.
+    // Audio thread: filters channels 0 and 1 in place. Output states within +-1e-8 snap to 0
+    // after each block.
     void process (float* left, float* right, int numSamples) noexcept;
 
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
@@ -30,5 +32,6 @@ public:
 
 private:
     Coefficients coefficients;
-    float state[2][2] {};
+    float state[8] {};
+    qv::simd::Level level = qv::simd::detectedLevel();
 };

@@ -34,4 +34,10 @@ namespace qv::vecmath
         if (count > 0)
             kernelsFor (level).tanhLimit (dst, src, count, 1.0f / tanhOfOne);
     }
+
+    void biquadStereo (float* left, float* right, int count, const float* coefficients, float* state, simd::Level level) noexcept
+    {
+        if (count > 0)
+            kernelsFor (level).biquadStereo (left, right, count, coefficients, state);
+    }
 } // namespace qv::vecmath

@@ -19,6 +19,13 @@ namespace qv::vecmath
     void tanhLimit (float* dst, const float* src, int count,
                     simd::Level level = simd::detectedLevel()) noexcept;
 
+    // A second-order IIR section on two channels in place, direct form I:
+    //   y[n] = b0 x[n] + b1 x[n-1] + b2 x[n-2] - a1 y[n-1] - a2 y[n-2]
+    // coefficients = { b0, b1, b2, a1, a2 }; state = { x1, x2, y1, y2 } per channel (8 floats).
+    // The recursion's critical path is a single multiply-add per sample.
+    void biquadStereo (float* left, float* right, int count, const float* coefficients, float* state,
+                       simd::Level level = simd::detectedLevel()) noexcept;
+
     // tanhf (1), the normalisation of the saturating limiter.
     constexpr float tanhOfOne = 0.76159418f;
 
@@ -28,6 +35,7 @@ namespace qv::vecmath
         void (*scaledTanh) (float*, const float*, int, float, float) noexcept;
         void (*cubicSoftClip) (float*, const float*, int) noexcept;
         void (*tanhLimit) (float*, const float*, int, float) noexcept;
+        void (*biquadStereo) (float*, float*, int, const float*, float*) noexcept;
     };
 
     const Kernels& kernelsFor (simd::Level level) noexcept;

@@ -28,23 +28,22 @@ void GraphicEQBank::design (CoefficientSet& set, int sampleRate, float q) const 
     const double limit = highestCrossoverFraction * sr;
     const double invQ = 1.0 / q;
 
-    for (auto& row : set.rows)
-        std::fill (std::begin (row), std::end (row), 0.0f);
-
-    auto setStage = [&set] (int band, int stage, double b0, double b1, double b2, double a1, double a2)
+    auto setStage = [&set] (int band, int stage, double k1, double a1, double a2)
     {
-        const int base = stage == 0 ? b0A : b0B;
-        const double values[] = { b0, b1, b2, -a1, -a2 };
-        for (int row = 0; row < 5; ++row)
+        const int base = stage == 0 ? k1A : k1B;
+        const double values[] = { k1, -a1, -a2 };
+        for (int row = 0; row < 3; ++row)
             for (int channel = 0; channel < 2; ++channel)
                 set.rows[base + row][channel * lanesPerChannel + band] = static_cast<float> (values[row]);
     };
 
-    // Identity everywhere first: a left-out stage passes samples unchanged.
+    // Every stage starts as the exact pass-through (k1 = 0, a1 = 0, a2 = 1).
+    double scale[lanesPerChannel];
     for (int lane = 0; lane < lanesPerChannel; ++lane)
     {
-        setStage (lane, 0, 1.0, 0.0, 0.0, 0.0, 0.0);
-        setStage (lane, 1, 1.0, 0.0, 0.0, 0.0, 0.0);
+        setStage (lane, 0, 0.0, 0.0, 1.0);
+        setStage (lane, 1, 0.0, 0.0, 1.0);
+        scale[lane] = 1.0;
     }
 
     for (int band = 0; band < numBands; ++band)
@@ -60,22 +59,28 @@ void GraphicEQBank::design (CoefficientSet& set, int sampleRate, float q) const 
         if (sampleRate <= 0 || f >= limit)
             continue;
 
-        // Second-order Butterworth-style sections by the bilinear transform, designed in double.
+        // Second-order sections by the bilinear transform, designed in double:
+        // low-pass c (1 + 2 z^-1 + z^-2) / A(z), high-pass c (1 - 2 z^-1 + z^-2) / A(z).
         const double t = std::tan (juce::MathConstants<double>::pi * f / sr);
 
         {
             const double n = 1.0 / t, n2 = n * n;
             const double c1 = 1.0 / (1.0 + invQ * n + n2);
-            setStage (j, 0, c1, 2.0 * c1, c1, 2.0 * c1 * (1.0 - n2), c1 * (1.0 - invQ * n + n2));
+            setStage (j, 0, 2.0, 2.0 * c1 * (1.0 - n2), c1 * (1.0 - invQ * n + n2));
+            scale[j] *= c1;
             set.hasFilter[j][0] = true;
         }
         {
             const double n = t, n2 = n * n;
             const double c1 = 1.0 / (1.0 + invQ * n + n2);
-            setStage (j + 1, 1, c1, -2.0 * c1, c1, 2.0 * c1 * (n2 - 1.0), c1 * (1.0 - invQ * n + n2));
+            setStage (j + 1, 1, -2.0, 2.0 * c1 * (n2 - 1.0), c1 * (1.0 - invQ * n + n2));
+            scale[j + 1] *= c1;
             set.hasFilter[j + 1][1] = true;
         }
     }
+
+    for (int band = 0; band < numBands; ++band)
+        set.bandScale[band] = static_cast<float> (scale[band]);
 
     set.sampleRate = sampleRate;
     set.rampLength = static_cast<int> (std::floor (sr * 0.01));
@@ -158,9 +163,11 @@ void GraphicEQBank::process (const float* const* input, float* const* output, in
         bandRan[(size_t) band] = ! silent && n > 0;
         anySilentLane = anySilentLane || silent;
 
-        const float g = silent ? 0.0f : start;
-        const float step = (silent || n == 0 || juce::approximatelyEqual (start, end)) ? 0.0f
-                                                                                      : (end - start) / static_cast<float> (n);
+        const float scale = set.valid ? set.bandScale[band] : 0.0f;
+        const float g = silent ? 0.0f : start * scale;
+        const float step = (silent || n == 0 || juce::approximatelyEqual (start, end))
+                               ? 0.0f
+                               : (end - start) / static_cast<float> (n) * scale;
         for (int channel = 0; channel < 2; ++channel)
         {
             laneGain[channel * lanesPerChannel + band] = g;
@@ -188,21 +195,20 @@ void GraphicEQBank::process (const float* const* input, float* const* output, in
     {
         const int length = juce::jmin (maxChunk, n - offset);
 
+        Job job;
+        job.coefficients = &set.rows[0][0];
+        job.state = &state[0][0];
+        job.gain = laneGain;
+        job.gainStep = laneStep;
+        job.vectorMask = mask;
+        job.numSamples = length;
+        job.scratch = scratch;
         for (int channel = 0; channel < 2; ++channel)
         {
-            ChannelJob job;
-            job.coefficients = &set.rows[0][0];
-            job.state = &state[0][0];
-            job.gain = laneGain;
-            job.gainStep = laneStep;
-            job.firstLane = channel * lanesPerChannel;
-            job.vectorMask = mask;
-            job.input = input[channel] + offset;
-            job.output = output[channel] + offset;
-            job.numSamples = length;
-            job.scratch = scratch;
-            kernels.runChannel (job);
+            job.input[channel] = input[channel] + offset;
+            job.output[channel] = output[channel] + offset;
         }
+        kernels.run (job);
     }
 
     if (anySilentLane && mask != 0)

@@ -74,6 +74,7 @@ private:
     struct alignas (64) CoefficientSet
     {
         float rows[qv::eqkernel::numCoefficientRows][qv::eqkernel::numLanes];
+        float bandScale[numBands];  // product of the band's numerator factors, applied with its gain
         bool bandSilent[numBands];
         bool hasFilter[numBands][2];
         int sampleRate = 0;
@@ -105,7 +106,7 @@ private:
     alignas (64) float laneGain[qv::eqkernel::numLanes] {};
     alignas (64) float laneStep[qv::eqkernel::numLanes] {};
     alignas (64) float savedState[qv::eqkernel::numStateRows][qv::eqkernel::numLanes] {};
-    alignas (64) float scratch[qv::eqkernel::maxChunk * 16] {};
+    alignas (64) float scratch[2 * qv::eqkernel::maxChunk * 16] {};
     std::array<juce::SmoothedValue<float>, numBands> gains;
     std::array<float, numBands> targets {};
     std::array<bool, numBands> bandRan {};

@@ -7,66 +7,112 @@ namespace
 {
     using vec::vf;
 
-    // Runs G vectors of lanes side by side over the chunk, adding their gain-weighted outputs into
-    // scratch (one vector per sample). The first pass of a channel writes scratch instead.
-    template <int G, bool accumulate>
-    inline void runLanes (const qv::eqkernel::ChannelJob& job, const int* lanes) noexcept
+    // Runs G vectors of lanes of each of C channels side by side over the chunk, adding their
+    // gain-weighted outputs into the channels' scratch rows (one vector per sample). The first pass
+    // writes scratch instead. Both channels share the coefficient registers.
+    template <int G, int C, bool accumulate>
+    inline void runLanes (const qv::eqkernel::Job& job, const int* bands, int firstChannel) noexcept
     {
         using namespace qv::eqkernel;
         constexpr int N = numLanes;
+        constexpr int scratchStride = maxChunk * 16;
         const float* c = job.coefficients;
 
-        vf sA1[G], sA2[G], sB1[G], sB2[G], g[G], dg[G];
-        const float* k[G];
+        vf ka[G], pa1[G], pa2[G], kb[G], pb1[G], pb2[G];
+        vf sA1[C][G], sA2[C][G], sB1[C][G], sB2[C][G], g[C][G], dg[C][G];
 
         for (int v = 0; v < G; ++v)
         {
-            const int l = lanes[v];
-            k[v] = c + l;
-            sA1[v] = vec::load (job.state + s1A * N + l);
-            sA2[v] = vec::load (job.state + s2A * N + l);
-            sB1[v] = vec::load (job.state + s1B * N + l);
-            sB2[v] = vec::load (job.state + s2B * N + l);
-            g[v] = vec::load (job.gain + l);
-            dg[v] = vec::load (job.gainStep + l);
+            const int l = bands[v];
+            ka[v] = vec::load (c + k1A * N + l);
+            pa1[v] = vec::load (c + na1A * N + l);
+            pa2[v] = vec::load (c + na2A * N + l);
+            kb[v] = vec::load (c + k1B * N + l);
+            pb1[v] = vec::load (c + na1B * N + l);
+            pb2[v] = vec::load (c + na2B * N + l);
+
+            for (int ch = 0; ch < C; ++ch)
+            {
+                const int lane = (firstChannel + ch) * lanesPerChannel + l;
+                sA1[ch][v] = vec::load (job.state + s1A * N + lane);
+                sA2[ch][v] = vec::load (job.state + s2A * N + lane);
+                sB1[ch][v] = vec::load (job.state + s1B * N + lane);
+                sB2[ch][v] = vec::load (job.state + s2B * N + lane);
+                g[ch][v] = vec::load (job.gain + lane);
+                dg[ch][v] = vec::load (job.gainStep + lane);
+            }
         }
 
-        const float* in = job.input;
-        float* scratch = job.scratch;
+        const float* in[C];
+        float* scratch[C];
+        for (int ch = 0; ch < C; ++ch)
+        {
+            in[ch] = job.input[firstChannel + ch];
+            scratch[ch] = job.scratch + (firstChannel + ch) * scratchStride;
+        }
 
         for (int i = 0; i < job.numSamples; ++i)
         {
-            const vf x = vec::set1 (in[i]);
-            vf acc = accumulate ? vec::load (scratch + i * vec::width) : vec::zero();
-
-            for (int v = 0; v < G; ++v)
+            for (int ch = 0; ch < C; ++ch)
             {
-                const float* kv = k[v];
-                const vf yA = vec::fma (vec::load (kv + b0A * N), x, sA1[v]);
-                sA1[v] = vec::fma (vec::load (kv + na1A * N), yA, vec::fma (vec::load (kv + b1A * N), x, sA2[v]));
-                sA2[v] = vec::fma (vec::load (kv + na2A * N), yA, vec::mul (vec::load (kv + b2A * N), x));
+                const vf x = vec::set1 (in[ch][i]);
+                vf acc = accumulate ? vec::load (scratch[ch] + i * vec::width) : vec::zero();
 
-                const vf yB = vec::fma (vec::load (kv + b0B * N), yA, sB1[v]);
-                sB1[v] = vec::fma (vec::load (kv + na1B * N), yB, vec::fma (vec::load (kv + b1B * N), yA, sB2[v]));
-                sB2[v] = vec::fma (vec::load (kv + na2B * N), yB, vec::mul (vec::load (kv + b2B * N), yA));
+                for (int v = 0; v < G; ++v)
+                {
+                    const vf yA = vec::add (x, sA1[ch][v]);
+                    sA1[ch][v] = vec::fma (pa1[v], yA, vec::fma (ka[v], x, sA2[ch][v]));
+                    sA2[ch][v] = vec::fma (pa2[v], yA, x);
 
-                acc = vec::fma (g[v], yB, acc);
-                g[v] = vec::add (g[v], dg[v]);
+                    const vf yB = vec::add (yA, sB1[ch][v]);
+                    sB1[ch][v] = vec::fma (pb1[v], yB, vec::fma (kb[v], yA, sB2[ch][v]));
+                    sB2[ch][v] = vec::fma (pb2[v], yB, yA);
+
+                    acc = vec::fma (g[ch][v], yB, acc);
+                    g[ch][v] = vec::add (g[ch][v], dg[ch][v]);
+                }
+
+                vec::store (scratch[ch] + i * vec::width, acc);
             }
-
-            vec::store (scratch + i * vec::width, acc);
         }
 
         // States within +-1e-8 snap to zero after each block, as the reference filters do.
         const vf tiny = vec::set1 (1.0e-8f);
+        auto snap = [tiny] (vf s) { return vec::keepWhereGreater (vec::abs (s), tiny, s); };
         for (int v = 0; v < G; ++v)
+            for (int ch = 0; ch < C; ++ch)
+            {
+                const int lane = (firstChannel + ch) * lanesPerChannel + bands[v];
+                vec::store (job.state + s1A * N + lane, snap (sA1[ch][v]));
+                vec::store (job.state + s2A * N + lane, snap (sA2[ch][v]));
+                vec::store (job.state + s1B * N + lane, snap (sB1[ch][v]));
+                vec::store (job.state + s2B * N + lane, snap (sB2[ch][v]));
+                vec::store (job.gain + lane, g[ch][v]);
+            }
+    }
+
+    // Vectors per pass, and whether a pass takes both channels, so that the states of a pass
+    // stay in registers (32 vector registers with AVX-512, 16 below).
+#if QV_VEC_WIDTH == 16
+    constexpr int passVectors = 2;
+    constexpr int passChannels = 2;
+#elif QV_VEC_WIDTH == 8
+    constexpr int passVectors = 1;
+    constexpr int passChannels = 2;
+#else
+    constexpr int passVectors = 2;
+    constexpr int passChannels = 1;
+#endif
+
+    template <int G, bool accumulate>
+    inline void runPass (const qv::eqkernel::Job& job, const int* bands) noexcept
+    {
+        if constexpr (passChannels == 2)
+            runLanes<G, 2, accumulate> (job, bands, 0);
+        else
         {
-            const int l = lanes[v];
-            vec::store (job.state + s1A * N + l, vec::keepWhereGreater (vec::abs (sA1[v]), tiny, sA1[v]));
-            vec::store (job.state + s2A * N + l, vec::keepWhereGreater (vec::abs (sA2[v]), tiny, sA2[v]));
-            vec::store (job.state + s1B * N + l, vec::keepWhereGreater (vec::abs (sB1[v]), tiny, sB1[v]));
-            vec::store (job.state + s2B * N + l, vec::keepWhereGreater (vec::abs (sB2[v]), tiny, sB2[v]));
-            vec::store (job.gain + l, g[v]);
+            runLanes<G, 1, accumulate> (job, bands, 0);
+            runLanes<G, 1, accumulate> (job, bands, 1);
         }
     }
 
@@ -117,53 +163,58 @@ namespace
     }
 #endif
 
-    void runChannel (const qv::eqkernel::ChannelJob& job) noexcept
+    void run (const qv::eqkernel::Job& job) noexcept
     {
         using namespace qv::eqkernel;
         constexpr int vectorsPerChannel = lanesPerChannel / vec::width;
+        constexpr int scratchStride = maxChunk * 16;
 
-        int lanes[vectorsPerChannel];
+        int bands[vectorsPerChannel];
         int count = 0;
         for (int v = 0; v < vectorsPerChannel; ++v)
             if ((job.vectorMask >> v) & 1u)
-                lanes[count++] = job.firstLane + v * vec::width;
+                bands[count++] = v * vec::width;
 
         const int n = job.numSamples;
 
         if (count == 0)
         {
-            for (int i = 0; i < n; ++i)
-                job.output[i] = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < n; ++i)
+                    job.output[ch][i] = 0.0f;
             return;
         }
 
-        // Two vectors per pass keep every state in registers, even with 16 of them.
         int done = 0;
-        if (count >= 2)
+        if (count >= passVectors)
         {
-            runLanes<2, false> (job, lanes);
-            done = 2;
+            runPass<passVectors, false> (job, bands);
+            done = passVectors;
         }
         else
         {
-            runLanes<1, false> (job, lanes);
+            runPass<1, false> (job, bands);
             done = 1;
         }
-        for (; done + 2 <= count; done += 2)
-            runLanes<2, true> (job, lanes + done);
-        if (done < count)
-            runLanes<1, true> (job, lanes + done);
+        for (; done + passVectors <= count; done += passVectors)
+            runPass<passVectors, true> (job, bands + done);
+        for (; done < count; ++done)
+            runPass<1, true> (job, bands + done);
 
-        const float* s = job.scratch;
-        int i = 0;
-        for (; i + vec::width <= n; i += vec::width)
-            vec::storeu (job.output + i, sumRows (s + i * vec::width));
-        for (; i < n; ++i)
+        for (int ch = 0; ch < 2; ++ch)
         {
-            float sum = 0.0f;
-            for (int l = 0; l < vec::width; ++l)
-                sum += s[i * vec::width + l];
-            job.output[i] = sum;
+            const float* s = job.scratch + ch * scratchStride;
+            float* out = job.output[ch];
+            int i = 0;
+            for (; i + vec::width <= n; i += vec::width)
+                vec::storeu (out + i, sumRows (s + i * vec::width));
+            for (; i < n; ++i)
+            {
+                float sum = 0.0f;
+                for (int l = 0; l < vec::width; ++l)
+                    sum += s[i * vec::width + l];
+                out[i] = sum;
+            }
         }
     }
 } // namespace
@@ -172,7 +223,7 @@ namespace qv::eqkernel
 {
     const Kernels& QV_EQKERNEL_TABLE() noexcept
     {
-        static const Kernels table { QV_VEC_WIDTH, runChannel };
+        static const Kernels table { QV_VEC_WIDTH, run };
         return table;
     }
 } // namespace qv::eqkernel
