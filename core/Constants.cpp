@@ -1,26 +1,7 @@
 #include "core/Constants.h"
 
-#include "platform/SpecialFolders.h"
-
 #include <cmath>
 
-// Definitions in one unit, so they are built in this order at load and destroyed in reverse.
-
-const juce::File commonDataFolder = platform::getCommonAppDataFolder().getChildFile ("Application Support").getChildFile ("Quenford Software");
-const juce::File commonPresetsFolder = commonDataFolder.getChildFile ("Presets");
-const juce::File userDataFolder = platform::getUserAppDataFolder().getChildFile ("Application Support").getChildFile ("Quenford Software");
-const juce::File downloadsFolder = userDataFolder.getChildFile ("Downloads");
-const juce::File mediaFolder = downloadsFolder.getChildFile ("API").getChildFile ("Media");
-const juce::File settingsFolder = userDataFolder.getChildFile ("Settings");
-const juce::File layoutsFolder = userDataFolder.getChildFile ("Layouts");
-const juce::File midiMapsFolder = userDataFolder.getChildFile ("Midi Maps");
-const juce::File testsFolder = userDataFolder.getChildFile ("Tests");
-const juce::File updatesFolder = userDataFolder.getChildFile ("Updates");
-const juce::File libraryFolder = userDataFolder.getChildFile ("Library");
-const juce::File userPresetsFolder = userDataFolder.getChildFile ("Presets");
-const juce::File sampleBanksFolder = userDataFolder.getChildFile ("SampleBanks");
-
-//==============================================================================
 float convertSpectrumNormalized (float hz)
 {
     const float v = juce::jlimit (0.0f, 1.0f, (hz - 20.0f) / 19980.0f);
@@ -57,31 +38,6 @@ float convertSpectrumNormalized_Mel (float, float, float hz) { return convertSpe
 float convertSpectrumFullRange_Mel (float, float, float pos) { return convertSpectrumFullRange_Mel (pos); }
 float buttonSnap (float, float, float value) { return buttonSnap (value); }
 
-namespace
-{
-    using Remap = float (*) (float, float, float);
-
-    juce::NormalisableRange<float> makeRange (float start, float end, Remap fromNormalised, Remap toNormalised, Remap snap)
-    {
-        return { start, end, fromNormalised, toNormalised, snap };
-    }
-
-    float linearFrom (float start, float end, float v) { return start + (end - start) * v; }
-    float linearTo (float start, float end, float v) { return (v - start) / (end - start); }
-} // namespace
-
-const juce::NormalisableRange<float> buttonRange = makeRange (0.0f, 1.0f, linearFrom, linearTo, static_cast<Remap> (buttonSnap));
-const juce::NormalisableRange<float> spectrumRange = makeRange (20.0f, 20000.0f, static_cast<Remap> (convertSpectrumFullRange), static_cast<Remap> (convertSpectrumNormalized), nullptr);
-const juce::NormalisableRange<float> melSpectrumRange = makeRange (20.0f, 20000.0f, static_cast<Remap> (convertSpectrumFullRange_Mel), static_cast<Remap> (convertSpectrumNormalized_Mel), nullptr);
-
-//==============================================================================
-const juce::StringArray audioFileExtensions { ".wav", ".aif", ".aiff", ".flac", ".mp3" };
-const juce::StringArray imageFileExtensions { ".jpg", ".jpeg", ".png" };
-const juce::String makerShortName { "Quenford" };
-
-const juce::String productFullName { QV_PRODUCT_NAME };
-const juce::String anonymousEmail { "anonymous@quenford.example" };
-
 juce::String getProductName()
 {
     return productFullName.startsWith ("QV ") ? productFullName.substring (3) : productFullName;
@@ -91,14 +47,3 @@ juce::String reduceToIdentifier (const juce::String& name)
 {
     return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
 }
-
-//==============================================================================
-juce::String processPresetName;
-juce::ValueTree userDataHandle { "userData" };
-std::atomic<bool> directHostGestures { true };
-juce::Array<PluginWindow*> activePluginWindows;
-juce::Array<SettingsWindow*> detachedSettingsWindows;
-juce::CriticalSection packLock;
-juce::Array<float> sineTable;
-juce::Array<float> stepTable;
-juce::Array<float> rampTable;
