@@ -279,6 +279,29 @@ ApiReply API_Adaptor::getPresetByName (const juce::String& presetName, const juc
     return request (url, wait);
 }
 
+void API_Adaptor::getClipInfo (int clipId, bool wait, bool ownedOnly)
+{
+    if (clipId < 0)
+        return;
+
+    auto url = endpoint ("audioclip/get_audio_info/").withParameter ("id", juce::String (clipId));
+    if (ownedOnly)
+        url = url.withParameter ("owned", "1");
+
+    const auto email = userDataHandle.getProperty ("email").toString();
+    if (email.isNotEmpty())
+        url = url.withParameter ("email", email);
+
+    if (! wait)
+    {
+        enqueueRequest (url, 1, {});
+        return;
+    }
+
+    storeReply (url, performPost (url, 3000, false));
+    sendChangeMessage();
+}
+
 void API_Adaptor::startSession()
 {
     if (sessionStarted.exchange (true))

@@ -83,6 +83,10 @@ public:
     // cache. With wait true the request runs on the caller's thread and the reply is returned.
     ApiReply getPresetByName (const juce::String& presetName, const juce::String& productName, bool wait = false);
 
+    // Asks for an audio clip's record ("audioclip/get_audio_info/"); nothing for a negative id.
+    // wait true runs it on the caller's thread (3000 ms connection time-out).
+    void getClipInfo (int clipId, bool wait = false, bool ownedOnly = false);
+
     // Once per process: reports a usage session ("usage/start_session/").
     void startSession();
 
