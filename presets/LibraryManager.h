@@ -10,9 +10,8 @@
 class LibraryManager;
 
 // Reads the four library index files on its own thread ("Library Reader") and hands the trees
-// to the manager on the message thread.
-class LibraryReader : public juce::Thread,
-                      public juce::DeletedAtShutdown
+// to the manager on the message thread. Owned (and deleted) by the manager alone.
+class LibraryReader : public juce::Thread
 {
 public:
     explicit LibraryReader (LibraryManager& owner);
