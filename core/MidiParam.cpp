@@ -249,8 +249,11 @@ void MidiParam::setPlainValue (float plain)
     if (valueObject == nullptr || plain == valueObject->getValue())
         return;
 
+    // A plain value means the same on an inverted parameter: pre-invert so the setter's inversion
+    // lands on it.
     const auto& full = valueObject->getFullRange();
-    setValueQuantised (full.convertTo0to1 (full.snapToLegalValue (plain)), true, 0.0);
+    const float n = full.convertTo0to1 (full.snapToLegalValue (plain));
+    setValueQuantised (inverted ? 1.0f - n : n, true, 0.0);
 }
 
 float MidiParam::getPlainValue() const

@@ -93,9 +93,10 @@ void MidiParam::readState (juce::ValueTree parent)
 
     if (! child.hasProperty (valueId))
     {
-        resetToDefault();
+        // Off first, so that the reset reaches the value rather than the automator's base.
         if (automator != nullptr)
             automator->setEnabled (false);
+        resetToDefault();
         return;
     }
 
