@@ -1,6 +1,9 @@
 #include "core/AudioNode.h"
 #include "core/MidiParam.h"
-#include "core/TEMP_stubs_values.h"
+#include "core/MySharedData.h"
+#include "core/Constants.h"
+#include "ui/toolkit/StyleSheet.h"
+#include "core/TEMP_automator_stub.h"
 
 #include <cmath>
 
@@ -82,7 +85,7 @@ void AudioNode::refreshLook()
 
     solo->getValueObject()->setColour (lf.findColour (lightBlueColourId));
     mute->getValueObject()->setColour (lf.findColour (yellowColourId));
-    mute->getValueObject()->setShapeA (getStyleSheetIconPath (muteIconIndex));
+    mute->getValueObject()->setShapeA (StyleSheet::getDefaultIconPath (muteIconIndex));
 }
 
 void AudioNode::prepareBlock()

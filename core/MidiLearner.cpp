@@ -1,6 +1,9 @@
 #include "core/MidiLearner.h"
 #include "core/ShowMessage.h"
-#include "core/TEMP_stubs_values.h"
+#include "core/MySharedData.h"
+#include "core/Constants.h"
+#include "ui/toolkit/StyleSheet.h"
+#include "core/TEMP_automator_stub.h"
 
 #include <cmath>
 #include <thread>

@@ -1,6 +1,9 @@
 #include "core/MidiParam.h"
 #include "core/Quantisers.h"
-#include "core/TEMP_stubs_values.h"
+#include "core/MySharedData.h"
+#include "core/Constants.h"
+#include "ui/toolkit/StyleSheet.h"
+#include "core/TEMP_automator_stub.h"
 
 #include <cmath>
 

@@ -1,7 +1,10 @@
 // How one parameter writes itself into a state tree and reads itself back.
 
 #include "core/MidiParam.h"
-#include "core/TEMP_stubs_values.h"
+#include "core/MySharedData.h"
+#include "core/Constants.h"
+#include "ui/toolkit/StyleSheet.h"
+#include "core/TEMP_automator_stub.h"
 
 #include <cmath>
 

@@ -1,6 +1,9 @@
 #include "core/AudioNode.h"
 #include "core/MidiParam.h"
-#include "core/TEMP_stubs_values.h"
+#include "core/MySharedData.h"
+#include "core/Constants.h"
+#include "ui/toolkit/StyleSheet.h"
+#include "core/TEMP_automator_stub.h"
 
 #include <gtest/gtest.h>
 
