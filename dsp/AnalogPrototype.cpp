@@ -42,6 +42,19 @@ namespace Dsp
 
     void AnalogPrototype::finishDesign (Design design, int order, double arg1, double arg2)
     {
+        // At the edges of their range some constructions run out of precision (an elliptic design
+        // of high order and extreme selectivity puts poles on the imaginary axis). Report that as
+        // a failed design rather than hand on an unstable filter.
+        for (int i = 0; i < getNumEntries(); ++i)
+        {
+            const Complex pole = (*this)[i].poles[0];
+            if (! (pole.real() < 0) || ! std::isfinite (pole.imag()) || ! std::isfinite (pole.real()))
+            {
+                clear();
+                throw std::logic_error ("filter design is numerically unstable");
+            }
+        }
+
         remembered = design;
         rememberedOrder = order;
         rememberedArg1 = arg1;
@@ -217,10 +230,37 @@ namespace Dsp
 
     void AnalogPrototype::designFromRoots (int n, const Complex* poles, const Complex* zeros)
     {
+        if (zeros == nullptr)
+        {
+            for (int i = 0; i < n / 2; ++i)
+                addConjugatePairs (poles[i], infinity());
+            if (n % 2 != 0)
+                add (poles[n / 2], infinity());
+            return;
+        }
+
+        // The zeros (sorted by imaginary part, largest first) may hold more than one real root, so
+        // taking zero i beside pole i could pair a real root with itself and lose its partner.
+        // Pair them instead: each upper complex zero with its conjugate, the real ones two by two.
+        int numUpper = 0;
+        while (numUpper < n / 2 && zeros[numUpper].imag() > 1e-9 * std::abs (zeros[numUpper]))
+            ++numUpper;
+
+        int nextReal = numUpper;
         for (int i = 0; i < n / 2; ++i)
-            addConjugatePairs (poles[i], zeros != nullptr ? zeros[i] : infinity());
+        {
+            if (i < numUpper)
+            {
+                addConjugatePairs (poles[i], zeros[i]);
+            }
+            else
+            {
+                add (poles[i], Complex (zeros[nextReal].real()), std::conj (poles[i]), Complex (zeros[nextReal + 1].real()));
+                nextReal += 2;
+            }
+        }
         if (n % 2 != 0)
-            add (poles[n / 2], zeros != nullptr ? zeros[n / 2] : infinity());
+            add (poles[n / 2], Complex (zeros[nextReal].real()));
     }
 
     void AnalogPrototype::designBesselLowPass (int n, RootFinder& work)

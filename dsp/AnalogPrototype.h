@@ -20,9 +20,11 @@ namespace Dsp
     //
     // A prototype remembers its last design and returns at once when asked for the same one
     // again. Bad arguments (an order below 1 or above the capacity, a ripple or attenuation that is
-    // not above 0 dB) are rejected with std::invalid_argument before anything changes; a root
-    // search that fails throws std::logic_error and leaves the prototype empty and forgotten, so a
-    // retry designs afresh. Designs allocate and may throw: run them off the audio thread.
+    // not above 0 dB) are rejected with std::invalid_argument before anything changes. A design
+    // that fails on the way (a root search or factorisation that does not converge, or poles that
+    // come out unstable at the limits of precision) throws std::logic_error and leaves the
+    // prototype empty and forgotten, so a retry designs afresh. Designs allocate and may throw:
+    // run them off the audio thread.
     class AnalogPrototype : public PoleZeroLayout
     {
     public:

@@ -16,6 +16,13 @@ namespace Dsp
             return layout.getNumPoles() % 2 != 0 && index == layout.getNumEntries() - 1;
         }
 
+        // An entry whose second zero is not the conjugate of its first holds two real zeros (a
+        // shelf prototype can have several real zeros); those are mapped one by one.
+        bool hasConjugateZeros (const PolesAndZeros& entry)
+        {
+            return entry.zeros[1] == std::conj (entry.zeros[0]);
+        }
+
         struct BandEdges
         {
             BandEdges (double fc, double fw)
@@ -102,8 +109,10 @@ namespace Dsp
             const auto& entry = analog[i];
             if (isSingleRootEntry (analog, i))
                 digital.add (map (entry.poles[0]), map (entry.zeros[0]));
-            else
+            else if (hasConjugateZeros (entry))
                 digital.addConjugatePairs (map (entry.poles[0]), map (entry.zeros[0]));
+            else
+                digital.add (map (entry.poles[0]), map (entry.zeros[0]), map (entry.poles[1]), map (entry.zeros[1]));
         }
 
         digital.setNormal (analog.getNormalW(), analog.getNormalGain());
@@ -120,8 +129,10 @@ namespace Dsp
             const auto& entry = analog[i];
             if (isSingleRootEntry (analog, i))
                 digital.add (map (entry.poles[0]), map (entry.zeros[0]));
-            else
+            else if (hasConjugateZeros (entry))
                 digital.addConjugatePairs (map (entry.poles[0]), map (entry.zeros[0]));
+            else
+                digital.add (map (entry.poles[0]), map (entry.zeros[0]), map (entry.poles[1]), map (entry.zeros[1]));
         }
 
         digital.setNormal (pi - analog.getNormalW(), analog.getNormalGain());
@@ -155,10 +166,17 @@ namespace Dsp
             {
                 digital.add (p.first, z.first, p.second, z.second);
             }
-            else
+            else if (hasConjugateZeros (entry))
             {
                 digital.addConjugatePairs (p.first, z.first);
                 digital.addConjugatePairs (p.second, z.second);
+            }
+            else
+            {
+                // Each real zero maps to a real or conjugate pair of its own.
+                const RootPair z2 = map (entry.zeros[1]);
+                digital.add (p.first, z.first, std::conj (p.first), z.second);
+                digital.add (p.second, z2.first, std::conj (p.second), z2.second);
             }
         }
 
@@ -192,13 +210,19 @@ namespace Dsp
             {
                 digital.add (p.first, z.first, p.second, z.second);
             }
-            else
+            else if (hasConjugateZeros (entry))
             {
                 // Both zeros of a pair at the same place: keep them a conjugate pair.
                 if (z.second == z.first)
                     z.second = std::conj (z.first);
                 digital.addConjugatePairs (p.first, z.first);
                 digital.addConjugatePairs (p.second, z.second);
+            }
+            else
+            {
+                const RootPair z2 = map (entry.zeros[1]);
+                digital.add (p.first, z.first, std::conj (p.first), z.second);
+                digital.add (p.second, z2.first, std::conj (p.second), z2.second);
             }
         }
 

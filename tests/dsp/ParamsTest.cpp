@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace Dsp;
 namespace D = Dsp::RBJ::Design;
@@ -47,9 +49,7 @@ TEST (ParamInfoTest, DescriptorTable)
         double controlOfDefault;  // independent: where the default sits on the 0..1 control
     };
 
-    const double log15 = std::log (1.5);
     auto logControl = [&] (double v, double lo, double hi) { return (std::log (v) - std::log (lo)) / (std::log (hi) - std::log (lo)); };
-    (void) log15;
 
     const Row rows[] = {
         { sampleRateParamInfo(), sampleRate, "Fs", "Sample Rate", 11025, 192000, 44100, (44100.0 - 11025) / (192000 - 11025) },

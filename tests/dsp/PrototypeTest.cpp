@@ -263,3 +263,29 @@ TEST (PrototypeTest, Elliptic)
         }
     }
 }
+
+TEST (PrototypeTest, FailedDesignIsReportedAndForgotten)
+{
+    AnalogPrototype p (10);
+    p.designButterworthLowPass (3);
+
+    // A ripple this large overflows the characteristic polynomial; its factorisation cannot
+    // converge. It must fail promptly rather than iterate for ever.
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        try
+        {
+            p.designEllipticLowPass (3, 3000, 1);
+            FAIL() << "the design cannot succeed";
+        }
+        catch (const std::logic_error& e)
+        {
+            EXPECT_STREQ (e.what(), "bairstow failed");
+        }
+        // Nothing half-made is left behind, and the failed arguments are not remembered.
+        EXPECT_EQ (p.getNumPoles(), 0);
+    }
+
+    p.designEllipticLowPass (3, 1, 1);
+    EXPECT_EQ (p.getNumPoles(), 3);
+}
