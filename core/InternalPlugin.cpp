@@ -4,6 +4,7 @@
 #include "core/MySharedData.h"
 #include "core/ProcessorSettingsFile.h"
 #include "ui/editor/AP_Editor.h"
+#include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 
 namespace
@@ -64,7 +65,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     enabledParam.sendChangeMessage();
 
     pluginId = -1;
-    loadSaveThread = std::make_unique<PlugLoadSave> (*this);
+    loadSaveThread = std::make_unique<PlugLoadSave> (static_cast<LoadSaveJobRunner&> (*this));
     loadsDefaultPreset = true;
 
     apiAdaptor.addChangeListener (this);
@@ -84,9 +85,8 @@ InternalPlugin::~InternalPlugin()
 {
     poster.reset();
 
-    if (isTopLevel)
-        for (int i = activePluginWindows.size(); --i >= 0;)
-            delete activePluginWindows[i];
+    // (The host-facing processor also closes the hosted plug-in windows here once the plug-in
+    // window classes exist; nothing in the product opens one.)
 
     // Cooperative: a job that does not return in time is waited for, never killed.
     loadSaveThread->shutDown();
@@ -116,7 +116,9 @@ InternalPlugin::~InternalPlugin()
 void InternalPlugin::stopLoadThread()
 {
     if (! loadSaveThread->stopJobs (3000))
+    {
         DBG ("Plug Load-Save Thread did not stop within 3000 ms; waiting for it");
+    }
 }
 
 //==============================================================================
@@ -125,7 +127,7 @@ void InternalPlugin::postConstruct()
     for (int i = getParameters().size(); i < params.size(); ++i)
     {
         auto* p = params[i];
-        addParameter (p);
+        addHostedParameter (std::unique_ptr<HostedParameter> (p)); // owned by JUCE from now on
         p->addListener (this);
     }
 

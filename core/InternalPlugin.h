@@ -213,6 +213,7 @@ private:
     void muteRunawayChannels (juce::AudioBuffer<float>& buffer) noexcept;
     void passMidiThrough (juce::MidiBuffer& midi, int numSamples) noexcept;
     void postPresetStep (int step) noexcept;
+    void runAutomator (MidiParam& parameter, int numSamples) noexcept;
     void performPostedPresetWork();
     void forgetRestoredState (const juce::ValueTree& applied);
     juce::ValueTree getPendingState() const;

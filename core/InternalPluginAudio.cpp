@@ -117,7 +117,8 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     float level = 0.0f;
     for (const auto event : midi)
-        levelOfEvent (event.getMessage(), level);
+        if (event.numBytes <= 3)
+            levelOfEvent (event.getMessage(), level);
     midiOutputActivity = updateActivity (midiOutputActivity.load(), ! midi.isEmpty(), level);
 
     audioNode.updateLevels (buffer);
@@ -169,11 +170,8 @@ void InternalPlugin::applyDryWet (juce::AudioBuffer<float>& buffer)
     wetSmoother.skip (n);
     const auto end = wetSmoother.getCurrentValue();
 
-    auto same = [] (float a, float b)
-    { return juce::approximatelyEqual (a, b, juce::Tolerance<float>().withAbsolute (std::numeric_limits<float>::min()).withRelative (std::numeric_limits<float>::epsilon())); };
-
-    const bool constantWet = same (start, end);
-    const bool constantDry = same (1.0f - start, 1.0f - end);
+    const bool constantWet = juce::approximatelyEqual (start, end);
+    const bool constantDry = juce::approximatelyEqual (1.0f - start, 1.0f - end);
 
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
@@ -209,6 +207,11 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
 
     for (const auto event : midi)
     {
+        // Long messages (sysex) carry no level, are no program change and are not monitored;
+        // making a MidiMessage of one would allocate.
+        if (event.numBytes > 3)
+            continue;
+
         const auto message = event.getMessage();
         levelOfEvent (message, level);
 
@@ -229,14 +232,7 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
             lastProgramNumber = p;
         }
 
-        // The monitor ring keeps short messages only: copying a long one would allocate.
-        auto& ring = sharedData->midiMonitorRing;
-        const auto w = sharedData->midiMonitorWriteIndex;
-        if (w >= 0 && w < ring.size() && message.getRawDataSize() <= 3)
-        {
-            ring.getReference (w) = message;
-            sharedData->midiMonitorWriteIndex = (w + 1) % ring.size();
-        }
+        sharedData->recordMidiMessage (message);
     }
 
     midiInputActivity = updateActivity (midiInputActivity.load(), ! midi.isEmpty(), level);
@@ -251,7 +247,7 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
     for (int i = 0; i < numRegistered; ++i)
     {
         auto* p = params.getUnchecked (i);
-        p->processAutomatorBlock (numSamples, getPlayHead());
+        runAutomator (*p, numSamples);
         p->stepPendingValue (numSamples);
     }
 }

@@ -4,6 +4,7 @@
 #include "core/MySharedData.h"
 #include "core/StateChunk.h"
 #include "presets/LibraryManager.h"
+#include "presets/PresetAvailability.h"
 
 namespace
 {
