@@ -349,3 +349,11 @@ void ensureStyleSheet()
     if (dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()) == nullptr)
         juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
 }
+
+juce::Path StyleSheet::getDefaultIconPath (int index)
+{
+    ensureStyleSheet();
+    if (auto* sheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        return sheet->getIcon (index).getPath();
+    return {};
+}

@@ -73,6 +73,9 @@ public:
     static constexpr int numIcons = 83;
     const juce::DrawablePath& getIcon (int index) const;
 
+    // The shape of icon `index` of the default look and feel (made a StyleSheet first).
+    static juce::Path getDefaultIconPath (int index);
+
     float contrast = 0.0f;
     float sat = 0.0f;
     std::shared_ptr<Typefaces> typefaces;
