@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "core/MySharedData.h"
+#include "core/PluginWindows.h"
 #include "core/ProcessorSettingsFile.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/toolkit/SettingsWindow.h"
@@ -85,8 +86,8 @@ InternalPlugin::~InternalPlugin()
 {
     poster.reset();
 
-    // (The host-facing processor also closes the hosted plug-in windows here once the plug-in
-    // window classes exist; nothing in the product opens one.)
+    if (isTopLevel)
+        closeAllPluginWindows();
 
     // Cooperative: a job that does not return in time is waited for, never killed.
     loadSaveThread->shutDown();
