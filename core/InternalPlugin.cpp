@@ -228,7 +228,7 @@ void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
 //==============================================================================
 void InternalPlugin::parameterValueChanged (int index, float)
 {
-    if (index == -1 || isDirty() || isLoading() || isSaving())
+    if (index == -1 || restoringValues || isDirty() || isLoading() || isSaving())
         return;
 
     if (auto* p = getParamAt (index); p != nullptr && p->isMetaParameter())
@@ -326,6 +326,8 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
         return;
     }
 
+    restoringValues = true;
+
     if (! isTopLevel)
         enabledParam.readState (tree);
 
@@ -357,14 +359,21 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
     sendChangeMessage();
     forgetRestoredState (tree);
 
-    // The host hears of it on the message thread.
+    // The host hears of it on the message thread, after the parameters' own notifications.
     juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
                                      {
-                                         if (auto* self = weak.get())
-                                             self->updateHostDisplay (ChangeDetails()
-                                                                          .withLatencyChanged (true)
-                                                                          .withParameterInfoChanged (true)
-                                                                          .withProgramChanged (true));
+                                         auto* self = weak.get();
+                                         if (self == nullptr)
+                                             return;
+
+                                         PostedWork::flush();
+                                         if (! self->isLoading())
+                                             self->restoringValues = false;
+
+                                         self->updateHostDisplay (ChangeDetails()
+                                                                      .withLatencyChanged (true)
+                                                                      .withParameterInfoChanged (true)
+                                                                      .withProgramChanged (true));
                                      });
 }
 

@@ -236,6 +236,10 @@ private:
     int presetSteps[64] {};
     std::atomic<bool> defaultPresetLoadPosted { false };
 
+    // Set while a state job writes parameters, and until the host notifications it caused have
+    // been delivered: a restore never marks the preset dirty.
+    std::atomic<bool> restoringValues { false };
+
     // The state most recently restored, until its job has applied it: what the host gets back
     // if it asks for the state meanwhile.
     juce::CriticalSection restoreLock;

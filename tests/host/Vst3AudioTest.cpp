@@ -68,7 +68,9 @@ TEST (Vst3Audio, RunawayOrNonNumericChannelsAreMutedAlone)
         for (int i = 0; i < 256; ++i)
             ASSERT_NEAR (out.getSample (other, i), in.getSample (other, i) * centrePanGain, 1e-6f);
         if (! c.muted)
+        {
             EXPECT_NEAR (out.getSample (c.channel, 100), c.spike * centrePanGain, 1e-4f);
+        }
         EXPECT_TRUE (hosttest::isFinite (out));
 
         // The next clean block is back to normal on both channels.
