@@ -37,8 +37,10 @@ namespace
         p.prepareToPlay (rate, block);
     }
 
+    // Lets posted change messages start their jobs, then waits for the jobs to finish.
     bool waitUntilIdle (InternalPlugin& p, int ms = 3000)
     {
+        qvtest::pump (30);
         return qvtest::pumpUntil ([&] { return ! p.isSuspended(); }, ms);
     }
 

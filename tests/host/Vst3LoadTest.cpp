@@ -44,8 +44,7 @@ TEST (Vst3Module, LoadsWithStereoBuses)
     EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_TRUE (instance->producesMidi());
     EXPECT_TRUE (instance->hasEditor());
-    EXPECT_EQ (instance->getNumPrograms(), 1);
-    EXPECT_EQ (instance->getCurrentProgram(), 0);
+    EXPECT_EQ (instance->getParameters().size(), 37); // the product's 36 and the client's "Bypass"
 
     // Stereo only: mono would leave a channel unprocessed.
     auto mono = instance->getBusesLayout();

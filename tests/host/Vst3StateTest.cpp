@@ -161,3 +161,4 @@ TEST (Vst3State, TruncatedOrRandomChunksChangeNothing)
     EXPECT_EQ (hosttest::parameterValues (*instance), before);
     EXPECT_EQ (hosttest::pluginChunk (*instance), chunk);
 }
+
