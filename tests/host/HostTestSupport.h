@@ -95,11 +95,13 @@ namespace hosttest
         restoreChunk (instance, chunk.getData(), chunk.getSize());
     }
 
+    // Values of the product's 36 parameters (the host's list goes on with "Bypass" and the
+    // client's MIDI controller stand-ins).
     inline juce::Array<float> parameterValues (juce::AudioPluginInstance& instance)
     {
         juce::Array<float> values;
-        for (auto* p : instance.getParameters())
-            values.add (p->getValue());
+        for (int i = 0; i < juce::jmin (36, instance.getParameters().size()); ++i)
+            values.add (instance.getParameters()[i]->getValue());
         return values;
     }
 
