@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/ButterworthLowPass.h"
 #include "core/InternalPlugin.h"
+#include "core/SaturationLimiter.h"
 #include "modules/graphiceq/GraphicEQProcessor.h"
 
 // The processor the host sees: a stereo effect that runs the graphic equaliser on a two-channel
@@ -27,9 +29,9 @@ public:
     static void createUsageSessionClient();
 
     // Low-pass cut-off of "Filter Mix".
-    static constexpr double lowPassFrequency = 8000.0;
+    static constexpr double lowPassFrequency = ButterworthLowPass::cutoffHz;
 
-    // The limiter's two shapes, in place.
+    // The limiter's two shapes, in place: tanh (x) / tanh (1), then the cubic soft clip.
     static void saturate (float* samples, int numSamples) noexcept;
     static void softClip (float* samples, int numSamples) noexcept;
 
@@ -37,7 +39,8 @@ public:
     // The compressor module (which holds the auto filter and the wave generator) is built,
     // prepared, given the play head and saved here once it exists; the block never runs it.
     juce::AudioBuffer<float> workBuffer;
-    juce::IIRFilter lowPassFilters[2];
+    SaturationLimiter limiter;   // "Use Limiter": both shapes in one vectorised pass
+    ButterworthLowPass lowPass;  // "Filter Mix", both channels
 
     enum ParameterIndex
     {
