@@ -2,12 +2,16 @@
 
 #include "core/MySharedData.h"
 
+#include <limits>
+
 GraphicEQProcessor::GraphicEQProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     pluginId = 39;
+    bandDecibels.fill (std::numeric_limits<float>::quiet_NaN()); // unknown: computed on the first block
+    bandGains.fill (0.0f);
 
     auto* mix = params.add (new MidiParam (&mixParam));
     mix->setDefaultValue (1.0f);
@@ -69,7 +73,16 @@ void GraphicEQProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
     if (buffer.getNumChannels() >= 2)
     {
         for (int k = 0; k < numBands; ++k)
-            bank.setTargetGain (k, GraphicEQBank::gainFromDecibels (params[2 + k]->getPlainValue()));
+        {
+            // The gain is recomputed only when its value moves.
+            const float dB = params[2 + k]->getPlainValue();
+            if (dB != bandDecibels[(size_t) k])
+            {
+                bandDecibels[(size_t) k] = dB;
+                bandGains[(size_t) k] = GraphicEQBank::gainFromDecibels (dB);
+            }
+            bank.setTargetGain (k, bandGains[(size_t) k]);
+        }
         bank.process (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
     }
 

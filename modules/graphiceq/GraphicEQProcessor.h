@@ -5,6 +5,8 @@
 #include "modules/analyser/FFTProcessor.h"
 #include "modules/graphiceq/GraphicEQBank.h"
 
+#include <array>
+
 // The 31-band graphic equaliser module: "Mix" (the base's, mirrored), "Q" and one gain per band,
 // bands spaced evenly on the mel scale from 20 Hz. The product mirrors parameters 1 onwards.
 // The audio work is GraphicEQBank's; the module feeds its output to its spectrum analyser.
@@ -52,4 +54,7 @@ private:
         GraphicEQProcessor& owner;
     };
     RebuildPoster rebuildPoster { *this };
+
+    // Audio thread: each band's last value in dB and its linear gain.
+    std::array<float, numBands> bandDecibels, bandGains;
 };
