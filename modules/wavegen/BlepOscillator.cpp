@@ -309,8 +309,9 @@ void BlepOscillator::renderPhases (float* out, int n)
                     const auto H = waveformValue (skewPhase (corner + 0.0001f));
                     const auto height = (1.0 / bandwidth) * (((H - G) - (G - F)) * 5000.0f) * 64.7 * (double) actualIncrement;
 
-                    // A corner's residual counts from the next sample.
-                    queueCorrection (e / d - (float) (i + 1), 0.0f, (float) height);
+                    // Placed at the corner itself, like the jumps; a sample later the
+                    // correction adds more aliasing than it removes.
+                    queueCorrection (e / d - (float) i, 0.0f, (float) height);
                 }
             }
         }
