@@ -11,6 +11,7 @@ dest="$HOME/.vst3"
 mkdir -p "$dest"
 # Copy beside the old bundle, then swap, so a failed copy leaves the installed one alone.
 tmp="$(mktemp -d "$dest/.QV Moravel.vst3.XXXXXX")"
+chmod 755 "$tmp"
 cp -R "$bundle/." "$tmp/"
 if [ -e "$dest/QV Moravel.vst3" ]; then
     old="$(mktemp -d "$dest/.QV Moravel.old.XXXXXX")"

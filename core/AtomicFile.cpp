@@ -1,0 +1,57 @@
+#include "core/AtomicFile.h"
+
+juce::Result writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent)
+{
+    if (target == juce::File())
+        return juce::Result::fail ("no file name");
+
+    if (target.isDirectory())
+        return juce::Result::fail ("a folder stands where the file " + target.getFullPathName() + " belongs");
+
+    const auto folder = target.getParentDirectory();
+    if (! folder.isDirectory())
+    {
+        const auto made = folder.createDirectory();
+        if (made.failed())
+            return made;
+    }
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+        if (out.failedToOpen())
+            return juce::Result::fail ("cannot write " + temp.getFile().getFullPathName() + ": " + out.getStatus().getErrorMessage());
+
+        if (! writeContent (out))
+            return juce::Result::fail ("writing " + target.getFullPathName() + " failed");
+
+        out.flush();
+        if (out.getStatus().failed())
+            return juce::Result::fail ("writing " + target.getFullPathName() + " failed: " + out.getStatus().getErrorMessage());
+    }
+
+    if (! temp.overwriteTargetFileWithTemporary())
+        return juce::Result::fail ("cannot replace " + target.getFullPathName());
+
+    return juce::Result::ok();
+}
+
+juce::Result writeTreeAtomically (const juce::File& target, const juce::ValueTree& tree)
+{
+    return writeFileAtomically (target, [&tree] (juce::OutputStream& out) {
+        tree.writeToStream (out);
+        return true;
+    });
+}
+
+juce::ValueTree readTreeFromFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in (file);
+    if (in.failedToOpen())
+        return {};
+
+    return juce::ValueTree::readFromStream (in);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+class MidiParam;
+class MySharedData;
+
+// The output stage of every processor: "Volume", "Pan", "Mute" and "Solo" turned into one gain
+// per output channel that glides over 10 ms, plus input and output level meters.
+// The gain and metering calls run on the audio thread and allocate nothing once the work buffer
+// and level arrays have their size.
+class AudioNode : public juce::Value::Listener
+{
+public:
+    AudioNode();
+    ~AudioNode() override;
+
+    void valueChanged (juce::Value&) override {}
+
+    void updateInputLevels (const juce::AudioBuffer<float>& buffer);
+    void updateGains();
+    void applyGains (juce::AudioBuffer<float>& buffer);
+    void updateLevels (const juce::AudioBuffer<float>& buffer);
+
+    void saveState (juce::ValueTree tree);
+    void loadState (juce::ValueTree tree);
+    void refreshLook();
+
+    // Pan law: gains of the left and right channel for a normalised pan position (0.5 = centre).
+    static void panGains (double position, double& left, double& right) noexcept;
+
+    float getCurrentGain (int channel) const noexcept;
+    float getTargetGain (int channel) const noexcept;
+
+    std::shared_ptr<MySharedData> sharedData;
+    juce::AudioBuffer<float> workBuffer { 2, 512 };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoothers[2];
+    juce::Array<float> inputRms, inputPeak, outputRms, outputPeak;
+    std::unique_ptr<MidiParam> volume, pan, mute, solo;
+
+private:
+    void prepareBlock();
+    static void meter (const juce::AudioBuffer<float>& buffer, juce::Array<float>& rms, juce::Array<float>& peak);
+
+    int glideLength = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioNode)
+};

@@ -1,0 +1,818 @@
+#include "core/MidiParam.h"
+#include "core/Quantisers.h"
+#include "core/MySharedData.h"
+#include "core/Constants.h"
+#include "ui/toolkit/StyleSheet.h"
+#include "core/TEMP_automator_stub.h"
+
+#include <cmath>
+
+namespace
+{
+    const juce::Identifier valuePropertyId ("value");
+    constexpr int versionHint = 828;
+
+    void deleteAutomator (ParameterAutomator* a)
+    {
+        delete a;
+    }
+
+    juce::String mirrorId (MidiParam* source)
+    {
+        const auto id = source != nullptr ? source->getIdentifier().toString() : juce::String();
+        return id.isEmpty() ? juce::String ("invalid") : id;
+    }
+
+    juce::String mirrorName (MidiParam* source)
+    {
+        return source != nullptr ? source->getDisplayName() : juce::String ("none");
+    }
+
+    float clamp01 (float x) noexcept
+    {
+        return std::isnan (x) ? 0.0f : juce::jlimit (0.0f, 1.0f, x);
+    }
+} // namespace
+
+//==============================================================================
+MidiParam::MidiParam (const juce::String& name, juce::NormalisableRange<float> range)
+    : juce::RangedAudioParameter (juce::ParameterID (name, versionHint), name)
+    , sharedData (getSharedData())
+    , valueObject (new ParameterValueObject())
+    , automator (nullptr, deleteAutomator)
+{
+    valueObject->setRangeFor (ParameterValueObject::unquantisedKind, range);
+    setIdentifier (name);
+    attachToValueObject();
+}
+
+MidiParam::MidiParam (const juce::String& name, MidiParam* source)
+    : juce::RangedAudioParameter (juce::ParameterID (name, versionHint), name)
+    , sharedData (getSharedData())
+    , valueObject (source != nullptr ? source->valueObject : ParameterValueObject::Ptr (new ParameterValueObject()))
+    , automator (nullptr, deleteAutomator)
+{
+    if (name.isNotEmpty() || source == nullptr)
+        setIdentifier (name);
+    else
+        setIdentifier (source->getIdentifier().toString());
+
+    if (source != nullptr)
+        saveMode = source->saveMode;
+
+    attachToValueObject();
+    linkToParameter (source, true);
+}
+
+MidiParam::MidiParam (MidiParam* source)
+    : juce::RangedAudioParameter (juce::ParameterID (mirrorId (source), versionHint), mirrorName (source))
+    , sharedData (getSharedData())
+    , valueObject (source != nullptr ? source->valueObject : ParameterValueObject::Ptr (new ParameterValueObject()))
+    , automator (nullptr, deleteAutomator)
+{
+    // A mirror is the source under another roof: same learner identifier (so the same child in
+    // state trees and settings files), same JUCE parameter ID, same save mode.
+    if (source != nullptr)
+    {
+        identifier = source->getIdentifier();
+        saveMode = source->saveMode;
+    }
+
+    attachToValueObject();
+    linkToParameter (source, true);
+}
+
+MidiParam::~MidiParam()
+{
+    stopPostedWork();
+    stopTimer();
+    masterReference.clear();
+    detachFromValueObject();
+    valueObject = nullptr;
+    automator.reset();
+}
+
+void MidiParam::attachToValueObject()
+{
+    if (valueObject == nullptr)
+        return;
+
+    valueObject->addListener (this);
+    valueObject->gesture.addListener (this);
+    valueObject->engaged.addListener (this);
+}
+
+void MidiParam::detachFromValueObject()
+{
+    if (valueObject == nullptr)
+        return;
+
+    valueObject->removeListener (this);
+    valueObject->gesture.removeListener (this);
+    valueObject->engaged.removeListener (this);
+}
+
+//==============================================================================
+void MidiParam::post (int flags) noexcept
+{
+    postedFlags.fetch_or (flags);
+    postWork();
+}
+
+void MidiParam::performPostedWork()
+{
+    MidiLearner::performPostedWork();
+
+    const int flags = postedFlags.exchange (0);
+
+    if ((flags & postBeginGesture) != 0)
+        beginGesture();
+    if ((flags & postStateValue) != 0)
+        writeStateValue();
+    if ((flags & postHostNotify) != 0)
+        sendValueChangedMessageToListeners (getValue());
+    if ((flags & postChangeMessage) != 0)
+        sendChangeMessage();
+    if ((flags & postEndGesture) != 0)
+        endGesture();
+}
+
+void MidiParam::announceChange()
+{
+    if (isMessageThread())
+        sendChangeMessage();
+    else
+        post (postChangeMessage);
+}
+
+void MidiParam::notifyHost()
+{
+    if (! isMessageThread())
+    {
+        post (postHostNotify);
+        return;
+    }
+
+    juce::WeakReference<MidiParam> weak (this);
+    juce::MessageManager::callAsync ([weak] {
+        if (auto* p = weak.get())
+            p->sendValueChangedMessageToListeners (p->getValue());
+    });
+}
+
+void MidiParam::writeStateValue()
+{
+    const juce::ScopedLock sl (stateLock);
+    if (paramState.isValid())
+    {
+        const juce::var v ((double) getValue());
+        if (paramState.getProperty (valuePropertyId) != v)
+            paramState.setProperty (valuePropertyId, v, nullptr);
+    }
+}
+
+//==============================================================================
+float MidiParam::quantisePlain (float x) const
+{
+    if (valueObject->beatMode != 0)
+        return (float) quantiseBeat (x, valueObject->beatMode);
+    if (valueObject->pitchMask != 1)
+        return (float) quantisePitch (valueObject->pitchSet.rootNote, valueObject->pitchMask, x);
+    return x;
+}
+
+float MidiParam::quantiseNormalised (float v) const
+{
+    const auto& full = valueObject->getFullRange();
+    const auto& current = valueObject->getCurrentRange();
+
+    float x = full.snapToLegalValue (full.convertFrom0to1 (clamp01 (v)));
+
+    // Confine to the current range (which may be reversed or empty after a bad state).
+    const float lo = juce::jmin (current.start, current.end);
+    const float hi = juce::jmax (current.start, current.end);
+    x = juce::jlimit (lo, hi, current.interval > 0.0f ? current.snapToLegalValue (x) : x);
+
+    x = quantisePlain (x);
+    x = full.snapToLegalValue (x);
+
+    if (valueObject->integerOnly)
+        x = std::trunc (x);
+
+    return full.convertTo0to1 (full.snapToLegalValue (x));
+}
+
+void MidiParam::setValueQuantised (float v, bool notify, double time)
+{
+    if (valueObject == nullptr)
+        return;
+
+    lastChangeTime = juce::Time::getMillisecondCounter();
+
+    if (inverted)
+        v = 1.0f - v;
+
+    const float n = quantiseNormalised (v);
+
+    if (isAutomatorActive())
+    {
+        if (automator->baseValue.load() != n)
+            automator->baseValue.exchange (n);
+    }
+    else if (pendingValue.load() != -1.0f)
+    {
+        if (pendingValue.load() != n)
+            pendingValue = n;
+    }
+    else
+    {
+        const auto& full = valueObject->getFullRange();
+        const float x = full.snapToLegalValue (full.convertFrom0to1 (clamp01 (n)));
+        valueObject->setValue (x);
+
+        if (valueObject->recordPoints)
+            valueObject->addPoint (x, time);
+    }
+
+    if (isMessageThread())
+        writeStateValue();
+    else
+        post (postStateValue);
+
+    if (notify)
+    {
+        if (! isAutomatorActive())
+            notifyHost();
+        announceChange();
+    }
+}
+
+void MidiParam::setPlainValue (float plain)
+{
+    if (valueObject == nullptr || plain == valueObject->getValue())
+        return;
+
+    // A plain value means the same on an inverted parameter: pre-invert so the setter's inversion
+    // lands on it.
+    const auto& full = valueObject->getFullRange();
+    const float n = full.convertTo0to1 (full.snapToLegalValue (plain));
+    setValueQuantised (inverted ? 1.0f - n : n, true, 0.0);
+}
+
+float MidiParam::getPlainValue() const
+{
+    return valueObject != nullptr ? valueObject->getValue() : 0.0f;
+}
+
+float MidiParam::getNormalisedValue() const
+{
+    if (valueObject == nullptr)
+        return 0.0f;
+
+    const auto& full = valueObject->getFullRange();
+    return full.convertTo0to1 (full.snapToLegalValue (valueObject->getValue()));
+}
+
+float MidiParam::getEffectiveValue() const
+{
+    return isAutomatorActive() ? automator->baseValue.load() : getValue();
+}
+
+void MidiParam::setFromAutomator (float position)
+{
+    const auto& current = valueObject->getCurrentRange();
+    const float start = current.start;
+    const float end = current.end;
+
+    float x = start + (end - start) * clamp01 (position);
+    x = quantisePlain (x);
+    x = x < start ? start : juce::jmin (end, x);
+
+    valueObject->setValue (x);
+    announceChange();
+}
+
+void MidiParam::setRange (float lo, float hi)
+{
+    auto& set = valueObject->getActiveSet();
+
+    if (set.currentRange.start == lo && set.currentRange.end == hi)
+        return;
+
+    if (set.fullRange.start == 0.0f && set.fullRange.end == 1.0f)
+    {
+        set.fullRange.start = lo;
+        set.fullRange.end = hi;
+    }
+    else if (lo < set.fullRange.start || hi > set.fullRange.end)
+    {
+        set.fullRange.start = lo;
+        set.fullRange.end = hi;
+    }
+
+    set.currentRange.start = lo;
+    set.currentRange.end = hi;
+
+    const float v = valueObject->getValue();
+    valueObject->setValue (v < lo ? lo : juce::jmin (hi, v));
+    announceChange();
+}
+
+const juce::NormalisableRange<float>& MidiParam::getCurrentRange() const
+{
+    return valueObject->getCurrentRange();
+}
+
+const juce::NormalisableRange<float>& MidiParam::getFullRange() const
+{
+    return valueObject->getFullRange();
+}
+
+float MidiParam::getCurrentRangeStart() const
+{
+    return getCurrentRange().start;
+}
+
+float MidiParam::getCurrentRangeEnd() const
+{
+    return getCurrentRange().end;
+}
+
+void MidiParam::setRangeFor (int kind, juce::NormalisableRange<float> range)
+{
+    valueObject->setRangeFor (kind, range);
+}
+
+void MidiParam::setValueObjectRange (float lo, float hi)
+{
+    valueObject->setRange (lo, hi);
+}
+
+void MidiParam::setSkewForCentre (double centre)
+{
+    auto& full = valueObject->getFullRange();
+    full.symmetricSkew = false;
+    full.skew = (float) (std::log (0.5) / std::log ((centre - full.start) / (double) (full.end - full.start)));
+}
+
+void MidiParam::setSkew (double skew)
+{
+    valueObject->setSkew (skew);
+}
+
+float MidiParam::applySkew (float x) const
+{
+    x = clamp01 (x);
+    const float skew = getFullRange().skew;
+    if (skew == 1.0f || x == 0.0f)
+        return x;
+    return clamp01 (std::pow (x, skew));
+}
+
+float MidiParam::removeSkew (float x) const
+{
+    const float skew = getFullRange().skew;
+    if (skew == 1.0f || x == 0.0f)
+        return x;
+    return clamp01 (std::pow (x, 1.0f / skew));
+}
+
+void MidiParam::setUnits (const juce::String& units)
+{
+    if (units == valueObject->getUnits())
+        return;
+    if (units == "meas" && ! valueObject->beatSet.defined)
+        return;
+    valueObject->setUnits (units);
+}
+
+juce::String MidiParam::getUnits() const
+{
+    return valueObject != nullptr ? valueObject->getUnits() : juce::String();
+}
+
+void MidiParam::setPitchScale (int mask)
+{
+    valueObject->setPitchScale (mask);
+}
+
+void MidiParam::setBeatQuantisation (int mode)
+{
+    valueObject->setBeatQuantisation (mode);
+}
+
+void MidiParam::setPitchRoot (int root)
+{
+    valueObject->setPitchRoot (root);
+}
+
+void MidiParam::setDefaultValue (float proportion)
+{
+    valueObject->setDefaultValue (proportion);
+}
+
+void MidiParam::resetToDefault (bool notify)
+{
+    setValueQuantised (getDefaultValue(), notify, 0.0);
+}
+
+//==============================================================================
+void MidiParam::beginGesture()
+{
+    if (valueObject == nullptr)
+        return;
+
+    if (! isMessageThread())
+    {
+        post (postBeginGesture);
+        return;
+    }
+
+    if (! (bool) valueObject->gesture.getValue())
+    {
+        if (directHostGestures.load() && getParameterIndex() != -1)
+            beginChangeGesture();
+        valueObject->gesture = true;
+    }
+}
+
+void MidiParam::endGesture()
+{
+    if (valueObject == nullptr)
+        return;
+
+    if (! isMessageThread())
+    {
+        post (postEndGesture);
+        return;
+    }
+
+    if ((bool) valueObject->gesture.getValue())
+    {
+        if (directHostGestures.load() && getParameterIndex() != -1)
+            endChangeGesture();
+        valueObject->gesture = false;
+    }
+}
+
+void MidiParam::valueChanged (juce::Value& v)
+{
+    if (valueObject == nullptr)
+        return;
+
+    if (v.refersToSameSourceAs (valueObject->gesture))
+    {
+        if (getParameterIndex() == -1 || directHostGestures.load())
+            return;
+
+        if ((bool) valueObject->gesture.getValue())
+            beginChangeGesture();
+        else
+            startTimer (10);
+    }
+    else if (v.refersToSameSourceAs (valueObject->engaged))
+    {
+        sendChangeMessage();
+    }
+}
+
+void MidiParam::timerCallback()
+{
+    if (juce::Time::getMillisecondCounter() - lastChangeTime.load() >= 100u)
+    {
+        endChangeGesture();
+        stopTimer();
+    }
+}
+
+void MidiParam::setEngaged (bool e)
+{
+    if (valueObject == nullptr)
+        return;
+    valueObject->engaged = e;
+    announceChange();
+}
+
+bool MidiParam::isEngaged() const
+{
+    if (valueObject == nullptr)
+        return false;
+    return (bool) valueObject->engaged.getValue() || (bool) valueObject->gesture.getValue();
+}
+
+bool MidiParam::isInGesture() const
+{
+    return valueObject != nullptr && (bool) valueObject->gesture.getValue();
+}
+
+//==============================================================================
+ParameterAutomator* MidiParam::getAutomator()
+{
+    if (automator == nullptr)
+        automator.reset (new ParameterAutomator (this));
+    return automator.get();
+}
+
+bool MidiParam::isAutomatorActive() const noexcept
+{
+    return automator != nullptr && automator->target != nullptr && automator->enabled.load();
+}
+
+void MidiParam::setValueObject (ParameterValueObject* newObject)
+{
+    detachFromValueObject();
+    valueObject = newObject;
+    attachToValueObject();
+    announceChange();
+}
+
+void MidiParam::linkToParameter (MidiParam* other, bool copyName)
+{
+    if (other == nullptr)
+    {
+        setValueObject (new ParameterValueObject());
+        MidiLearner::setName ("none");
+    }
+    else
+    {
+        label = other->label;
+        if (copyName)
+            MidiLearner::setName (other->getDisplayName());
+        if (other->valueObject != valueObject)
+            setValueObject (other->valueObject.get());
+    }
+
+    announceChange();
+}
+
+//==============================================================================
+void MidiParam::setPendingValue (float v)
+{
+    if (pendingValue.load() != -1.0f)
+        pendingValue = v;
+}
+
+void MidiParam::stepPendingValue (int numSamples)
+{
+    if (pendingValue.load() == -1.0f && ! rampOffset.isSmoothing())
+        return;
+
+    const float offset = rampOffset.skip (numSamples);
+    const float x = clamp01 ((pendingValue.load() == -1.0f ? getNormalisedValue() : pendingValue.load()) + offset);
+    const auto& full = valueObject->getFullRange();
+    const float plain = full.snapToLegalValue (full.convertFrom0to1 (x));
+    valueObject->setValue (plain);
+
+    if (valueObject->recordPoints)
+        valueObject->addPoint (plain, 0.0);
+
+    if (releasePending && ! rampOffset.isSmoothing())
+        pendingValue = -1.0f;
+}
+
+void MidiParam::applyPendingValue (bool keepRamp)
+{
+    if (pendingValue.load() == -1.0f)
+        return;
+
+    const auto& full = valueObject->getFullRange();
+    const float plain = full.snapToLegalValue (full.convertFrom0to1 (clamp01 (pendingValue.load())));
+    valueObject->setValue (plain);
+
+    if (valueObject->recordPoints)
+        valueObject->addPoint (plain, 0.0);
+
+    releasePending = true;
+
+    if (keepRamp)
+    {
+        rampOffset.setTargetValue (0.0f);
+    }
+    else
+    {
+        pendingValue = -1.0f;
+        rampOffset.setCurrentAndTargetValue (0.0f);
+    }
+
+    announceChange();
+}
+
+void MidiParam::cancelPendingValue()
+{
+    applyPendingValue (false);
+    announceChange();
+}
+
+//==============================================================================
+float MidiParam::getValue() const
+{
+    float v;
+    if (isAutomatorActive())
+        v = automator->baseValue.load();
+    else if (pendingValue.load() != -1.0f)
+        v = pendingValue.load();
+    else
+        v = getNormalisedValue();
+
+    return inverted ? 1.0f - v : v;
+}
+
+void MidiParam::setValue (float newValue)
+{
+    if (newValue == getValue())
+        return;
+    setValueQuantised (newValue, false, 0.0);
+}
+
+float MidiParam::getDefaultValue() const
+{
+    // The value object keeps the default as a proportion of the full range; the host wants the
+    // normalised position of that plain value, which a skewed range moves.
+    if (valueObject == nullptr)
+        return 0.0f;
+
+    const auto& full = valueObject->getFullRange();
+    const float p = clamp01 (valueObject->getDefaultValue());
+    const float plain = full.start + p * (full.end - full.start);
+    const float n = full.convertTo0to1 (full.snapToLegalValue (plain));
+    return inverted ? 1.0f - n : n;
+}
+
+juce::String MidiParam::getName (int) const
+{
+    return getDisplayName();
+}
+
+juce::String MidiParam::getLabel() const
+{
+    return getUnits();
+}
+
+bool MidiParam::isBoolean() const
+{
+    const auto& full = getFullRange();
+    return full.start == 0.0f && full.end == 1.0f && valueObject->integerOnly;
+}
+
+juce::String MidiParam::getText (float v, int) const
+{
+    if (inverted)
+        v = 1.0f - v;
+
+    const auto& full = getFullRange();
+    const double x = full.snapToLegalValue (full.convertFrom0to1 (clamp01 (v)));
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), "%g", x);
+    return buffer;
+}
+
+float MidiParam::getValueForText (const juce::String& text) const
+{
+    // The text is a plain value; the host wants the normalised position the parameter would take.
+    const auto& full = getFullRange();
+    const float plain = (float) text.trim().getDoubleValue();
+    const float n = quantiseNormalised (full.convertTo0to1 (full.snapToLegalValue (plain)));
+    return inverted ? 1.0f - n : n;
+}
+
+juce::String MidiParam::getCurrentValueAsText() const
+{
+    return juce::String (getPlainValue(), 2);
+}
+
+const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
+{
+    return valueObject->getFullRange();
+}
+
+//==============================================================================
+void MidiParam::applyMidiValue (float v, double time)
+{
+    if (buttonMode == momentaryMode)
+    {
+        if (v == 0.0f && isAnyMappingHeldWhileHandlingMidi())
+            return;
+    }
+    else if (buttonMode == toggleMode)
+    {
+        if (v == 0.0f)
+            return;
+        v = getPlainValue() < 0.5f ? 1.0f : 0.0f;
+    }
+
+    beginGesture();
+    setValueQuantised (v, true, time);
+    endGesture();
+}
+
+int MidiParam::getMidiValue()
+{
+    return (int) (getNormalisedValue() * 127.0f);
+}
+
+void MidiParam::valueObjectChanged (ParameterValueObject* source)
+{
+    if (source != valueObject.get())
+        return;
+
+    if (getParameterIndex() != -1)
+        notifyHost();
+    announceChange();
+}
+
+//==============================================================================
+ObjectWithParamArray::~ObjectWithParamArray()
+{
+    params.clear (true);
+    groups.clear();
+}
+
+int ObjectWithParamArray::getNumParams()
+{
+    return params.size();
+}
+
+MidiParam* ObjectWithParamArray::getParamAt (int index)
+{
+    return params[index];
+}
+
+juce::String ObjectWithParamArray::getArrayName()
+{
+    return "gah";
+}
+
+ParameterValueObject* ObjectWithParamArray::getValueObjectAt (int index)
+{
+    auto* p = params[index];
+    return p != nullptr ? p->getValueObject() : nullptr;
+}
+
+MidiParam* ObjectWithParamArray::getParam (int index)
+{
+    if (index < 0)
+        return nullptr;
+
+    while (index >= params.size())
+        params.add (new MidiParam ("Parameter" + juce::String (params.size()), juce::NormalisableRange<float> (0.0f, 1.0f)));
+
+    return params[index];
+}
+
+juce::String ObjectWithParamArray::getGroupName (int index) const
+{
+    juce::String name;
+    for (const auto& g : groups)
+        if (g.first <= index && index <= g.last)
+            name = g.name;
+    return name;
+}
+
+juce::PopupMenu buildParameterMenu (ObjectWithParamArray* owner, MidiParam* current)
+{
+    juce::PopupMenu menu;
+    if (owner == nullptr)
+        return menu;
+
+    auto* processor = dynamic_cast<juce::AudioProcessor*> (owner);
+    juce::String previousGroup;
+    float hueOffset = 0.0f;
+
+    for (int i = 0; i < owner->getNumParams(); ++i)
+    {
+        auto* p = owner->getParam (i);
+        const bool ticked = current != nullptr && p != nullptr && p->getValueObject() == current->getValueObject();
+        const int id = 30000 + i;
+
+        if (processor != nullptr)
+        {
+            auto* hostParam = processor->getParameters()[i];
+            const auto text = hostParam != nullptr ? hostParam->getName (10) : juce::String();
+            const auto group = owner->getGroupName (i);
+
+            if (group.isNotEmpty())
+            {
+                if (group != previousGroup)
+                {
+                    menu.addSectionHeader (group);
+                    hueOffset += 0.1f;
+                    previousGroup = group;
+                }
+
+                auto base = juce::LookAndFeel::getDefaultLookAndFeel().findColour (10006);
+                auto colour = base.withSaturation (0.5f).withRotatedHue (hueOffset);
+                menu.addColouredItem (id, text, colour, true, ticked);
+            }
+            else
+            {
+                menu.addItem (id, text, true, ticked);
+            }
+        }
+        else
+        {
+            menu.addItem (id, p != nullptr ? p->getName (100) : juce::String(), true, ticked);
+        }
+    }
+
+    return menu;
+}

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "core/MidiLearner.h"
+#include "core/ParameterValueObject.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+class MySharedData;
+class ParameterAutomator;
+
+// Every automatable value of every processor. The host, the controls, MIDI learn, the automator
+// and the state all write through setValueQuantised. The value lives in a ParameterValueObject
+// that mirrored and linked parameters share.
+//
+// Thread rules: the setters run on any thread. On the message thread the host notification is
+// posted with callAsync and change messages and the "value" of paramState are sent/written at
+// once. On any other thread (the audio thread above all) the parameter only records what is due
+// in an atomic and the message thread does it (PostedWork): no lock, allocation or tree write.
+class MidiParam : public MidiLearner,
+                  public juce::RangedAudioParameter,
+                  public ParameterValueObject::Listener,
+                  public juce::Value::Listener,
+                  public juce::Timer
+{
+public:
+    MidiParam (const juce::String& name, juce::NormalisableRange<float> range);
+    MidiParam (const juce::String& name, MidiParam* source); // linked, with its own identity
+    explicit MidiParam (MidiParam* source);                   // mirror: the source's identity
+    ~MidiParam() override;
+
+    //==============================================================================
+    void setValueQuantised (float normalised, bool notify, double time);
+    void setPlainValue (float plain);
+    float getPlainValue() const;
+    float getNormalisedValue() const;
+    float getEffectiveValue() const;
+    void setFromAutomator (float position);
+    void setRange (float lo, float hi);
+    const juce::NormalisableRange<float>& getCurrentRange() const;
+    const juce::NormalisableRange<float>& getFullRange() const;
+    float getCurrentRangeStart() const;
+    float getCurrentRangeEnd() const;
+    void setRangeFor (int kind, juce::NormalisableRange<float> range);
+    void setValueObjectRange (float lo, float hi);
+    void setSkewForCentre (double centre);
+    void setSkew (double skew);
+    float applySkew (float x) const;
+    float removeSkew (float x) const;
+    void setUnits (const juce::String& units);
+    juce::String getUnits() const;
+    void setLabel (const juce::String& newLabel) { label = newLabel; }
+    const juce::String& getParamLabel() const noexcept { return label; }
+    void setPitchScale (int mask);
+    void setBeatQuantisation (int mode);
+    void setPitchRoot (int root);
+    void setDefaultValue (float proportion); // proportion 0..1 along the full range, before skew
+
+    // Sets the parameter to its default plain value (what a double click or a reset does).
+    void resetToDefault (bool notify = true);
+
+    void beginGesture();
+    void endGesture();
+    void setEngaged (bool);
+    bool isEngaged() const;
+    bool isInGesture() const;
+
+    ParameterAutomator* getAutomator();
+    ParameterAutomator* getExistingAutomator() const noexcept { return automator.get(); }
+    bool isAutomatorActive() const noexcept;
+
+    void setValueObject (ParameterValueObject* newObject);
+    void linkToParameter (MidiParam* other, bool copyName);
+    ParameterValueObject* getValueObject() const noexcept { return valueObject.get(); }
+
+    // Posts the current value to the parameter's JUCE listeners (the host) on the message thread.
+    void notifyHost();
+
+    void setPendingValue (float v);
+    float getPendingValue() const noexcept { return pendingValue.load(); }
+    bool hasPendingValue() const noexcept { return pendingValue.load() != -1.0f; }
+    void applyPendingValue (bool keepRamp);
+    void cancelPendingValue();
+    void stepPendingValue (int numSamples);
+
+    //==============================================================================
+    // State (see ParameterState.cpp)
+    void writeState (juce::ValueTree parent);
+    void readState (juce::ValueTree parent);
+    void saveParamState (juce::ValueTree settings);
+    void loadParamState (juce::ValueTree settings);
+    juce::Identifier getStateId() const;
+
+    //==============================================================================
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    bool isDiscrete() const override { return false; }
+    bool isBoolean() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+    bool isOrientationInverted() const override { return inverted; }
+    bool isAutomatable() const override { return true; }
+    bool isMetaParameter() const override { return meta; }
+    juce::String getCurrentValueAsText() const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override;
+
+    void applyMidiValue (float value, double time) override;
+    int getMidiValue() override;
+
+    void valueObjectChanged (ParameterValueObject* source) override;
+    void valueChanged (juce::Value& value) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    using MidiLearner::inverted; // the learner's invert flag, not JUCE's fixed attribute
+
+    juce::ValueTree paramState { "paramState" };
+    bool meta = false;
+    bool releasePending = false;
+    int saveMode = 0;
+    bool altColour = false;
+    int buttonMode = 0; // 0 continuous, 1 toggle, 2 momentary
+
+    enum ButtonModes
+    {
+        continuousMode = 0,
+        toggleMode = 1,
+        momentaryMode = 2
+    };
+
+protected:
+    void performPostedWork() override;
+
+private:
+    enum PostedFlags
+    {
+        postBeginGesture = 1,
+        postStateValue = 2,
+        postHostNotify = 4,
+        postChangeMessage = 8,
+        postEndGesture = 16
+    };
+
+    void post (int flags) noexcept;
+    void announceChange();
+    void writeStateValue();
+    float quantiseNormalised (float normalised) const;
+    float quantisePlain (float x) const;
+    void attachToValueObject();
+    void detachFromValueObject();
+
+    std::shared_ptr<MySharedData> sharedData;
+    ParameterValueObject::Ptr valueObject;
+    std::atomic<float> pendingValue { -1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> rampOffset;
+    std::unique_ptr<ParameterAutomator, void (*) (ParameterAutomator*)> automator;
+    juce::String label;
+    std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
+    std::atomic<int> postedFlags { 0 };
+    juce::CriticalSection stateLock; // paramState between the message thread and the load thread
+
+    friend class ParameterStateAccess;
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MidiParam)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)
+};
+
+//==============================================================================
+// Everything that owns an ordered array of parameters.
+class ObjectWithParamArray
+{
+public:
+    struct Group
+    {
+        int first;
+        int last;
+        juce::String name;
+    };
+
+    ObjectWithParamArray() = default;
+    virtual ~ObjectWithParamArray();
+
+    virtual int getNumParams();
+    virtual MidiParam* getParamAt (int index);
+    virtual juce::String getArrayName();
+    virtual ParameterValueObject* getValueObjectAt (int index);
+
+    // Appends parameters "Parameter<n>" (range 0..1) up to index; null for a negative index.
+    MidiParam* getParam (int index);
+    juce::String getGroupName (int index) const;
+
+    juce::Array<Group> groups;
+    juce::OwnedArray<MidiParam> params;
+};
+
+// The "Parameter" submenu of a control: ids 30000 + index, ticked where the value object is shared.
+juce::PopupMenu buildParameterMenu (ObjectWithParamArray* owner, MidiParam* current);

@@ -1,0 +1,296 @@
+#include "core/MySharedData.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "core/AtomicFile.h"
+#include "core/Constants.h"
+#include "core/CrashLog.h"
+#include "core/PluginWindows.h"
+#include "presets/LibraryManager.h"
+#include "ui/toolkit/StyleSheet.h"
+#include "web/AutoUpdater.h"
+
+namespace
+{
+    struct SharedDataHolder
+    {
+        juce::SpinLock lock;
+        std::weak_ptr<MySharedData> current;
+    };
+
+    SharedDataHolder& sharedDataHolder()
+    {
+        static SharedDataHolder holder;
+        return holder;
+    }
+
+    // Developer accounts that see the admin items (a deployment setting).
+    const char* const adminAccounts[] = {
+        "jonas.quenford",
+        "dev@quenford.example",
+        "admin@quenford.example",
+        "qa@quenford.example",
+        "support@quenford.example",
+    };
+
+    struct WebSite
+    {
+        juce::SpinLock lock;
+        juce::String address { "https://www.quenford.example/" };
+    };
+
+    WebSite& webSite()
+    {
+        static WebSite w;
+        return w;
+    }
+} // namespace
+
+std::shared_ptr<MySharedData> getSharedData()
+{
+    auto& holder = sharedDataHolder();
+    const juce::SpinLock::ScopedLockType sl (holder.lock);
+
+    if (auto live = holder.current.lock())
+        return live;
+
+    auto made = std::make_shared<MySharedData>();
+    holder.current = made;
+    return made;
+}
+
+//==============================================================================
+MySharedData::MySharedData()
+    : formatManager (std::make_unique<juce::AudioPluginFormatManager>())
+    , knownPluginList (std::make_unique<juce::KnownPluginList>())
+{
+    midiMonitorRing.insertMultiple (0, juce::MidiMessage (0x90, 0x01, 0x7F, 0.0), midiMonitorSize);
+
+    juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
+
+    userDirectory = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+
+    audioSetup.sampleRate = 44100.0;
+    audioSetup.bufferSize = 512;
+
+    commandManager.registerAllCommandsForTarget (this);
+    commandManager.setFirstCommandTarget (this);
+
+    migrateAndOpenSettingsFile();
+
+    autoUpdater = std::make_unique<AutoUpdater>();
+
+    knownPluginList->addChangeListener (this);
+
+    installCrashLog();
+
+    loadUserData();
+    installDownloadedPacks();
+}
+
+MySharedData::~MySharedData()
+{
+    autoUpdater.reset();
+    knownPluginList->removeChangeListener (this);
+
+    saveUserData();
+
+    if (settingsFile != nullptr)
+    {
+        const juce::ScopedLock sl (settingsFile->getLock());
+        settingsFile->saveIfNeeded();
+    }
+
+    // The library writes its index files when it goes, before the command manager.
+    libraryManager.reset();
+}
+
+//==============================================================================
+void MySharedData::storeWindowSize (const juce::String& windowName, juce::Rectangle<int> bounds)
+{
+    auto child = userData.getChildWithName (reduceToIdentifier (windowName));
+    if (! child.isValid())
+        return;
+
+    child.setProperty ("width", bounds.getWidth(), nullptr);
+    child.setProperty ("height", bounds.getHeight(), nullptr);
+}
+
+juce::Rectangle<int> MySharedData::restoreWindowSize (const juce::String& windowName) const
+{
+    const auto child = userData.getChildWithName (reduceToIdentifier (windowName));
+    return { 0, 0, (int) child.getProperty ("width", 0), (int) child.getProperty ("height", 0) };
+}
+
+juce::ValueTree MySharedData::getProductSettings() const
+{
+    return userData.getChildWithName (reduceToIdentifier (getProductName()));
+}
+
+float MySharedData::getBalance() const
+{
+    if (getUserId() != -1 && userData.hasProperty ("balance"))
+        return (float) (double) userData.getProperty ("balance");
+
+    return 0.0f;
+}
+
+void MySharedData::setBalance (int balance)
+{
+    userData.setProperty ("balance", balance, nullptr);
+}
+
+juce::String MySharedData::getUserName() const
+{
+    if (userData.hasProperty ("name"))
+        return userData.getProperty ("name").toString();
+    if (userData.hasProperty ("user_name"))
+        return userData.getProperty ("user_name").toString();
+    return {};
+}
+
+int MySharedData::getUserId() const
+{
+    return (int) userData.getProperty ("id", -1);
+}
+
+bool MySharedData::isLoggedIn() const
+{
+    return getUserId() != -1;
+}
+
+juce::String MySharedData::getEmail() const
+{
+    return userData.hasProperty ("email") ? userData.getProperty ("email").toString() : anonymousEmail;
+}
+
+void MySharedData::mergeUserData (const juce::ValueTree& received)
+{
+    for (int i = 0; i < received.getNumProperties(); ++i)
+    {
+        const auto name = received.getPropertyName (i);
+        userData.setProperty (name, received.getProperty (name), nullptr);
+    }
+
+    for (const auto& child : received)
+        userData.appendChild (child.createCopy(), nullptr);
+}
+
+void MySharedData::clearUserData()
+{
+    userData.removeAllProperties (nullptr);
+    userData.removeAllChildren (nullptr);
+}
+
+bool MySharedData::isAdminUser() const
+{
+    const auto email = getEmail().trim();
+
+    for (const auto* account : adminAccounts)
+        if (email.equalsIgnoreCase (account))
+            return true;
+
+    return false;
+}
+
+juce::String MySharedData::getProductName()
+{
+    return ::getProductName();
+}
+
+LibraryManager* MySharedData::getLibraryManager()
+{
+    while (! libraryManagerLock.tryEnter())
+        juce::Thread::sleep (100);
+
+    if (libraryManager == nullptr)
+        libraryManager = std::make_unique<LibraryManager>();
+
+    auto* result = libraryManager.get();
+    libraryManagerLock.exit();
+    return result;
+}
+
+AutoUpdater* MySharedData::getAutoUpdater()
+{
+    if (autoUpdater == nullptr)
+        autoUpdater = std::make_unique<AutoUpdater>();
+
+    return autoUpdater.get();
+}
+
+void MySharedData::recordMidiMessage (const juce::MidiMessage& message) noexcept
+{
+    // A MidiMessage keeps up to 8 bytes inline; copying a longer one would allocate.
+    if (message.getRawDataSize() > 8)
+        return;
+
+    const int index = midiMonitorWriteIndex;
+    if (juce::isPositiveAndBelow (index, midiMonitorRing.size()))
+        midiMonitorRing.getReference (index) = message;
+
+    midiMonitorWriteIndex = (index + 1) % midiMonitorSize;
+}
+
+//==============================================================================
+void MySharedData::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != knownPluginList.get())
+        return;
+
+    if (auto xml = knownPluginList->createXml())
+    {
+        const auto text = xml->toString();
+        const auto result = writeFileAtomically (userDataFolder.getChildFile ("plugins_nonNative.xml"), [&text] (juce::OutputStream& out) {
+            return out.writeText (text, false, false, "\r\n");
+        });
+
+        if (result.failed())
+            juce::Logger::writeToLog ("Plug-in list not saved: " + result.getErrorMessage());
+    }
+}
+
+void MySharedData::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (managePluginsCommand);
+    commands.add (downloadPluginsCommand);
+}
+
+void MySharedData::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (commandID == managePluginsCommand)
+        result.setInfo ("Manage Plugins", "Manage the plugin list", "General", 0);
+    else if (commandID == downloadPluginsCommand)
+        result.setInfo ("Download Plugins", {}, "General", 0);
+}
+
+bool MySharedData::perform (const InvocationInfo& info)
+{
+    switch (info.commandID)
+    {
+        case managePluginsCommand:
+            new PluginListWindow(); // shows itself and deletes itself when closed
+            return true;
+
+        case downloadPluginsCommand:
+            juce::URL (getWebSiteUrl() + "products/").launchInDefaultBrowser();
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+void MySharedData::setWebSiteUrl (const juce::String& address)
+{
+    auto& w = webSite();
+    const juce::SpinLock::ScopedLockType sl (w.lock);
+    w.address = address;
+}
+
+juce::String MySharedData::getWebSiteUrl()
+{
+    auto& w = webSite();
+    const juce::SpinLock::ScopedLockType sl (w.lock);
+    return w.address;
+}

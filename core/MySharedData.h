@@ -1,0 +1,130 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "core/CustomPlayHead.h"
+
+#include <atomic>
+#include <memory>
+
+namespace juce
+{
+    class AudioPluginFormatManager;
+    class KnownPluginList;
+} // namespace juce
+
+class AutoUpdater;
+class LibraryManager;
+
+// The current sample rate and block size of the process, with the field names of JUCE's
+// AudioDeviceManager::AudioDeviceSetup. Only the host-facing processor's prepare writes them.
+struct AudioSetup
+{
+    juce::String outputDeviceName, inputDeviceName;
+    double sampleRate = 44100.0;
+    int bufferSize = 512;
+    juce::BigInteger inputChannels, outputChannels;
+    bool useDefaultInputChannels = true, useDefaultOutputChannels = true;
+};
+
+// The one object per process that every processor, parameter and panel shares: the signed-in
+// user's data, the process settings file, the play head, the current sample rate, the MIDI
+// monitor ring, the command manager and the lazily made sound library. Take it with
+// getSharedData(); it dies with its last holder and the next request makes a new one.
+class MySharedData : public juce::ChangeListener,
+                     public juce::ApplicationCommandTarget
+{
+public:
+    MySharedData();
+    ~MySharedData() override;
+
+    enum CommandIds
+    {
+        managePluginsCommand = 204,
+        downloadPluginsCommand = 208
+    };
+
+    //==============================================================================
+    // The user tree (message thread).
+    void storeWindowSize (const juce::String& windowName, juce::Rectangle<int> bounds);
+    juce::Rectangle<int> restoreWindowSize (const juce::String& windowName) const;
+    juce::ValueTree getProductSettings() const;
+    float getBalance() const;
+    void setBalance (int balance);
+    juce::String getUserName() const;
+    int getUserId() const;
+    bool isLoggedIn() const;
+    juce::String getEmail() const; // anonymousEmail when nobody is signed in
+    void mergeUserData (const juce::ValueTree& received);
+    void clearUserData();
+    bool isAdminUser() const; // exact, case-insensitive match against the developer accounts
+    juce::ValueTree getUserData() const { return userData; }
+
+    static juce::String getProductName(); // "Moravel"
+
+    // Made on first call; owned here. Any thread.
+    LibraryManager* getLibraryManager();
+    AutoUpdater* getAutoUpdater();
+
+    //==============================================================================
+    // Files. saveUserData writes the "user" file atomically and tells whether it worked.
+    juce::Result saveUserData();
+    void loadUserData();
+    // Unpacks every "*.zip" pack archive in the data folder and removes those fully unpacked.
+    void installDownloadedPacks();
+    // The tree stored under that name in midiMapsFolder; invalid when missing or unreadable.
+    static juce::ValueTree loadMidiMap (const juce::String& fileName);
+
+    static juce::File getUserFile();         // settingsFolder / "user"
+    static juce::File getSettingsFileFile(); // user app data / "Quenford Software" / "Settings" / "Moravel.settings"
+
+    //==============================================================================
+    // The MIDI monitor ring (audio thread writes, message thread reads). Messages longer than a
+    // short message's inline storage (sysex) are not recorded, as they would allocate.
+    void recordMidiMessage (const juce::MidiMessage& message) noexcept;
+    static constexpr int midiMonitorSize = 20;
+
+    //==============================================================================
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    // The maker's web site (ends in "/"); a deployment setting.
+    static void setWebSiteUrl (const juce::String& address);
+    static juce::String getWebSiteUrl();
+
+    //==============================================================================
+    juce::ValueTree userData { "userData" };
+    bool debugView = false;
+    std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
+    std::unique_ptr<juce::KnownPluginList> knownPluginList;
+    juce::Array<juce::MidiMessage> midiMonitorRing;
+    int midiMonitorWriteIndex = 0;
+    std::unique_ptr<juce::PropertiesFile> settingsFile;
+    CustomPlayHead playHead;
+    AudioSetup audioSetup;
+    juce::File userDirectory;
+    juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<AutoUpdater> autoUpdater;
+    std::unique_ptr<LibraryManager> libraryManager;
+    juce::CriticalSection libraryManagerLock;
+
+private:
+    void migrateAndOpenSettingsFile();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySharedData)
+};
+
+// The process's shared data, made when none is alive. Never null. Any thread.
+std::shared_ptr<MySharedData> getSharedData();
+
+// Makes a StyleSheet the default look and feel unless the default already is one.
+void ensureStyleSheet();
+
+// Unpacks a pack archive into a folder: every entry is checked first (none may lead outside
+// the folder or be a link), then all are unpacked. Fails without unpacking anything when an
+// entry is refused; fails part-way when an entry cannot be written.
+juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder);

@@ -1,0 +1,191 @@
+// How one parameter writes itself into a state tree and reads itself back.
+
+#include "core/MidiParam.h"
+#include "core/MySharedData.h"
+#include "core/Constants.h"
+#include "ui/toolkit/StyleSheet.h"
+#include "core/TEMP_automator_stub.h"
+
+#include <cmath>
+
+namespace
+{
+    const juce::Identifier unqMin ("UnQ_Prop_CurrentRange_min");
+    const juce::Identifier unqMax ("UnQ_Prop_CurrentRange_max");
+    const juce::Identifier beatMin ("Beat_Prop_CurrentRange_min");
+    const juce::Identifier beatMax ("Beat_Prop_CurrentRange_max");
+    const juce::Identifier pitchMin ("Pitch_Prop_CurrentRange_min");
+    const juce::Identifier pitchMax ("Pitch_Prop_CurrentRange_max");
+    const juce::Identifier unitsId ("units");
+    const juce::Identifier qIndexId ("QIndex");
+    const juce::Identifier pitchQIndexId ("pitch_QIndex");
+    const juce::Identifier valueId ("value");
+    const juce::Identifier automatorId ("Automator");
+    const juce::Identifier invertedId ("inverted");
+
+    bool shouldStop()
+    {
+        return juce::Thread::currentThreadShouldExit();
+    }
+
+    float readFloat (const juce::ValueTree& t, const juce::Identifier& id, float fallback)
+    {
+        const auto v = t.getProperty (id);
+        if (v.isVoid())
+            return fallback;
+        const auto d = (double) v;
+        return std::isfinite (d) ? (float) d : fallback;
+    }
+} // namespace
+
+juce::Identifier MidiParam::getStateId() const
+{
+    return identifier.isValid() && identifier.toString().isNotEmpty() ? identifier : juce::Identifier ("invalid");
+}
+
+void MidiParam::writeState (juce::ValueTree parent)
+{
+    applyPendingValue (true);
+
+    auto child = parent.getOrCreateChildWithName (getStateId(), nullptr);
+    auto* vo = valueObject.get();
+
+    if (vo != nullptr)
+    {
+        child.setProperty (unqMin, (double) vo->unquantisedSet.currentRange.start, nullptr);
+        child.setProperty (unqMax, (double) vo->unquantisedSet.currentRange.end, nullptr);
+        child.setProperty (beatMin, (double) vo->beatSet.currentRange.start, nullptr);
+        child.setProperty (beatMax, (double) vo->beatSet.currentRange.end, nullptr);
+        child.setProperty (pitchMin, (double) vo->pitchSet.currentRange.start, nullptr);
+        child.setProperty (pitchMax, (double) vo->pitchSet.currentRange.end, nullptr);
+        child.setProperty (unitsId, vo->getUnits(), nullptr);
+        child.setProperty (qIndexId, vo->beatMode, nullptr);
+        child.setProperty (pitchQIndexId, vo->pitchMask, nullptr);
+    }
+
+    const bool automated = isAutomatorActive();
+    const double value = automated ? (double) automator->baseValue.load()
+                                   : (vo != nullptr ? (double) vo->getValue() : 0.0);
+    child.setProperty (valueId, value, nullptr);
+
+    if (automated)
+    {
+        automator->writeAutomatorState (child.getOrCreateChildWithName (automatorId, nullptr));
+    }
+    else
+    {
+        auto old = child.getChildWithName (automatorId);
+        if (old.isValid())
+            child.removeChild (old, nullptr);
+    }
+}
+
+void MidiParam::readState (juce::ValueTree parent)
+{
+    applyPendingValue (false);
+    sendChangeMessage();
+
+    if (shouldStop())
+        return;
+
+    auto child = parent.getOrCreateChildWithName (getStateId(), nullptr);
+    {
+        const juce::ScopedLock sl (stateLock);
+        paramState = child.createCopy();
+    }
+
+    if (! child.hasProperty (valueId))
+    {
+        // Off first, so that the reset reaches the value rather than the automator's base.
+        if (automator != nullptr)
+            automator->setEnabled (false);
+        resetToDefault();
+        return;
+    }
+
+    setEngaged (true);
+
+    if (shouldStop())
+        return;
+
+    auto* vo = valueObject.get();
+
+    if (saveMode != 2)
+    {
+        auto& unq = vo->unquantisedSet;
+        float lo = readFloat (child, unqMin, unq.fullRange.start);
+        float hi = readFloat (child, unqMax, unq.fullRange.end);
+        if (lo < unq.fullRange.start)
+            lo = unq.fullRange.start;
+        if (hi > unq.fullRange.end)
+            hi = unq.fullRange.end;
+        unq.currentRange.start = lo;
+        unq.currentRange.end = hi;
+
+        vo->beatSet.currentRange.start = readFloat (child, beatMin, vo->beatSet.fullRange.start);
+        vo->beatSet.currentRange.end = readFloat (child, beatMax, vo->beatSet.fullRange.end);
+        vo->pitchSet.currentRange.start = readFloat (child, pitchMin, vo->pitchSet.fullRange.start);
+        vo->pitchSet.currentRange.end = readFloat (child, pitchMax, vo->pitchSet.fullRange.end);
+
+        const int qIndex = child.getProperty (qIndexId, 0);
+        const int pitchQIndex = child.getProperty (pitchQIndexId, 1);
+
+        // Percentages and mixes never take a rhythmic grid from a state.
+        const int beatMode = (vo->getUnits() == "%" || getDisplayName().contains ("Mix")) ? 0 : qIndex;
+        if (beatMode != vo->beatMode)
+            vo->setBeatQuantisation (beatMode);
+
+        if (pitchQIndex != vo->pitchMask)
+            setPitchScale (pitchQIndex);
+
+        const auto units = child.getProperty (unitsId, vo->getUnits()).toString();
+        if (units != vo->getUnits())
+            setUnits (units);
+
+        if (! (unq.currentRange.start < unq.currentRange.end))
+            vo->resetCurrentRange();
+    }
+
+    const auto automatorState = child.getChildWithName (automatorId);
+    if (automatorState.isValid())
+        getAutomator()->readAutomatorState (automatorState);
+    else if (automator != nullptr)
+        automator->setEnabled (false);
+
+    const double value = child.getProperty (valueId);
+
+    if (isAutomatorActive())
+    {
+        automator->setBaseValue (juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? (float) value : 0.0f));
+    }
+    else
+    {
+        // A stored value outside the range (a damaged or foreign file) is kept inside it.
+        const auto& full = vo->getFullRange();
+        const float lo = juce::jmin (full.start, full.end);
+        const float hi = juce::jmax (full.start, full.end);
+        vo->setValue (std::isfinite (value) ? juce::jlimit (lo, hi, (float) value) : 0.0f);
+    }
+
+    notifyHost();
+    sendChangeMessage();
+}
+
+void MidiParam::saveParamState (juce::ValueTree settings)
+{
+    auto child = settings.getOrCreateChildWithName (getStateId(), nullptr);
+    child.setProperty (invertedId, inverted, nullptr);
+
+    if (saveMode == 1 || saveMode == 2)
+        writeState (child);
+}
+
+void MidiParam::loadParamState (juce::ValueTree settings)
+{
+    auto child = settings.getOrCreateChildWithName (getStateId(), nullptr);
+    loadMappings (child);
+    inverted = (bool) child.getProperty (invertedId, false);
+
+    if (saveMode == 1 || saveMode == 2)
+        readState (child);
+}

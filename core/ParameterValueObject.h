@@ -1,0 +1,131 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+
+// The value of one parameter, in the parameter's own units, with the ranges it may take in its
+// three quantisation situations, the quantisation settings, units, colour and icon.
+// Mirrored and linked parameters share one object; it dies with its last holder.
+//
+// Fields are plain: the audio thread and the message thread both write them without a lock.
+// The value itself is an atomic float so that readers always see a whole value.
+class ParameterValueObject : public juce::ReferenceCountedObject,
+                             public juce::AsyncUpdater
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<ParameterValueObject>;
+
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        virtual void valueObjectChanged (ParameterValueObject* source) = 0;
+    };
+
+    struct RangeSet
+    {
+        bool defined = false;
+        juce::NormalisableRange<float> fullRange { 0.0f, 1.0f };
+        juce::NormalisableRange<float> currentRange { 0.0f, 1.0f };
+        int rootNote = 0;
+        bool rootMenu = false;
+        juce::String units;
+        float defaultValue = 0.0f; // proportion 0..1 along the full range, before skew
+    };
+
+    enum SetKind
+    {
+        unquantisedKind = 0,
+        beatKind = 1,
+        pitchKind = 2
+    };
+
+    struct Point
+    {
+        float value;
+        double time;
+    };
+
+    ParameterValueObject();
+    ~ParameterValueObject() override;
+
+    // Stores x as it is (callers clamp and snap); values within 1e-8 of 0 and NaN become 0.
+    // Listeners are told synchronously on the calling thread when the value changed.
+    void setValue (float x);
+    float getValue() const noexcept { return value.load (std::memory_order_relaxed); }
+
+    void addListener (Listener* l);
+    void removeListener (Listener* l);
+
+    void setUnits (const juce::String& newUnits);
+    const juce::String& getUnits() const noexcept { return units; }
+
+    RangeSet& getActiveSet() noexcept;
+    const RangeSet& getActiveSet() const noexcept;
+    RangeSet& getSet (int kind) noexcept;
+
+    juce::NormalisableRange<float>& getFullRange() noexcept { return getActiveSet().fullRange; }
+    juce::NormalisableRange<float>& getCurrentRange() noexcept { return getActiveSet().currentRange; }
+    const juce::NormalisableRange<float>& getFullRange() const noexcept { return getActiveSet().fullRange; }
+    const juce::NormalisableRange<float>& getCurrentRange() const noexcept { return getActiveSet().currentRange; }
+
+    void setRange (float lo, float hi);
+    void setCurrentRange (float lo, float hi);
+    void resetCurrentRange();
+    void setSkew (double skew);
+    void setRangeFor (int kind, juce::NormalisableRange<float> range);
+
+    void setBeatQuantisation (int mode);
+    void setPitchScale (int mask);
+    void setPitchRoot (int root);
+    int getBeatMode() const noexcept { return beatMode; }
+    int getPitchMask() const noexcept { return pitchMask; }
+    int getPitchRoot() const noexcept { return pitchSet.rootNote; }
+    float quantise (float x) const;
+
+    // Proportion 0..1 along the full range of the set that the current quantisation uses.
+    void setDefaultValue (float proportion);
+    float getDefaultValue() const;
+
+    bool isBeatMode() const noexcept { return activeSet == beatKind; }
+    bool isPitchMode() const noexcept { return activeSet == pitchKind; }
+    int getActiveSetIndex() const noexcept { return activeSet; }
+
+    juce::Colour getColour() const noexcept { return colour; }
+    void setColour (juce::Colour c) noexcept { colour = c; }
+    void setShapeA (const juce::Path& p) { shapeA = p; }
+    void setShapeB (const juce::Path& p) { shapeB = p; }
+
+    void addPoint (float v, double time);
+    juce::Array<Point> getPoints() const;
+
+    void handleAsyncUpdate() override;
+
+    juce::Path shapeA, shapeB;
+    juce::FillType fills[4];
+    juce::Colour colour { juce::Colours::white };
+    juce::String units;
+    int beatMode = 0;
+    int pitchMask = 1;
+    bool integerOnly = false;
+    RangeSet pitchSet, unquantisedSet, beatSet;
+    int activeSet = unquantisedKind;
+    bool recordPoints = false;
+    juce::Value gesture { juce::var (false) };
+    juce::Value engaged { juce::var (true) };
+
+private:
+    void notifyListeners();
+    void clampIntoCurrentRange();
+
+    juce::ListenerList<Listener> listeners;
+    std::atomic<float> value { 0.0f };
+    juce::CriticalSection pointLock;
+    juce::Array<Point> points;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterValueObject)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterValueObject)
+};

@@ -1,0 +1,327 @@
+#include "dsp/Cascade.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace Dsp
+{
+    namespace
+    {
+        constexpr double pi = 3.14159265358979323846;
+        constexpr double twoPi = 6.283185307179586;
+
+        bool isSingleRootEntry (const PoleZeroLayout& layout, int index)
+        {
+            return layout.getNumPoles() % 2 != 0 && index == layout.getNumEntries() - 1;
+        }
+
+        // An entry whose second zero is not the conjugate of its first holds two real zeros (a
+        // shelf prototype can have several real zeros); those are mapped one by one.
+        bool hasConjugateZeros (const PolesAndZeros& entry)
+        {
+            return entry.zeros[1] == std::conj (entry.zeros[0]);
+        }
+
+        struct BandEdges
+        {
+            BandEdges (double fc, double fw)
+            {
+                const double ww = twoPi * fw;
+                wl = twoPi * fc - ww / 2;
+                wu = wl + ww;
+                if (wl < 1e-8)
+                    wl = 1e-8;
+                if (wu > pi - 1e-8)
+                    wu = pi - 1e-8;
+                a = std::cos ((wu + wl) / 2) / std::cos ((wu - wl) / 2);
+            }
+
+            double wl, wu, a;
+        };
+
+        struct RootPair
+        {
+            Complex first, second;
+        };
+    } // namespace
+
+    //==============================================================================================
+    Cascade::Cascade (int order)
+        : maxOrder (std::max (1, order)),
+          stages ((size_t) maxOrder),
+          digital (2 * maxOrder),
+          analog (maxOrder)
+    {
+    }
+
+    void Cascade::setLayout (const PoleZeroLayout& layout)
+    {
+        const int count = layout.getNumEntries();
+        if (count > maxOrder)
+            throw std::logic_error ("filter order exceeds the cascade's capacity");
+
+        numStages = count;
+        for (int i = 0; i < count; ++i)
+            stages[(size_t) i].biquadFromPoleZeroPair (layout[i]);
+
+        if (numStages > 0)
+        {
+            const Complex h = getCascadeResponse (layout.getNormalW() / twoPi);
+            scaleGain (layout.getNormalGain() / std::hypot (h.real(), h.imag()));
+        }
+    }
+
+    Complex Cascade::getCascadeResponse (double f) const
+    {
+        const double w = twoPi * f;
+        const Complex e1 (std::cos (-w), std::sin (-w));
+        const Complex e2 (std::cos (-2 * w), std::sin (-2 * w));
+
+        Complex numerator = 1, denominator = 1;
+        for (int i = 0; i < numStages; ++i)
+        {
+            const auto& s = stages[(size_t) i];
+            const double A0 = s.a0, A1 = s.a0 * s.a1, A2 = s.a0 * s.a2;
+            const double B0 = s.a0 * s.b0, B1 = s.a0 * s.b1, B2 = s.a0 * s.b2;
+
+            numerator *= (B0 + B1 * e1 + B2 * e2) / A0;
+            denominator *= 1.0 + (A1 * e1 + A2 * e2) / A0;
+        }
+        return numerator / denominator;
+    }
+
+    void Cascade::scaleGain (double factor)
+    {
+        if (numStages > 0)
+            stages[0].scaleGain (factor);
+    }
+
+    //==============================================================================================
+    void lowPassTransform (double fc, PoleZeroLayout& digital, const PoleZeroLayout& analog)
+    {
+        digital.clear();
+        const double f = std::tan (pi * fc);
+        auto map = [f] (Complex s) { return isInfinite (s) ? Complex (-1) : (1.0 + f * s) / (1.0 - f * s); };
+
+        for (int i = 0; i < analog.getNumEntries(); ++i)
+        {
+            const auto& entry = analog[i];
+            if (isSingleRootEntry (analog, i))
+                digital.add (map (entry.poles[0]), map (entry.zeros[0]));
+            else if (hasConjugateZeros (entry))
+                digital.addConjugatePairs (map (entry.poles[0]), map (entry.zeros[0]));
+            else
+                digital.add (map (entry.poles[0]), map (entry.zeros[0]), map (entry.poles[1]), map (entry.zeros[1]));
+        }
+
+        digital.setNormal (analog.getNormalW(), analog.getNormalGain());
+    }
+
+    void highPassTransform (double fc, PoleZeroLayout& digital, const PoleZeroLayout& analog)
+    {
+        digital.clear();
+        const double f = 1 / std::tan (pi * fc);
+        auto map = [f] (Complex s) { return isInfinite (s) ? Complex (1) : -(1.0 + f * s) / (1.0 - f * s); };
+
+        for (int i = 0; i < analog.getNumEntries(); ++i)
+        {
+            const auto& entry = analog[i];
+            if (isSingleRootEntry (analog, i))
+                digital.add (map (entry.poles[0]), map (entry.zeros[0]));
+            else if (hasConjugateZeros (entry))
+                digital.addConjugatePairs (map (entry.poles[0]), map (entry.zeros[0]));
+            else
+                digital.add (map (entry.poles[0]), map (entry.zeros[0]), map (entry.poles[1]), map (entry.zeros[1]));
+        }
+
+        digital.setNormal (pi - analog.getNormalW(), analog.getNormalGain());
+    }
+
+    void bandPassTransform (double fc, double fw, PoleZeroLayout& digital, const PoleZeroLayout& analog)
+    {
+        digital.clear();
+        const BandEdges edges (fc, fw);
+        const double a = edges.a;
+        const double b = 1 / std::tan ((edges.wu - edges.wl) / 2);
+        const double c = b * b * (a * a - 1);
+        const double ab2 = 2 * a * b;
+
+        auto map = [=] (Complex s) -> RootPair {
+            if (isInfinite (s))
+                return { Complex (-1), Complex (1) };
+            const Complex z = (1.0 + s) / (1.0 - s);
+            const Complex v = std::sqrt (4 * (c + 1) * z * z + 8 * (c - 1) * z + 4 * (c + 1));
+            const Complex d = 2 * (b - 1) * z + 2 * (b + 1);
+            return { (ab2 * (z + 1.0) - v) / d, (ab2 * (z + 1.0) + v) / d };
+        };
+
+        for (int i = 0; i < analog.getNumEntries(); ++i)
+        {
+            const auto& entry = analog[i];
+            const RootPair p = map (entry.poles[0]);
+            const RootPair z = map (entry.zeros[0]);
+
+            if (isSingleRootEntry (analog, i))
+            {
+                digital.add (p.first, z.first, p.second, z.second);
+            }
+            else if (hasConjugateZeros (entry))
+            {
+                digital.addConjugatePairs (p.first, z.first);
+                digital.addConjugatePairs (p.second, z.second);
+            }
+            else
+            {
+                // Each real zero maps to a real or conjugate pair of its own.
+                const RootPair z2 = map (entry.zeros[1]);
+                digital.add (p.first, z.first, std::conj (p.first), z.second);
+                digital.add (p.second, z2.first, std::conj (p.second), z2.second);
+            }
+        }
+
+        const double wn = analog.getNormalW();
+        digital.setNormal (2 * std::atan (std::sqrt (std::tan ((wn + edges.wu) / 2) * std::tan ((wn + edges.wl) / 2))),
+                           analog.getNormalGain());
+    }
+
+    void bandStopTransform (double fc, double fw, PoleZeroLayout& digital, const PoleZeroLayout& analog)
+    {
+        digital.clear();
+        const BandEdges edges (fc, fw);
+        const double a = edges.a;
+        const double b = std::tan ((edges.wu - edges.wl) / 2);
+        const double a2 = a * a, b2 = b * b;
+
+        auto map = [=] (Complex s) -> RootPair {
+            const Complex z = isInfinite (s) ? Complex (-1) : (1.0 + s) / (1.0 - s);
+            const Complex u = std::sqrt (4 * (b2 + a2 - 1) * z * z + 8 * (b2 - a2 + 1) * z + 4 * (a2 + b2 - 1));
+            const Complex d = (b - 1) * z + (b + 1);
+            return { (a - a * z + u / 2.0) / d, (a - a * z - u / 2.0) / d };
+        };
+
+        for (int i = 0; i < analog.getNumEntries(); ++i)
+        {
+            const auto& entry = analog[i];
+            const RootPair p = map (entry.poles[0]);
+            RootPair z = map (entry.zeros[0]);
+
+            if (isSingleRootEntry (analog, i))
+            {
+                digital.add (p.first, z.first, p.second, z.second);
+            }
+            else if (hasConjugateZeros (entry))
+            {
+                // Both zeros of a pair at the same place: keep them a conjugate pair.
+                if (z.second == z.first)
+                    z.second = std::conj (z.first);
+                digital.addConjugatePairs (p.first, z.first);
+                digital.addConjugatePairs (p.second, z.second);
+            }
+            else
+            {
+                const RootPair z2 = map (entry.zeros[1]);
+                digital.add (p.first, z.first, std::conj (p.first), z.second);
+                digital.add (p.second, z2.first, std::conj (p.second), z2.second);
+            }
+        }
+
+        digital.setNormal (fc < 0.25 ? pi : 0, analog.getNormalGain());
+    }
+
+    //==============================================================================================
+    namespace
+    {
+        enum class Response
+        {
+            lowPass,
+            highPass,
+            bandPass,
+            bandStop,
+            bandShelf
+        };
+
+        // The steps after the prototype's design: transform, band-shelf normal, stages.
+        void finishSetup (Cascade& cascade, Response response, double sampleRate, double frequency, double width = 0)
+        {
+            const double fc = frequency / sampleRate;
+            const double fw = width / sampleRate;
+            auto& digital = cascade.getDigitalLayout();
+            const auto& analog = cascade.getAnalogPrototype();
+
+            switch (response)
+            {
+                case Response::lowPass: lowPassTransform (fc, digital, analog); break;
+                case Response::highPass: highPassTransform (fc, digital, analog); break;
+                case Response::bandPass: bandPassTransform (fc, fw, digital, analog); break;
+                case Response::bandStop: bandStopTransform (fc, fw, digital, analog); break;
+                case Response::bandShelf:
+                    bandPassTransform (fc, fw, digital, analog);
+                    digital.setNormal (fc < 0.25 ? pi : 0, 1);
+                    break;
+            }
+
+            cascade.setLayout (digital);
+        }
+    } // namespace
+
+    // clang-format off
+    namespace Butterworth
+    {
+        void setupLowPass (Cascade& c, int n, double fs, double f)             { c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f)            { c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w)  { c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w)  { c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g)  { c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g) { c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g) { c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::bandShelf, fs, f, w); }
+    } // namespace Butterworth
+
+    namespace ChebyshevI
+    {
+        void setupLowPass (Cascade& c, int n, double fs, double f, double r)             { c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double r)            { c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r)  { c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r)  { c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double r)  { c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double r) { c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double r) { c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::bandShelf, fs, f, w); }
+    } // namespace ChebyshevI
+
+    namespace ChebyshevII
+    {
+        void setupLowPass (Cascade& c, int n, double fs, double f, double s)             { c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double s)            { c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double s)  { c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double s)  { c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double s)  { c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double s) { c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double s) { c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::bandShelf, fs, f, w); }
+    } // namespace ChebyshevII
+
+    namespace Elliptic
+    {
+        void setupLowPass (Cascade& c, int n, double fs, double f, double r, double k)            { c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double r, double k)           { c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r, double k) { c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r, double k) { c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::bandStop, fs, f, w); }
+    } // namespace Elliptic
+
+    namespace Bessel
+    {
+        void setupLowPass (Cascade& c, int n, double fs, double f, RootFinder& work)            { c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, RootFinder& work)           { c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, RootFinder& work) { c.getAnalogPrototype().designBesselLowShelf (n, g, work); finishSetup (c, Response::lowPass, fs, f); }
+    } // namespace Bessel
+
+    namespace Legendre
+    {
+        void setupLowPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)            { c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)           { c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::bandStop, fs, f, w); }
+    } // namespace Legendre
+    // clang-format on
+} // namespace Dsp

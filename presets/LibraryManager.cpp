@@ -1,0 +1,223 @@
+#include "presets/LibraryManager.h"
+
+#include "core/AtomicFile.h"
+#include "core/Constants.h"
+
+namespace
+{
+    juce::File settingsFile() { return libraryFolder.getChildFile ("Settings"); }
+} // namespace
+
+//==============================================================================
+LibraryReader::LibraryReader (LibraryManager& ownerToUse)
+    : juce::Thread ("Library Reader"), owner (&ownerToUse)
+{
+    startThread();
+}
+
+LibraryReader::~LibraryReader()
+{
+    signalThreadShouldExit();
+    if (! waitForThreadToExit (2000))
+        waitForThreadToExit (-1);
+}
+
+void LibraryReader::run()
+{
+    // Files are read here; the trees are handed to the manager on the message thread, where
+    // every other user of the index works.
+    juce::Array<juce::ValueTree> trees;
+    juce::StringArray unreadable;
+
+    for (const auto& name : LibraryManager::indexNames())
+    {
+        if (threadShouldExit())
+            return;
+
+        const auto file = libraryFolder.getChildFile (name);
+        if (! file.existsAsFile())
+        {
+            trees.add ({});
+            continue;
+        }
+
+        juce::FileInputStream in (file);
+        if (in.failedToOpen())
+        {
+            // Kept as it is (not deleted, not overwritten at the end); loading stops here.
+            unreadable.add (name);
+            break;
+        }
+
+        trees.add (juce::ValueTree::readFromStream (in));
+    }
+
+    juce::WeakReference<LibraryManager> target = owner;
+    juce::MessageManager::callAsync ([target, trees, unreadable] {
+        if (auto* manager = target.get())
+            manager->applyLoadedTrees (trees, unreadable);
+    });
+}
+
+//==============================================================================
+const juce::StringArray& LibraryManager::indexNames()
+{
+    static const juce::StringArray names { "Samples", "Tracks", "Presets", "Packs" };
+    return names;
+}
+
+LibraryManager::LibraryManager()
+{
+    const auto samplesFolder = userDataFolder.getChildFile ("Samples");
+    samplesFolder.getChildFile ("Downloads").createDirectory();
+
+    libraryTree = juce::ValueTree ("Library");
+    libraryTree.addChild (tracksTree, 0, nullptr);
+    libraryTree.addChild (samplesTree, 0, nullptr);
+    libraryTree.addChild (presetsTree, 0, nullptr);
+    libraryTree.addChild (packsTree, 0, nullptr);
+
+    libraryReader = std::make_unique<LibraryReader> (*this);
+
+    searchResultsTree = juce::ValueTree ("searchResults");
+
+    if (! settingsFile().exists())
+        settingsFile().create();
+    loadPathList (readTreeFromFile (settingsFile()));
+
+    apiAdaptor.addChangeListener (this);
+}
+
+LibraryManager::~LibraryManager()
+{
+    libraryReader.reset();
+    apiAdaptor.removeChangeListener (this);
+
+    if (! libraryFolder.isDirectory() && libraryFolder.exists())
+    {
+        juce::Logger::writeToLog ("Library not saved: a file stands where the folder " + libraryFolder.getFullPathName() + " belongs");
+        return;
+    }
+
+    samplesTree.setProperty ("UID", nextUid, nullptr);
+    tracksTree.setProperty ("UID", nextUid, nullptr);
+
+    for (const auto& name : indexNames())
+    {
+        if (keepOnDisk.contains (name))
+            continue;
+
+        const auto result = writeTreeAtomically (libraryFolder.getChildFile (name), memberTree (name));
+        if (result.failed())
+            juce::Logger::writeToLog ("Library index not saved: " + result.getErrorMessage());
+    }
+
+    juce::ValueTree settings ("settings");
+    savePathList (settings);
+    const auto result = writeTreeAtomically (settingsFile(), settings);
+    if (result.failed())
+        juce::Logger::writeToLog ("Library settings not saved: " + result.getErrorMessage());
+}
+
+juce::ValueTree& LibraryManager::memberTree (const juce::String& name)
+{
+    if (name == "Samples")
+        return samplesTree;
+    if (name == "Tracks")
+        return tracksTree;
+    if (name == "Presets")
+        return presetsTree;
+    return packsTree;
+}
+
+void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable)
+{
+    keepOnDisk = unreadable;
+
+    for (int i = 0; i < trees.size(); ++i)
+    {
+        const auto& name = indexNames()[i];
+        const auto& tree = trees.getReference (i);
+
+        if (tree.isValid())
+            libraryTree.getOrCreateChildWithName (name, nullptr).copyPropertiesAndChildrenFrom (tree, nullptr);
+
+        if (name == "Samples")
+            nextUid = samplesTree.getProperty ("UID", 10000);
+    }
+
+    if (unreadable.isEmpty())
+    {
+        loaded = true;
+        sendChangeMessage();
+    }
+}
+
+void LibraryManager::loadPathList (juce::ValueTree settings)
+{
+    if (! settings.isValid())
+        return;
+
+    const auto pathList = settings.getChildWithName ("PathList");
+    for (const auto& entry : pathList)
+    {
+        const auto path = entry.getProperty ("path").toString();
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).exists())
+            searchPaths.addIfNotAlreadyThere (juce::File (path));
+    }
+}
+
+void LibraryManager::savePathList (juce::ValueTree settings) const
+{
+    settings.getOrCreateChildWithName ("Library", nullptr);
+    auto pathList = settings.getOrCreateChildWithName ("PathList", nullptr);
+
+    for (const auto& folder : searchPaths)
+    {
+        juce::ValueTree entry ("pathType");
+        entry.setProperty ("path", folder.getFullPathName(), nullptr);
+        pathList.appendChild (entry, nullptr);
+    }
+}
+
+//==============================================================================
+juce::ValueTree LibraryManager::getClip (int clipId)
+{
+    for (auto* tree : { &samplesTree, &tracksTree })
+    {
+        for (const auto* key : { "id", "UID" })
+        {
+            for (const auto& child : *tree)
+                if (child.hasProperty (key) && (int) child.getProperty (key) == clipId)
+                    return child;
+        }
+    }
+
+    juce::ValueTree clip ("clip");
+    clip.setProperty ("id", clipId, nullptr);
+    samplesTree.appendChild (clip, nullptr);
+    apiAdaptor.getClipInfo (clipId, false, false);
+    return clip;
+}
+
+bool LibraryManager::isClipOwned (int clipId)
+{
+    return (bool) getClip (clipId).getProperty ("owned", false);
+}
+
+juce::ValueTree LibraryManager::getPresetIndex (const juce::String& productName)
+{
+    const juce::ScopedLock sl (libraryLock);
+    return presetsTree.getOrCreateChildWithName (productName, nullptr);
+}
+
+juce::ValueTree LibraryManager::getPackTree (const juce::String& productName)
+{
+    return packsTree.getOrCreateChildWithName (productName, nullptr);
+}
+
+void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // Replies of the library's client are handled by the pack and clip code; tell listeners.
+    sendChangeMessage();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include "web/API_Adaptor.h"
+
+#include <memory>
+
+class LibraryManager;
+
+// Reads the four library index files on its own thread ("Library Reader") and hands the trees
+// to the manager on the message thread. Owned (and deleted) by the manager alone.
+class LibraryReader : public juce::Thread
+{
+public:
+    explicit LibraryReader (LibraryManager& owner);
+    ~LibraryReader() override;
+
+    void run() override;
+
+private:
+    juce::WeakReference<LibraryManager> owner;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryReader)
+};
+
+// The process's sound library: index trees of samples, tracks, presets and packs, loaded from
+// libraryFolder at start and written back at the end. One per process, made by the shared data
+// on first request. Message thread, apart from the reader.
+class LibraryManager : public juce::ChangeBroadcaster,
+                       public juce::ChangeListener
+{
+public:
+    LibraryManager();
+    // Stops the reader and writes the index and settings files (each atomically; a file that
+    // could not be read at start is left as it is).
+    ~LibraryManager() override;
+
+    // The clip record of an id: in "Samples" by "id", then "UID", then in "Tracks" likewise.
+    // When there is none, a placeholder "clip" with that "id" is appended to "Samples" and the
+    // server is asked for the clip.
+    juce::ValueTree getClip (int clipId);
+
+    // The "owned" of getClip (clipId), false when absent.
+    bool isClipOwned (int clipId);
+
+    // The product's child of "Presets" / "Packs", made when absent.
+    juce::ValueTree getPresetIndex (const juce::String& productName);
+    juce::ValueTree getPackTree (const juce::String& productName);
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // True once the reader has handed over the stored trees.
+    bool isLoaded() const { return loaded; }
+
+    static const juce::StringArray& indexNames(); // "Samples", "Tracks", "Presets", "Packs"
+
+    juce::Array<juce::File> searchPaths;
+    juce::ValueTree libraryTree;
+    juce::ValueTree samplesTree { "Samples" };
+    juce::ValueTree tracksTree { "Tracks" };
+    juce::ValueTree presetsTree { "Presets" };
+    juce::ValueTree packsTree { "Packs" };
+    juce::ValueTree searchResultsTree;
+    std::unique_ptr<LibraryReader> libraryReader;
+    API_Adaptor apiAdaptor;
+    juce::CriticalSection libraryLock;
+    int nextUid = 10000;
+
+private:
+    friend class LibraryReader;
+
+    // On the message thread: copies the trees the reader got into the index. `unreadable`
+    // names index files that exist but could not be read; they are not overwritten later.
+    void applyLoadedTrees (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable);
+
+    juce::ValueTree& memberTree (const juce::String& name);
+    void loadPathList (juce::ValueTree settings);
+    void savePathList (juce::ValueTree settings) const;
+
+    juce::StringArray keepOnDisk;
+    bool loaded = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryManager)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryManager)
+};

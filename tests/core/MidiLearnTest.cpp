@@ -1,0 +1,215 @@
+#include "core/MidiParam.h"
+#include "core/ShowMessage.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace
+{
+    using Range = juce::NormalisableRange<float>;
+
+    juce::MidiBuffer block (std::initializer_list<std::pair<juce::MidiMessage, int>> events)
+    {
+        juce::MidiBuffer b;
+        for (const auto& e : events)
+            b.addEvent (e.first, e.second);
+        return b;
+    }
+
+    juce::MidiMessage cc (int number, int value, int channel = 1)
+    {
+        return juce::MidiMessage::controllerEvent (channel, number, value);
+    }
+
+    struct Popups
+    {
+        Popups() { setShowMessageObserver ([this] (const juce::String& t) { texts.add (t); }); }
+        ~Popups() { setShowMessageObserver (nullptr); }
+        juce::StringArray texts;
+    };
+
+    juce::ValueTree mapNodeOf (juce::ValueTree settings, const juce::String& id)
+    {
+        return settings.getChildWithName (id).getChildWithName (id).getChildWithName ("midiMap");
+    }
+} // namespace
+
+TEST (MidiLearn, CoarseControllerIsLearnedAndSurvivesTheSettingsTree)
+{
+    Popups popups;
+    juce::ValueTree settings ("settings");
+
+    {
+        MidiParam p ("Cutoff", Range (0.0f, 1.0f));
+        p.loadParamState (settings); // mappings are stored in the processor's settings from now on
+        p.startLearning();
+        EXPECT_TRUE (p.isLearning());
+
+        p.handleIncomingMidi (block ({ { cc (7, 64), 0 }, { cc (7, 100), 10 } }), {}, p.getValue());
+        EXPECT_FALSE (p.isLearning());
+        EXPECT_NEAR (p.getValue(), 100.0f / 127.0f, 1.0e-6f); // the learned controller already drives it
+
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return mapNodeOf (settings, "Cutoff").getNumChildren() == 1; }, 2000));
+        auto entry = mapNodeOf (settings, "Cutoff").getChild (0);
+        EXPECT_EQ (entry.getProperty ("type").toString(), "Control");
+        EXPECT_EQ ((int) entry.getProperty ("channel"), 1);
+        EXPECT_EQ ((int) entry.getProperty ("controllerNumber"), 7);
+        EXPECT_EQ ((int) entry.getProperty ("controllerValue"), 64);
+        EXPECT_FALSE ((bool) entry.getProperty ("fine"));
+
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return popups.texts.size() >= 2; }, 2000));
+        EXPECT_EQ (popups.texts[0], " Waiting for Midi ");
+        EXPECT_TRUE (popups.texts[1].startsWith ("Mapped ")) << popups.texts[1];
+    }
+
+    // A saved and reloaded settings tree gives a fresh parameter the same mapping.
+    juce::MemoryOutputStream out;
+    settings.writeToStream (out);
+    auto reloaded = juce::ValueTree::readFromData (out.getData(), out.getDataSize());
+
+    MidiParam q ("Cutoff", Range (0.0f, 1.0f));
+    q.loadParamState (reloaded);
+    ASSERT_EQ (q.getNumMappings(), 1);
+    q.handleIncomingMidi (block ({ { cc (7, 127), 3 } }), {}, q.getValue());
+    EXPECT_EQ (q.getValue(), 1.0f);
+    q.handleIncomingMidi (block ({ { cc (7, 0, 2), 3 } }), {}, q.getValue()); // other channel
+    EXPECT_EQ (q.getValue(), 1.0f);
+}
+
+TEST (MidiLearn, FineControllerRefinesWithinTheCoarseStep)
+{
+    juce::ValueTree settings ("settings");
+    MidiParam p ("Gain", Range (0.0f, 1.0f));
+    p.loadParamState (settings);
+    p.addMapping (MidiMapEntry (cc (7, 0), {}));
+    p.addMapping (MidiMapEntry (cc (39, 0), {}));
+    p.setFine (cc (39, 0), true);
+
+    p.setValueQuantised (0.5f, false, 0.0);
+    p.handleIncomingMidi (block ({ { cc (39, 64), 0 } }), {}, p.getValue());
+    const float step = 0.007874016f;
+    EXPECT_NEAR (p.getValue(), 0.5f - std::fmod (0.5f, step) + (64.0f / 127.0f) / 127.0f, 1.0e-6f);
+
+    // Coarse then fine in one block: the fine one works from the coarse value.
+    p.handleIncomingMidi (block ({ { cc (7, 10), 0 }, { cc (39, 127), 1 } }), {}, p.getValue());
+    EXPECT_NEAR (p.getValue(), 10.0f / 127.0f + 1.0f / 127.0f, 1.0e-5f);
+
+    // The fine flag is in the tree and comes back.
+    MidiParam q ("Gain", Range (0.0f, 1.0f));
+    q.loadParamState (settings.createCopy());
+    ASSERT_EQ (q.getNumMappings(), 2);
+    int fineCount = 0;
+    for (int i = 0; i < q.getNumMappings(); ++i)
+        if (q.getMapping (i).fine)
+        {
+            ++fineCount;
+            EXPECT_EQ (q.getMapping (i).message.getControllerNumber(), 39);
+        }
+    EXPECT_EQ (fineCount, 1);
+}
+
+TEST (MidiLearn, LearnInTheMiddleOfABlockOnTheAudioThreadNeverWaitsForTheMessageThread)
+{
+    Popups popups;
+    juce::ValueTree settings ("settings");
+    MidiParam p ("Cutoff", Range (0.0f, 1.0f));
+    p.loadParamState (settings);
+    p.startLearning();
+    qvtest::pump (20);
+
+    const auto midi = block ({ { juce::MidiMessage::programChange (1, 3), 0 }, // not learnable
+                               { cc (7, 64), 32 },
+                               { cc (7, 100), 48 } });
+
+    // The message thread (this one) is blocked in wait_for below and pumps nothing: a learn that
+    // needed it (its lock, a tree write through it, a popup) would time out.
+    auto audio = std::async (std::launch::async, [&] {
+        return p.handleIncomingMidi (midi, {}, p.getValue());
+    });
+    ASSERT_EQ (audio.wait_for (std::chrono::seconds (5)), std::future_status::ready);
+    audio.get();
+
+    EXPECT_FALSE (p.isLearning());
+    EXPECT_EQ (p.getNumMappings(), 1);
+    EXPECT_NEAR (p.getPlainValue(), 100.0f / 127.0f, 1.0e-6f);
+    EXPECT_EQ (p.getLastMidiTime(), 48.0);
+    EXPECT_EQ (mapNodeOf (settings, "Cutoff").getNumChildren(), 0); // written later, by the message thread
+    EXPECT_EQ (p.paramState.getProperty ("value"), juce::var()); // likewise
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return mapNodeOf (settings, "Cutoff").getNumChildren() == 1; }, 2000));
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return popups.texts.contains ("Mapped " + cc (7, 64).getDescription()); }, 2000));
+}
+
+TEST (MidiLearn, LoadingSkipsOnlyDuplicateEntries)
+{
+    juce::ValueTree settings ("settings");
+    auto mapNode = settings.getOrCreateChildWithName ("Cutoff", nullptr)
+                       .getOrCreateChildWithName ("Cutoff", nullptr)
+                       .getOrCreateChildWithName ("midiMap", nullptr);
+
+    auto addControl = [&] (int number) {
+        juce::ValueTree e ("mapEntry");
+        e.setProperty ("device", "", nullptr);
+        e.setProperty ("type", "Control", nullptr);
+        e.setProperty ("channel", 1, nullptr);
+        e.setProperty ("number", number, nullptr);
+        e.setProperty ("controllerNumber", number, nullptr);
+        e.setProperty ("controllerValue", 5, nullptr);
+        mapNode.appendChild (e, nullptr);
+    };
+    addControl (7);
+    addControl (7);
+    addControl (10);
+
+    MidiParam p ("Cutoff", Range (0.0f, 1.0f));
+    p.loadParamState (settings);
+    ASSERT_EQ (p.getNumMappings(), 2);
+    EXPECT_EQ (p.getMapping (1).message.getControllerNumber(), 10);
+
+    p.loadParamState (settings); // again: nothing new
+    EXPECT_EQ (p.getNumMappings(), 2);
+}
+
+TEST (MidiLearn, NotesMatchAcrossOnAndOffAndMomentaryButtonsWaitForAllReleases)
+{
+    MidiParam p ("Hold", Range (0.0f, 1.0f));
+    p.buttonMode = MidiParam::momentaryMode;
+    p.addMapping (MidiMapEntry (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), {}));
+    p.addMapping (MidiMapEntry (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), {}));
+
+    p.handleIncomingMidi (block ({ { juce::MidiMessage::noteOn (1, 60, 1.0f), 0 },
+                                   { juce::MidiMessage::noteOn (1, 62, 1.0f), 1 } }),
+                          {},
+                          p.getValue());
+    EXPECT_EQ (p.getPlainValue(), 1.0f);
+
+    p.handleIncomingMidi (block ({ { juce::MidiMessage::noteOff (1, 60), 0 } }), {}, p.getValue());
+    EXPECT_EQ (p.getPlainValue(), 1.0f); // note 62 still holds it
+
+    // Two different notes, both released: the last release sets 0.
+    p.handleIncomingMidi (block ({ { juce::MidiMessage::noteOff (1, 62), 0 } }), {}, p.getValue());
+    p.handleIncomingMidi (block ({ { juce::MidiMessage::noteOff (1, 60), 0 } }), {}, p.getValue());
+    EXPECT_EQ (p.getPlainValue(), 0.0f);
+}
+
+TEST (MidiLearn, ClearShortcutsEmptiesTheMapButKeepsDeviceNames)
+{
+    juce::ValueTree settings ("settings");
+    MidiParam p ("Cutoff", Range (0.0f, 1.0f));
+    p.loadParamState (settings);
+    p.addMapping (MidiMapEntry (cc (7, 0), "Keys"));
+    EXPECT_EQ (p.getMidiMapNode().getNumChildren(), 1);
+
+    MidiLearner::learnMenuResult (MidiLearner::clearShortcutsId, &p);
+    EXPECT_EQ (p.getNumMappings(), 0);
+    EXPECT_EQ (p.getMidiMapNode().getNumChildren(), 0);
+    EXPECT_TRUE (p.getDeviceNames().contains ("Keys"));
+
+    auto menu = p.buildLearnMenu();
+    int n = 0;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        ++n;
+    EXPECT_EQ (n, 2);
+}

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/AtomicFile.h"
+#include "core/Constants.h"
+#include "core/MySharedData.h"
+#include "presets/LibraryManager.h"
+#include "web/API_Adaptor.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+    const juce::File userFile = settingsFolder.getChildFile ("user");
+
+    juce::ValueTree userTree (const juce::String& name)
+    {
+        juce::ValueTree t ("userData");
+        t.setProperty ("name", name, nullptr);
+        return t;
+    }
+
+    void makeArchive (const juce::File& zip, const std::vector<std::pair<juce::String, juce::String>>& entries)
+    {
+        juce::ZipFile::Builder builder;
+        for (const auto& [path, text] : entries)
+            builder.addEntry (new juce::MemoryInputStream (text.toRawUTF8(), text.getNumBytesAsUTF8(), true), 0, path, juce::Time::getCurrentTime());
+
+        zip.deleteFile();
+        juce::FileOutputStream out (zip);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+
+    struct SharedDataTest : ::testing::Test
+    {
+        void SetUp() override
+        {
+            // No network from the library's client in these tests.
+            API_Adaptor::setBaseUrl ("http://127.0.0.1:9/");
+            userFile.deleteRecursively();
+        }
+    };
+} // namespace
+
+TEST_F (SharedDataTest, HoldersShareOneObjectAndANewOneRereadsTheUserFile)
+{
+    std::weak_ptr<MySharedData> first;
+    {
+        auto a = getSharedData();
+        auto b = getSharedData();
+        EXPECT_EQ (a, b);
+        first = a;
+
+        // A missing user file is created empty and the tree starts empty.
+        EXPECT_TRUE (userFile.existsAsFile());
+        EXPECT_TRUE (a->userData.hasType ("userData"));
+        EXPECT_EQ (a->audioSetup.sampleRate, 44100.0);
+        EXPECT_EQ (a->audioSetup.bufferSize, 512);
+
+        a->userData.setProperty ("email", "someone@example.com", nullptr);
+    }
+    EXPECT_TRUE (first.expired());
+
+    // The last holder saved the tree, with the remembered folder.
+    const auto saved = readTreeFromFile (userFile);
+    EXPECT_EQ (saved.getProperty ("email").toString(), "someone@example.com");
+    EXPECT_EQ (saved.getProperty ("directory").toString(), juce::File::getSpecialLocation (juce::File::userDesktopDirectory).getFullPathName());
+
+    // Changed on disk between two lives: the next object reads the new content.
+    auto changed = userTree ("Changed");
+    juce::ValueTree product (reduceToIdentifier (getProductName()));
+    changed.appendChild (product, nullptr);
+    changed.setProperty ("directory", userDataFolder.getFullPathName(), nullptr);
+    ASSERT_TRUE (writeTreeAtomically (userFile, changed).wasOk());
+
+    auto c = getSharedData();
+    EXPECT_EQ (c->getUserName(), "Changed");
+    EXPECT_EQ (c->userDirectory, userDataFolder);
+    EXPECT_EQ ((double) c->getProductSettings().getProperty ("version"), (double) 8.28f);
+}
+
+TEST_F (SharedDataTest, AnEmptyUserFileGivesAnEmptyTree)
+{
+    userFile.getParentDirectory().createDirectory();
+    userFile.replaceWithText ({});
+    auto data = getSharedData();
+    EXPECT_TRUE (data->userData.hasType ("userData"));
+    EXPECT_EQ (data->userData.getNumProperties(), 0);
+    EXPECT_EQ (data->getEmail(), anonymousEmail);
+}
+
+TEST_F (SharedDataTest, PackArchivesAreUnpackedAndRemovedUnlessRefused)
+{
+    const auto good = userDataFolder.getChildFile ("good.zip");
+    const auto evil = userDataFolder.getChildFile ("evil.zip");
+    const auto upper = userDataFolder.getChildFile ("upper.ZIP");
+    makeArchive (good, { { "Presets/Pack One/a.fx", "first" }, { "Presets/Pack One/b.fx", "second" } });
+    makeArchive (evil, { { "Presets/ok.fx", "fine" }, { "../escaped.txt", "outside" } });
+    makeArchive (upper, { { "upper.txt", "x" } });
+
+    {
+        auto data = getSharedData();
+    }
+
+    EXPECT_EQ (userDataFolder.getChildFile ("Presets/Pack One/a.fx").loadFileAsString(), "first");
+    EXPECT_EQ (userDataFolder.getChildFile ("Presets/Pack One/b.fx").loadFileAsString(), "second");
+    EXPECT_FALSE (good.exists());
+
+    // Refused whole: nothing of it unpacked, nothing outside written, the archive kept.
+    EXPECT_TRUE (evil.existsAsFile());
+    EXPECT_FALSE (userDataFolder.getChildFile ("Presets/ok.fx").exists());
+    EXPECT_FALSE (userDataFolder.getParentDirectory().getChildFile ("escaped.txt").exists());
+
+    EXPECT_TRUE (upper.existsAsFile());
+    EXPECT_FALSE (userDataFolder.getChildFile ("upper.txt").exists());
+
+    for (const auto& f : { evil, upper })
+        f.deleteFile();
+    userDataFolder.getChildFile ("Presets").deleteRecursively();
+}
+
+TEST_F (SharedDataTest, AFailedUserFileWriteKeepsThePreviousFileAndIsReported)
+{
+    ASSERT_TRUE (writeTreeAtomically (userFile, userTree ("Previous")).wasOk());
+    juce::MemoryBlock before;
+    ASSERT_TRUE (userFile.loadFileAsData (before));
+
+    // A child process whose file size limit stops the write part-way.
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        auto data = getSharedData();
+        data->userData.setProperty ("big", juce::String::repeatedString ("x", 200000), nullptr);
+        std::signal (SIGXFSZ, SIG_IGN);
+        struct rlimit limit { 50000, 50000 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        const bool reported = data->saveUserData().failed();
+        std::_Exit (reported ? 0 : 1);
+    }
+
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the failure was not reported";
+    juce::MemoryBlock after;
+    ASSERT_TRUE (userFile.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    // No stray partial files are left beside it.
+    EXPECT_EQ (settingsFolder.findChildFiles (juce::File::findFiles, false, "*user*").size(), 1);
+}
+
+TEST_F (SharedDataTest, AFolderWhereAFileBelongsIsLeftAlone)
+{
+    userFile.createDirectory();
+    userFile.getChildFile ("keep.txt").replaceWithText ("mine");
+
+    {
+        auto data = getSharedData();
+        data->userData.setProperty ("name", "X", nullptr);
+        EXPECT_TRUE (data->saveUserData().failed());
+        // Saving is not held back in the first seconds after the system starts.
+        userFile.deleteRecursively();
+        EXPECT_TRUE (data->saveUserData().wasOk());
+        EXPECT_EQ (readTreeFromFile (userFile).getProperty ("name").toString(), "X");
+        userFile.deleteFile();
+        userFile.createDirectory();
+        userFile.getChildFile ("keep.txt").replaceWithText ("mine");
+    }
+
+    EXPECT_EQ (userFile.getChildFile ("keep.txt").loadFileAsString(), "mine");
+    userFile.deleteRecursively();
+}
+
+TEST_F (SharedDataTest, OldSettingsFileIsMovedIntoTheSettingsFolder)
+{
+    const auto oldFile = userDataFolder.getChildFile ("Moravel");
+    const auto newFile = settingsFolder.getChildFile ("Moravel.settings");
+    userDataFolder.createDirectory();
+    oldFile.replaceWithText ("<old/>");
+    newFile.getParentDirectory().createDirectory();
+    newFile.replaceWithText ("<new/>");
+
+    auto data = getSharedData();
+    EXPECT_FALSE (oldFile.exists());
+    EXPECT_EQ (newFile.loadFileAsString(), "<old/>");
+    ASSERT_NE (data->settingsFile, nullptr);
+    EXPECT_EQ (data->settingsFile->getFile(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quenford Software/Settings/Moravel.settings"));
+    newFile.deleteFile();
+}
+
+TEST_F (SharedDataTest, UserTreeAccessors)
+{
+    auto data = getSharedData();
+    auto& u = data->userData;
+
+    EXPECT_EQ (data->getUserId(), -1);
+    u.setProperty ("balance", 12.5, nullptr);
+    EXPECT_EQ (data->getBalance(), 0.0f);
+    u.setProperty ("id", 7, nullptr);
+    EXPECT_EQ (data->getBalance(), 12.5f);
+    EXPECT_TRUE (data->isLoggedIn());
+
+    u.setProperty ("user_name", "login", nullptr);
+    EXPECT_EQ (data->getUserName(), "login");
+    u.setProperty ("name", "", nullptr);
+    EXPECT_EQ (data->getUserName(), "");
+
+    EXPECT_EQ (data->restoreWindowSize ("QV Moravel"), juce::Rectangle<int> (0, 0, 0, 0));
+    data->storeWindowSize ("QV Moravel", { 5, 5, 640, 480 }); // no child yet: nothing
+    EXPECT_FALSE (u.getChildWithName ("QVMoravel").isValid());
+    u.appendChild (juce::ValueTree ("QVMoravel"), nullptr);
+    data->storeWindowSize ("QV Moravel", { 5, 5, 640, 480 });
+    EXPECT_EQ (data->restoreWindowSize ("QV Moravel"), juce::Rectangle<int> (0, 0, 640, 480));
+
+    juce::ValueTree received ("userData");
+    received.setProperty ("email", "a@b.c", nullptr);
+    received.appendChild (juce::ValueTree ("Moravel"), nullptr);
+    data->mergeUserData (received);
+    data->mergeUserData (received);
+    EXPECT_EQ (data->getEmail(), "a@b.c");
+    EXPECT_EQ (u.getNumChildren(), 3);
+    EXPECT_TRUE (data->getProductSettings().isValid());
+
+    data->clearUserData();
+    EXPECT_EQ (u.getNumProperties() + u.getNumChildren(), 0);
+    EXPECT_EQ (MySharedData::getProductName(), "Moravel");
+}
+
+TEST_F (SharedDataTest, AdminTestIsAnExactCaseInsensitiveMatch)
+{
+    auto data = getSharedData();
+    const struct
+    {
+        const char* email;
+        bool admin;
+    } cases[] = {
+        { "dev@quenford.example", true },
+        { "DEV@Quenford.Example", true },
+        { "jonas.quenford", true },
+        { "xdev@quenford.example", false },
+        { "dev@quenford.example.evil.com", false },
+        { "jonas.quenford@gmail.com", false },
+        { "", false },
+    };
+
+    EXPECT_FALSE (data->isAdminUser()); // nobody signed in
+    for (const auto& c : cases)
+    {
+        data->userData.setProperty ("email", c.email, nullptr);
+        EXPECT_EQ (data->isAdminUser(), c.admin) << c.email;
+    }
+    data->clearUserData();
+}
+
+TEST_F (SharedDataTest, MidiRingCommandsAndLibrary)
+{
+    auto data = getSharedData();
+    ASSERT_EQ (data->midiMonitorRing.size(), 20);
+    EXPECT_EQ (data->midiMonitorRing[0].getRawData()[0], 0x90);
+
+    for (int i = 0; i < 21; ++i)
+        data->recordMidiMessage (juce::MidiMessage::controllerEvent (1, 7, i));
+    EXPECT_EQ (data->midiMonitorWriteIndex, 1);
+    EXPECT_EQ (data->midiMonitorRing[0].getControllerValue(), 20);
+    EXPECT_EQ (data->midiMonitorRing[1].getControllerValue(), 1);
+    EXPECT_EQ (data->midiMonitorRing[19].getControllerValue(), 19);
+
+    juce::Array<juce::CommandID> commands;
+    data->getAllCommands (commands);
+    EXPECT_EQ (commands, juce::Array<juce::CommandID> (204, 208));
+    juce::ApplicationCommandInfo info (204);
+    data->getCommandInfo (204, info);
+    EXPECT_EQ (info.shortName, "Manage Plugins");
+    EXPECT_EQ (info.description, "Manage the plugin list");
+    EXPECT_FALSE (data->perform (juce::ApplicationCommandTarget::InvocationInfo (205)));
+
+    auto* library = data->getLibraryManager();
+    ASSERT_NE (library, nullptr);
+    EXPECT_EQ (data->getLibraryManager(), library);
+
+    EXPECT_FALSE (MySharedData::loadMidiMap ("../user").isValid());
+    EXPECT_FALSE (MySharedData::loadMidiMap ("").isValid());
+    juce::ValueTree map ("map");
+    ASSERT_TRUE (writeTreeAtomically (midiMapsFolder.getChildFile ("Moravel"), map).wasOk());
+    EXPECT_TRUE (MySharedData::loadMidiMap ("Moravel").hasType ("map"));
+}

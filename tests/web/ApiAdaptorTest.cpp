@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include "LocalHttpServer.h"
+#include "TestSupport.h"
+#include "core/Constants.h"
+#include "web/API_Adaptor.h"
+#include "web/AutoUpdater.h"
+#include "web/JsonToJuceReader.h"
+
+namespace
+{
+    struct ChangeCounter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    struct ServerFixture : ::testing::Test
+    {
+        void SetUp() override { API_Adaptor::setBaseUrl (server.getBaseUrl()); }
+        void TearDown() override { API_Adaptor::setBaseUrl ("https://api.quenford.example/"); }
+        LocalHttpServer server;
+    };
+
+    using ApiAdaptor = ServerFixture;
+} // namespace
+
+// Runs first: the crash log is reported once per process.
+TEST_F (ApiAdaptor, UploadsACrashLogOnceAndDeletesIt)
+{
+    const auto crashLog = userDataFolder.getChildFile ("crashLog");
+    userDataFolder.createDirectory();
+    ASSERT_TRUE (crashLog.replaceWithText ("0: test: frame + 0x10\r\n1: test: main + 0x20"));
+
+    {
+        API_Adaptor first;
+        API_Adaptor second;
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! crashLog.exists(); }, 10000));
+        qvtest::pump (200);
+    }
+
+    ASSERT_EQ (server.countRequestsTo ("/crashlogs/report_crash/"), 1);
+    const auto r = server.getRequests().front();
+    EXPECT_EQ (r.method, "POST");
+    EXPECT_TRUE (r.headers.containsIgnoreCase ("multipart/form-data"));
+    const auto body = r.bodyText();
+    EXPECT_TRUE (body.contains ("name=\"crash_file\"; filename=\"crashLog\"")) << body;
+    EXPECT_TRUE (body.contains ("Content-Type: text/plain"));
+    EXPECT_TRUE (body.contains ("1: test: main + 0x20"));
+    EXPECT_TRUE (body.contains ("name=\"product_name\"\r\n\r\nMoravel"));
+    EXPECT_TRUE (body.contains ("name=\"version\"\r\n\r\n8.28"));
+    EXPECT_TRUE (body.contains ("name=\"user_email\"\r\n\r\n" + anonymousEmail));
+
+    // A later log in the same process is left for the next one.
+    ASSERT_TRUE (crashLog.replaceWithText ("again"));
+    {
+        API_Adaptor third;
+        qvtest::pump (300);
+    }
+    EXPECT_TRUE (crashLog.existsAsFile());
+    EXPECT_EQ (server.countRequestsTo ("/crashlogs/report_crash/"), 1);
+    crashLog.deleteFile();
+}
+
+TEST_F (ApiAdaptor, QueuedPresetRequestIsStoredAndAnnounced)
+{
+    server.setReply (R"({"preset": {"name": "Warm", "id": 12}, "ok": true})");
+    userDataHandle.setProperty ("email", "user@example.com", nullptr);
+
+    ChangeCounter listener;
+    API_Adaptor client;
+    client.addChangeListener (&listener);
+
+    const auto immediate = client.getPresetByName ("Warm", "QV Moravel", false);
+    EXPECT_TRUE (immediate.text.isEmpty());
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return listener.count > 0; }, 10000));
+    client.removeChangeListener (&listener);
+    userDataHandle.removeProperty ("email", nullptr);
+
+    const auto requests = server.getRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].path, "/presets/get_preset/");
+    const auto body = requests[0].bodyText();
+    EXPECT_TRUE (body.contains ("preset_name=Warm"));
+    EXPECT_TRUE (body.contains ("product_name=QV%20Moravel") || body.contains ("product_name=QV+Moravel")) << body;
+    EXPECT_TRUE (body.contains ("user_email=user%40example.com")) << body;
+
+    const auto reply = client.getCachedReply (API_Adaptor::endpoint ("presets/get_preset/"));
+    EXPECT_EQ ((bool) reply.response.getProperty ("ok"), true);
+    EXPECT_EQ (reply.response.getChildWithName ("preset").getProperty ("name").toString(), "Warm");
+    EXPECT_EQ (client.replies.size(), 1);
+}
+
+TEST_F (ApiAdaptor, AnonymousPresetRequestSendsNoEmailAndDuplicatesAreDropped)
+{
+    ChangeCounter listener;
+    API_Adaptor client;
+    client.addChangeListener (&listener);
+
+    // Keep the first request in flight so the next two wait in the queue together.
+    server.setReply ("{}", 300);
+    client.enqueueRequest (API_Adaptor::endpoint ("a/"));
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.getRequests().size() == 1; }));
+    client.getPresetByName ("P", "QV Moravel");
+    client.getPresetByName ("P", "QV Moravel");
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.getRequests().size() == 2 && client.replies.size() == 2; }, 10000));
+    qvtest::pump (400);
+    EXPECT_EQ (server.getRequests().size(), 2u);
+    EXPECT_FALSE (server.getRequests()[1].bodyText().contains ("user_email"));
+    client.removeChangeListener (&listener);
+}
+
+TEST_F (ApiAdaptor, DestroyingAClientAbortsItsRequestInFlight)
+{
+    server.setReply ("{}", 60000);
+
+    ChangeCounter listener;
+    auto client = std::make_unique<API_Adaptor>();
+    client->addChangeListener (&listener);
+    client->getPresetByName ("Slow", "QV Moravel");
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.getRequests().size() == 1; }));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    client->removeChangeListener (&listener);
+    client.reset();
+    const auto took = juce::Time::getMillisecondCounter() - start;
+
+    EXPECT_LT (took, 3000u);
+    qvtest::pump (100);
+    EXPECT_EQ (listener.count, 0);
+    server.setReply ("{}");
+}
+
+TEST_F (ApiAdaptor, UsageSessionIsSentOnceByASelfDeletingClient)
+{
+    juce::WeakReference<API_Adaptor> first = new API_Adaptor_Deleting();
+    first->startSession();
+    juce::WeakReference<API_Adaptor> second = new API_Adaptor_Deleting();
+    second->startSession();
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return first == nullptr; }, 10000));
+    qvtest::pump (300);
+    EXPECT_NE (second, nullptr); // stays until JUCE's shutdown
+
+    ASSERT_EQ (server.countRequestsTo ("/usage/start_session/"), 1);
+    const auto body = server.getRequests().back().bodyText();
+    // An empty value goes out as a bare name.
+    EXPECT_TRUE (body.startsWith ("user_email&") || body.startsWith ("user_email=&")) << body;
+    for (const auto* field : { "product_name=Moravel", "version=8.28", "OS=", "host=test_web", "region=" })
+        EXPECT_TRUE (body.contains (field)) << field << " in " << body;
+}
+
+TEST (ApiAdaptorCache, PurgeRemoveAndLookupByAddress)
+{
+    API_Adaptor client;
+    const auto a1 = API_Adaptor::endpoint ("x/").withParameter ("p", "1");
+    const auto a2 = API_Adaptor::endpoint ("x/").withParameter ("p", "2");
+
+    client.storeReply (a1, "{\"v\": 1}");
+    client.storeReply (a2, "{\"v\": 2}");
+    client.storeReply (API_Adaptor::endpoint ("y/"), "file:///somewhere");
+    ASSERT_EQ (client.replies.size(), 1); // one per address, "file" texts not kept
+    EXPECT_EQ ((int) client.getCachedReply (a1).response.getProperty ("v"), 2);
+
+    client.removeReply (ApiReply { {}, juce::ValueTree ("response"), 0, a1 });
+    EXPECT_EQ (client.replies.size(), 1);
+    client.removeReply (client.getCachedReply (a1));
+    EXPECT_EQ (client.replies.size(), 0);
+
+    client.storeReply (a1, "not json");
+    EXPECT_EQ (client.replies[0].response.getNumProperties(), 0);
+    client.replies.getReference (0).time -= 5001;
+    client.storeReply (a2.withNewSubPath ("z/"), "{}");
+    client.replies.getReference (1).time -= 5000;
+    client.purgeOldReplies();
+    ASSERT_EQ (client.replies.size(), 1);
+    EXPECT_EQ (client.replies[0].text, "{}");
+}
+
+TEST (JsonToJuceReader, ConvertsByTheReplyRules)
+{
+    juce::ValueTree r ("response");
+    ASSERT_TRUE (JsonToJuceReader().parse (R"({"a": 1, "b": {"c": 2}, "d": [3, {"e": 4}, [5]], "f": "x", "n": null})", r));
+
+    ASSERT_EQ (r.getNumProperties(), 3);
+    EXPECT_EQ (r.getPropertyName (0).toString(), "n");
+    EXPECT_TRUE (r.getProperty ("n").isVoid());
+    EXPECT_EQ (r.getPropertyName (1).toString(), "f");
+    EXPECT_EQ (r.getPropertyName (2).toString(), "a");
+    EXPECT_TRUE (r.getProperty ("a").isInt());
+    ASSERT_EQ (r.getNumChildren(), 2);
+    EXPECT_EQ (r.getChild (0).getType().toString(), "d");
+    EXPECT_EQ (r.getChild (1).getType().toString(), "b");
+
+    const auto d = r.getChild (0);
+    EXPECT_TRUE (d.getProperty ("0").isString());
+    EXPECT_EQ (d.getProperty ("0").toString(), "3");
+    EXPECT_EQ ((int) d.getChildWithName ("object").getProperty ("e"), 4);
+    EXPECT_EQ (d.getChildWithName ("array").getProperty ("0").toString(), "5");
+    EXPECT_FALSE (d.hasProperty ("1")); // the counter runs over every element
+
+    juce::ValueTree top ("response");
+    ASSERT_TRUE (JsonToJuceReader().parse (R"([1, {"k": true}, 3])", top));
+    EXPECT_EQ (top.getProperty ("0").toString(), "1");
+    EXPECT_EQ (top.getProperty ("2").toString(), "3");
+    EXPECT_TRUE ((bool) top.getChildWithName ("object").getProperty ("k"));
+
+    juce::ValueTree untouched ("response");
+    EXPECT_FALSE (JsonToJuceReader().parse ("{broken", untouched));
+    EXPECT_TRUE (JsonToJuceReader().parse ("42", untouched));
+    EXPECT_EQ (untouched.getNumProperties() + untouched.getNumChildren(), 0);
+}
+
+TEST (AutoUpdater, IsMadeIdleAndNamesItsInstaller)
+{
+    AutoUpdater updater;
+    EXPECT_EQ (updater.getThreadName(), "AutoUpdater Thread");
+    EXPECT_FALSE (updater.isThreadRunning());
+    EXPECT_EQ (updater.getUpdateFile(), updatesFolder.getChildFile ("QV_Moravel.exe"));
+}

@@ -1,0 +1,78 @@
+#include "web/JsonToJuceReader.h"
+
+namespace
+{
+    juce::ValueTree appendNamedChild (const juce::Identifier& type, juce::ValueTree& parent)
+    {
+        parent.appendChild (juce::ValueTree (type), nullptr);
+        return parent.getChild (parent.getNumChildren() - 1);
+    }
+} // namespace
+
+bool JsonToJuceReader::parse (const juce::String& text, juce::ValueTree& tree)
+{
+    juce::var value;
+    if (juce::JSON::parse (text, value).failed())
+    {
+        // JSON::parse takes only objects and arrays; a bare scalar is valid JSON too.
+        value = juce::JSON::fromString (text);
+        if (value.isVoid() && text.trim() != "null")
+            return false;
+    }
+
+    jsonToValueTree (value, tree, 0);
+    return true;
+}
+
+bool JsonToJuceReader::jsonToValueTree (const juce::var& value, juce::ValueTree tree, juce::uint16 depth)
+{
+    auto* object = value.getDynamicObject();
+    if (object == nullptr)
+    {
+        if (value.isArray())
+        {
+            jsonArrayToValueTree (value, tree, depth);
+            return true;
+        }
+        return false;
+    }
+
+    const auto properties = object->getProperties();
+    const auto childDepth = (juce::uint16) (depth + 1);
+
+    for (int i = properties.size(); --i >= 0;)
+    {
+        const auto name = properties.getName (i);
+        const auto& element = properties.getValueAt (i);
+
+        if (element.isArray())
+            jsonArrayToValueTree (element, appendNamedChild (name, tree), childDepth);
+        else if (element.getDynamicObject() != nullptr)
+            jsonToValueTree (element, appendNamedChild (name, tree), childDepth);
+        else
+            tree.setProperty (name, element, nullptr);
+    }
+
+    return true;
+}
+
+void JsonToJuceReader::jsonArrayToValueTree (const juce::var& array, juce::ValueTree tree, juce::uint16 depth)
+{
+    const auto* elements = array.getArray();
+    if (elements == nullptr)
+        return;
+
+    const auto childDepth = (juce::uint16) (depth + 1);
+
+    for (int i = 0; i < elements->size(); ++i)
+    {
+        const auto& element = elements->getReference (i);
+
+        if (element.getDynamicObject() != nullptr)
+            jsonToValueTree (element, appendNamedChild ("object", tree), childDepth);
+        else if (element.isArray())
+            jsonArrayToValueTree (element, appendNamedChild ("array", tree), childDepth);
+        else
+            tree.setProperty (juce::Identifier (juce::String (i)), element.isBool() ? juce::var ((bool) element ? "1" : "0") : juce::var (element.toString()), nullptr);
+    }
+}
