@@ -39,4 +39,19 @@ TEST (Vst3Module, LoadsWithStereoBuses)
     EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
     EXPECT_EQ (instance->getBus (true, 0)->getName(), "In");
     EXPECT_EQ (instance->getBus (false, 0)->getName(), "Out");
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+    // The product's 36, the client's "Bypass", then the client's MIDI controller stand-ins (VST3
+    // hosts deliver controllers only as parameters).
+    ASSERT_GE (instance->getParameters().size(), 37);
+    EXPECT_EQ (instance->getParameters()[36]->getName (100), "Bypass");
+
+    // Stereo only: mono would leave a channel unprocessed.
+    auto mono = instance->getBusesLayout();
+    mono.getChannelSet (true, 0) = juce::AudioChannelSet::mono();
+    mono.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (mono));
 }
