@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -389,4 +390,37 @@ TEST (ParameterAutomator, ProductsMixFollowsTheHostTempoFromAChunk)
 
     // The host still sees the base.
     EXPECT_NEAR (mixParam->getValue(), 0.5f, 1e-6);
+}
+
+TEST (ParameterAutomator, StateReadWhileTheBlockStepRuns)
+{
+    // The block step keeps running automators while a state job reads them on another thread.
+    SharedTempo tempo (120.0, 4, 44100.0);
+    MidiParam p ("Target", Range (0.0f, 1.0f));
+    auto* a = p.getAutomator();
+    a->rate->setValue (0.015625f);
+    a->setEnabled (true);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        while (! stop.load())
+            a->processAutomation (64, nullptr);
+    });
+
+    for (int i = 0; i < 400; ++i)
+    {
+        tempo.shared->audioSetup.sampleRate = i % 2 == 0 ? 96000.0 : 44100.0;
+        juce::ValueTree state ("Automator");
+        state.setProperty ("enabled", true, nullptr);
+        state.setProperty ("phase", (double) (i % 360 - 180), nullptr);
+        state.setProperty ("waveType", i % 6, nullptr);
+        a->readAutomatorState (state);
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (a->isEnabled());
+    EXPECT_TRUE (std::isfinite (p.getPlainValue()));
+    EXPECT_EQ (a->oscillator.scopeRing.getTotalSize(), 512); // never reallocated under the reader
 }
