@@ -1,9 +1,8 @@
 #include "core/AudioNode.h"
-
-#include "core/simd/VectorMath.h"
 #include "core/MidiParam.h"
 #include "core/MySharedData.h"
 #include "core/Constants.h"
+#include "core/simd/VectorMath.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "core/ParameterAutomator.h"
 
