@@ -1,5 +1,7 @@
 #include "core/AtomicFile.h"
 
+#include "core/StateChunk.h"
+
 juce::Result writeFileAtomically (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writeContent)
 {
     if (target == juce::File())

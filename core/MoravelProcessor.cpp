@@ -1,14 +1,175 @@
-#include "MoravelProcessor.h"
+#include "core/MoravelProcessor.h"
+
+#include "ui/editor/AP_Editor.h"
+#include "ui/editor/MoravelProcessorUI.h"
+#include "ui/toolkit/StyleSheet.h"
 
 MoravelProcessor::MoravelProcessor()
-    : AudioProcessor (BusesProperties()
+    : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
+    pluginId = 38;
+    enabledParam.setPlainValue (0.0f); // off until a preset or a host state switches it on
+
+    params.add (new MidiParam (&enabledParam));
+
+    auto* mix = params.add (new MidiParam (&mixParam));
+    mix->setDefaultValue (1.0f);
+
+    auto* limiter = params.add (new MidiParam ("Use Limiter", { 0.0f, 1.0f }));
+    limiter->setName ("Limit");
+    limiter->getValueObject()->setColour (juce::Colours::teal.withBrightness (0.5f));
+    limiter->buttonMode = MidiParam::toggleMode;
+    limiter->setPlainValue (0.0f);
+
+    params.add (new MidiParam (equaliser.getParamAt (1)));
+
+    auto* filter = params.add (new MidiParam ("Filter Mix", { 0.0f, 1.0f }));
+    filter->setDefaultValue (1.0f);
+    filter->setValueQuantised (1.0f, true, 0.0);
+    filter->buttonMode = MidiParam::toggleMode;
+    filter->setName ("Filter");
+    filter->getValueObject()->setColour (juce::Colours::purple.withBrightness (0.3f));
+
+    for (int i = 2; i < equaliser.getNumParams(); ++i)
+        params.add (new MidiParam (equaliser.getParamAt (i)));
+
+    equaliser.loadsDefaultPreset = false;
+
+    postConstruct();
 }
+
+MoravelProcessor::~MoravelProcessor() = default;
 
 bool MoravelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
+    // The product processes two channels; mono would leave one of them unprocessed.
     return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
         && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void MoravelProcessor::prepare (double sampleRate, int blockSize)
+{
+    // The layout stays as the host negotiated it.
+    isTopLevel = true;
+    setLoaded();
+
+    workBuffer.setSize (2, juce::jmax (1, blockSize), true, true, true);
+
+    equaliser.prepareToPlay (sampleRate, blockSize);
+
+    // An 8 kHz cut-off needs a sample rate above 16 kHz; below that the filter would be unstable.
+    const auto cutoff = juce::jmin (lowPassFrequency, sampleRate * 0.45);
+    const auto coefficients = juce::IIRCoefficients::makeLowPass (sampleRate, cutoff, 1.0 / std::sqrt (2.0));
+    for (auto& f : lowPassFilters)
+        f.setCoefficients (coefficients);
+}
+
+void MoravelProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    InternalPlugin::setPlayHead (newPlayHead);
+    equaliser.setPlayHead (newPlayHead);
+}
+
+void MoravelProcessor::saturate (float* samples, int numSamples) noexcept
+{
+    const auto norm = 1.0f / std::tanh (1.0f);
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = std::tanh (samples[i]) * norm;
+}
+
+void MoravelProcessor::softClip (float* samples, int numSamples) noexcept
+{
+    constexpr float threshold = 0.666f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = samples[i];
+        if (x > threshold)
+            samples[i] = 1.0f;
+        else if (x < -threshold)
+            samples[i] = -1.0f;
+        else
+            samples[i] = (x - x * x * x / 3.0f) / threshold;
+    }
+}
+
+void MoravelProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto n = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+    if (numChannels == 0)
+        return;
+
+    const bool limiterOn = params[limiterIndex]->getNormalisedValue() != 0.0f;
+    const bool filterOn = params[filterIndex]->getNormalisedValue() != 0.0f;
+
+    if (workBuffer.getNumSamples() != n)
+        workBuffer.setSize (2, n, true, true, true);
+    workBuffer.clear();
+
+    // Never read or write a channel that is not there.
+    for (int ch = 0; ch < 2; ++ch)
+        workBuffer.copyFrom (ch, 0, buffer, juce::jmin (ch, numChannels - 1), 0, n);
+
+    equaliser.processBlock (workBuffer, midi);
+
+    if (limiterOn)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            saturate (workBuffer.getWritePointer (ch), n);
+            softClip (workBuffer.getWritePointer (ch), n);
+        }
+    }
+
+    if (filterOn)
+        for (int ch = 0; ch < 2; ++ch)
+            lowPassFilters[ch].processSamples (workBuffer.getWritePointer (ch), n);
+
+    for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+        buffer.copyFrom (ch, 0, workBuffer, ch, 0, n);
+}
+
+std::unique_ptr<juce::Component> MoravelProcessor::createProcessorPanel()
+{
+    return std::make_unique<MoravelProcessorUI> (*this);
+}
+
+void MoravelProcessor::addSubStates (juce::ValueTree tree)
+{
+    equaliser.addStateToTree (tree);
+}
+
+void MoravelProcessor::restoreSubStates (juce::ValueTree tree)
+{
+    equaliser.restoreStateFromTree (tree);
+}
+
+void MoravelProcessor::createUsageSessionClient()
+{
+    (new API_Adaptor_Deleting())->startSession();
+}
+
+juce::AudioProcessorEditor* MoravelProcessor::createEditor()
+{
+    if (auto* sheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        const auto red = juce::Colours::red;
+        const auto orangeRed = juce::Colours::orangered;
+        sheet->setColourScheme (juce::Colour::fromHSV (red.getHue(), red.getSaturation(), 0.1f, red.getFloatAlpha()), 1.0f, 0.0f);
+
+        const auto base = red.withRotatedHue (-0.12f).withSaturation (0.6f);
+        sheet->setColour (StyleSheet::baseColourId, base.withBrightness (0.0f));
+        sheet->setColour (StyleSheet::panelColourId, base.withBrightness (0.2f));
+        sheet->setColour (StyleSheet::midtoneColourId, base.withBrightness (0.4f));
+        sheet->setColour (StyleSheet::panelContrastColourId,
+                          orangeRed.withRotatedHue (-0.12f).withSaturation (0.8f).withBrightness (0.4f));
+        sheet->setColour (StyleSheet::accentColourId, juce::Colours::aliceblue);
+        sheet->applyStandardColours();
+    }
+
+    auto panel = createProcessorPanel();
+    createUsageSessionClient();
+    return new AP_Editor (std::move (panel), this);
 }

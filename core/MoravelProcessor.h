@@ -1,37 +1,51 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "core/InternalPlugin.h"
+#include "modules/graphiceq/GraphicEQProcessor.h"
 
-// The product processor as the host sees it. For now it passes stereo audio and MIDI through.
-class MoravelProcessor : public juce::AudioProcessor
+// The processor the host sees: a stereo effect that runs the graphic equaliser on a two-channel
+// work buffer, then an optional limiter ("Use Limiter") and an optional 8 kHz low-pass
+// ("Filter Mix"). It exposes "Enabled", "Mix", the two switches, the equaliser's "Q" and its 31
+// band gains: 36 host parameters.
+class MoravelProcessor : public InternalPlugin
 {
 public:
     MoravelProcessor();
+    ~MoravelProcessor() override;
 
-    const juce::String getName() const override { return "QV Moravel"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
+    const juce::String getName() const override { return "Moravel"; }
+    juce::AudioProcessorEditor* createEditor() override;
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void prepare (double sampleRate, int blockSize) override;
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    std::unique_ptr<juce::Component> createProcessorPanel() override;
+    void restoreSubStates (juce::ValueTree tree) override;
+    void addSubStates (juce::ValueTree tree) override;
 
-    using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    // Reports a usage session through a self-deleting web client.
+    static void createUsageSessionClient();
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
+    // Low-pass cut-off of "Filter Mix".
+    static constexpr double lowPassFrequency = 8000.0;
 
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    // The limiter's two shapes, in place.
+    static void saturate (float* samples, int numSamples) noexcept;
+    static void softClip (float* samples, int numSamples) noexcept;
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return "Default"; }
-    void changeProgramName (int, const juce::String&) override {}
+    GraphicEQProcessor equaliser;
+    // The compressor module (which holds the auto filter and the wave generator) is built,
+    // prepared, given the play head and saved here once it exists; the block never runs it.
+    juce::AudioBuffer<float> workBuffer;
+    juce::IIRFilter lowPassFilters[2];
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-private:
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MoravelProcessor)
+    enum ParameterIndex
+    {
+        enabledIndex = 0,
+        mixIndex = 1,
+        limiterIndex = 2,
+        qIndex = 3,
+        filterIndex = 4,
+        firstBandIndex = 5
+    };
 };

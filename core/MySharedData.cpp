@@ -5,6 +5,7 @@
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
 #include "core/CrashLog.h"
+#include "core/PluginWindows.h"
 #include "presets/LibraryManager.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "web/AutoUpdater.h"
@@ -268,8 +269,7 @@ bool MySharedData::perform (const InvocationInfo& info)
     switch (info.commandID)
     {
         case managePluginsCommand:
-            // The plug-in list window belongs to the plug-in hosting windows, which the
-            // product does not open.
+            new PluginListWindow(); // shows itself and deletes itself when closed
             return true;
 
         case downloadPluginsCommand:

@@ -39,4 +39,17 @@ TEST (Vst3Module, LoadsWithStereoBuses)
     EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
     EXPECT_EQ (instance->getBus (true, 0)->getName(), "In");
     EXPECT_EQ (instance->getBus (false, 0)->getName(), "Out");
+    EXPECT_EQ (instance->getLatencySamples(), 0);
+    EXPECT_EQ (instance->getTailLengthSeconds(), 0.0);
+    EXPECT_TRUE (instance->acceptsMidi());
+    EXPECT_TRUE (instance->producesMidi());
+    EXPECT_TRUE (instance->hasEditor());
+    EXPECT_EQ (instance->getNumPrograms(), 1);
+    EXPECT_EQ (instance->getCurrentProgram(), 0);
+
+    // Stereo only: mono would leave a channel unprocessed.
+    auto mono = instance->getBusesLayout();
+    mono.getChannelSet (true, 0) = juce::AudioChannelSet::mono();
+    mono.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (mono));
 }

@@ -1,0 +1,451 @@
+#include "core/InternalPlugin.h"
+
+#include "core/Constants.h"
+#include "core/MySharedData.h"
+#include "core/PluginWindows.h"
+#include "core/ProcessorSettingsFile.h"
+#include "ui/editor/AP_Editor.h"
+#include "ui/toolkit/SettingsWindow.h"
+#include "ui/toolkit/StyleSheet.h"
+
+namespace
+{
+    // Asked for the signed-in user's record once per process.
+    std::atomic<bool> userDataRequested { false };
+
+    juce::Path styleSheetIcon (int index)
+    {
+        ensureStyleSheet();
+        if (auto* sheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+            return sheet->getIcon (index).getPath();
+        return {};
+    }
+
+    const juce::Colour enabledColour = juce::Colours::gold.withAlpha ((juce::uint8) 0x80);
+    const juce::Colour liveColour { 0xFFADD8E6 };
+} // namespace
+
+//==============================================================================
+InternalPlugin::InternalPlugin (const BusesProperties& buses)
+    : juce::AudioPluginInstance (buses),
+      sharedData (getSharedData()),
+      enabledParam ("intPlugEnabled", { 0.0f, 1.0f }),
+      gainParam ("Gain", { 0.0f, 1.0f }),
+      mixParam ("Mix", { 0.0f, 1.0f }),
+      liveParam ("live", { 0.0f, 1.0f })
+{
+    ensureStyleSheet();
+
+    gainParam.setName ("Gain");
+    gainParam.setPlainValue (1.0f);
+    gainParam.getValueObject()->setRange (-20.0f, 20.0f);
+    gainParam.setRange (-20.0f, 20.0f);
+    gainParam.setUnits ("dB");
+
+    mixParam.setName ("Mix");
+    mixParam.getValueObject()->setRange (0.0f, 100.0f);
+    mixParam.setRange (0.0f, 100.0f);
+    mixParam.setValueQuantised (1.0f, true, 0.0);
+    mixParam.setDefaultValue (1.0f);
+    mixParam.setUnits ("%");
+
+    liveParam.setName ("Live");
+    liveParam.setPlainValue (0.0f);
+    liveParam.buttonMode = MidiParam::toggleMode;
+    liveParam.getValueObject()->shapeA = styleSheetIcon (2);
+    liveParam.getValueObject()->setColour (liveColour);
+    liveParam.addChangeListener (this);
+
+    enabledParam.setName ("Enabled");
+    enabledParam.setPlainValue (1.0f);
+    enabledParam.getValueObject()->shapeA = styleSheetIcon (0);
+    enabledParam.getValueObject()->setColour (enabledColour);
+    enabledParam.buttonMode = MidiParam::toggleMode;
+    enabledParam.setDefaultValue (1.0f);
+    enabledParam.saveMode = 1;
+    enabledParam.sendChangeMessage();
+
+    pluginId = -1;
+    loadSaveThread = std::make_unique<PlugLoadSave> (static_cast<LoadSaveJobRunner&> (*this));
+    loadsDefaultPreset = true;
+
+    apiAdaptor.addChangeListener (this);
+    applyStateBroadcaster.addChangeListener (this);
+    savePresetBroadcaster.addChangeListener (this);
+    metaTree.addListener (this);
+    stateTree.addListener (this);
+
+    userDataHandle = sharedData->userData;
+
+    workingMidi.ensureSize (4096);
+    learnMidi.ensureSize (4096);
+    poster = std::make_unique<AudioThreadPoster> (*this);
+}
+
+InternalPlugin::~InternalPlugin()
+{
+    poster.reset();
+
+    if (isTopLevel)
+        closeAllPluginWindows();
+
+    // Cooperative: a job that does not return in time is waited for, never killed.
+    loadSaveThread->shutDown();
+    stopLoadThread();
+
+    masterReference.clear();
+
+    liveParam.removeChangeListener (this);
+    metaTree.removeListener (this);
+    stateTree.removeListener (this);
+    apiAdaptor.removeChangeListener (this);
+    applyStateBroadcaster.removeChangeListener (this);
+    savePresetBroadcaster.removeChangeListener (this);
+
+    if (isTopLevel)
+    {
+        hideDetachedWindows();
+        saveSettings();
+    }
+
+    // Registered parameters belong to JUCE's parameter tree.
+    params.clearQuick (false);
+
+    loadSaveThread.reset();
+}
+
+void InternalPlugin::stopLoadThread()
+{
+    if (! loadSaveThread->stopJobs (3000))
+    {
+        DBG ("Plug Load-Save Thread did not stop within 3000 ms; waiting for it");
+    }
+}
+
+//==============================================================================
+void InternalPlugin::postConstruct()
+{
+    for (int i = getParameters().size(); i < params.size(); ++i)
+    {
+        auto* p = params[i];
+        addHostedParameter (std::unique_ptr<HostedParameter> (p)); // owned by JUCE from now on
+        p->addListener (this);
+    }
+
+    const auto email = sharedData->getEmail();
+    if (email != anonymousEmail && ! userDataRequested.exchange (true))
+        requestUserData();
+}
+
+void InternalPlugin::markTopLevel()
+{
+    isTopLevel = true;
+    setLoaded();
+}
+
+bool InternalPlugin::isLoading() const { return loadSaveThread->isLoading(); }
+bool InternalPlugin::isSaving() const { return loadSaveThread->isSaving(); }
+
+bool InternalPlugin::isSuspended() const noexcept
+{
+    return loadSaveThread->isBusy();
+}
+
+std::unique_ptr<juce::Component> InternalPlugin::createExtraPanel()
+{
+    sharedData->debugView = true;
+    return {};
+}
+
+//==============================================================================
+void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+
+    const auto dryLength = 2 * juce::jmax (1, blockSize);
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != dryLength)
+        dryBuffer.setSize (2, dryLength);
+
+    // Room for the block copies of the incoming MIDI, so that the audio thread need not grow them.
+    workingMidi.ensureSize (4096);
+    learnMidi.ensureSize (4096);
+
+    if (isTopLevel)
+    {
+        if (juce::PluginHostType().isBitwigStudio())
+            directHostGestures = false;
+
+        sharedData->audioSetup.sampleRate = sampleRate;
+        sharedData->audioSetup.bufferSize = blockSize;
+    }
+
+    prepare (sampleRate, blockSize);
+}
+
+juce::AudioProcessorEditor* InternalPlugin::createEditor()
+{
+    return new AP_Editor (createProcessorPanel(), this);
+}
+
+void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead != nullptr && newPlayHead != getPlayHead())
+        AudioProcessor::setPlayHead (newPlayHead);
+}
+
+bool InternalPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && in.size() >= 1 && in.size() <= 2;
+}
+
+const juce::String InternalPlugin::getParameterName (int index)
+{
+    if (auto* p = getParamAt (index))
+        return p->getName (10);
+    return {};
+}
+
+void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
+{
+    d.name = getName();
+    d.descriptiveName = getName();
+    d.fileOrIdentifier = getName();
+    d.uniqueId = pluginId;
+    d.lastFileModTime = juce::Time (0);
+    d.pluginFormatName = "custom";
+    d.manufacturerName = "Quenford Software";
+    d.category = "Native";
+    d.version = "8.2.8";
+    d.numInputChannels = getTotalNumInputChannels();
+    d.numOutputChannels = getTotalNumOutputChannels();
+    d.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+}
+
+//==============================================================================
+void InternalPlugin::parameterValueChanged (int index, float)
+{
+    if (index == -1 || restoringValues || isDirty() || isLoading() || isSaving())
+        return;
+
+    if (auto* p = getParamAt (index); p != nullptr && p->isMetaParameter())
+        return;
+
+    setDirty (true);
+}
+
+void InternalPlugin::parameterGestureChanged (int index, bool starting)
+{
+    if (starting)
+        gestureParameters.addIfNotAlreadyThere (index);
+    else
+        gestureParameters.removeFirstMatchingValue (index);
+
+    if (liveParam.getPlainValue() == 0.0f)
+        return;
+
+    const bool target = ! gestureParameters.isEmpty();
+    const bool enabledOn = enabledParam.getPlainValue() != 0.0f;
+    if (enabledOn == target)
+        return;
+
+    enabledParam.beginGesture();
+    const auto wanted = enabledParam.getNormalisableRange().convertTo0to1 (target ? 1.0f : 0.0f);
+    if (enabledParam.getNormalisedValue() != wanted)
+        enabledParam.setValueQuantised (wanted, true, 0.0);
+    enabledParam.endGesture();
+}
+
+void InternalPlugin::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    sendChangeMessage();
+}
+
+void InternalPlugin::valueTreeParentChanged (juce::ValueTree&)
+{
+    sendChangeMessage();
+}
+
+void InternalPlugin::valueTreeRedirected (juce::ValueTree&)
+{
+    sendChangeMessage();
+}
+
+void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (isDirty() || isLoading() || isSaving())
+        return;
+
+    if (property.toString().equalsIgnoreCase ("dirty") && (bool) tree.getProperty (property))
+        setDirty (true);
+}
+
+void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &applyStateBroadcaster)
+        loadSaveThread->requestJob (PlugLoadSave::applyStateMode, stateTree);
+    else if (source == &savePresetBroadcaster)
+        loadSaveThread->requestJob (PlugLoadSave::savePresetMode, stateTree);
+    else if (source == &apiAdaptor)
+        handleApiResponses();
+    else if (source == &liveParam)
+    {
+        const auto v = liveParam.getPlainValue();
+        setLive (v != 0.0f); // a NaN also counts as on
+    }
+}
+
+//==============================================================================
+// Load-save jobs (on the load thread)
+void InternalPlugin::runLoadSaveJob (int mode, juce::ValueTree jobTree)
+{
+    const juce::ScopedLock sl (processorLock);
+
+    if (mode == PlugLoadSave::applyStateMode)
+        applyStateJob (jobTree);
+    else if (mode == PlugLoadSave::savePresetMode)
+    {
+        savePreset();
+        setDirty (false);
+    }
+    else if (mode == PlugLoadSave::applySettingsMode)
+        applySettingsJob (jobTree);
+}
+
+void InternalPlugin::applyStateJob (juce::ValueTree tree)
+{
+    auto* thread = loadSaveThread.get();
+
+    if (! tree.isValid() || tree.getNumChildren() == 0 || thread->threadShouldExit())
+    {
+        if (! thread->threadShouldExit())
+            forgetRestoredState (tree);
+        return;
+    }
+
+    restoringValues = true;
+
+    if (! isTopLevel)
+        enabledParam.readState (tree);
+
+    const auto session = tree.getChildWithName ("session");
+
+    for (auto* p : params)
+    {
+        if (p->saveMode == 0 || (p->saveMode == 1 && session.isValid()))
+            p->readState (tree);
+    }
+
+    if (thread->threadShouldExit())
+        return;
+
+    audioNode.loadState (tree);
+
+    if (session.isValid())
+        restoreSession (session);
+
+    restoreSubStates (tree);
+
+    if (getPresetName() == currentPresetName)
+        setOwned (true);
+
+    if (isTopLevel)
+        setLoaded();
+
+    setDirty (false);
+    sendChangeMessage();
+    forgetRestoredState (tree);
+
+    // The host hears of it on the message thread, after the parameters' own notifications.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
+                                     {
+                                         auto* self = weak.get();
+                                         if (self == nullptr)
+                                             return;
+
+                                         PostedWork::flush();
+                                         if (! self->isLoading())
+                                             self->restoringValues = false;
+
+                                         self->updateHostDisplay (ChangeDetails()
+                                                                      .withLatencyChanged (true)
+                                                                      .withParameterInfoChanged (true)
+                                                                      .withProgramChanged (true));
+                                     });
+}
+
+void InternalPlugin::applySettingsJob (juce::ValueTree tree)
+{
+    for (auto* p : params)
+        if (p->saveMode == 2)
+            p->loadParamState (tree);
+
+    loadSettings();
+    sendChangeMessage();
+}
+
+//==============================================================================
+// Settings file
+juce::File InternalPlugin::getSettingsFile() const
+{
+    const auto name = getName();
+    if (name.isEmpty() || name.containsAnyOf ("/\\") || name == "." || name == "..")
+        return {};
+    return midiMapsFolder.getChildFile (name);
+}
+
+void InternalPlugin::loadSettings()
+{
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    auto tree = ProcessorSettingsFile::read (getSettingsFile());
+    if (! tree.isValid())
+        tree = juce::ValueTree ("settings");
+    settingsTree = tree;
+
+    settingsTree.setProperty ("pluginName", getName(), nullptr);
+
+    liveParam.readState (settingsTree);
+    const auto live = liveParam.getPlainValue();
+    setLive (live != 0.0f);
+
+    armToRec = settingsTree.getProperty ("armToRec", armToRec);
+
+    favouritePresets.clear();
+    for (int i = 0; i < 10; ++i)
+        favouritePresets.add (settingsTree.getProperty ("favorite" + juce::String (i), getProgramName (i)).toString());
+
+    for (auto* p : params)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+        p->loadParamState (settingsTree);
+    }
+
+    treeHook (settingsTree);
+}
+
+void InternalPlugin::saveSettings()
+{
+    for (int i = 0; i < 10; ++i)
+        settingsTree.setProperty ("favorite" + juce::String (i), favouritePresets[i], nullptr);
+
+    liveParam.writeState (settingsTree);
+    settingsTree.setProperty ("armToRec", armToRec, nullptr);
+
+    for (auto* p : params)
+        p->saveParamState (settingsTree);
+
+    if (! settingsTree.hasProperty ("pluginName"))
+        return;
+
+    const auto name = settingsTree["pluginName"].toString();
+    if (name.isEmpty() || name.containsAnyOf ("/\\") || name == "." || name == "..")
+        return;
+
+    ProcessorSettingsFile::write (midiMapsFolder.getChildFile (name), settingsTree);
+}

@@ -1,0 +1,253 @@
+#pragma once
+
+#include "core/AudioNode.h"
+#include "core/MidiParam.h"
+#include "core/PlugLoadSave.h"
+#include "core/PostedWork.h"
+#include "web/API_Adaptor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+class MySharedData;
+
+// The base of every processor: the product the host sees and each module embedded in it. Gives
+// them the base parameters ("Enabled", "Gain", "Mix", "Live"), an ordered parameter array shared
+// with the host, the state trees, a load-save thread, preset handling, MIDI learn and automation,
+// the dry/wet stage with the output stage, meters and CPU-load measurement, and a panel factory.
+//
+// Exactly one processor per plug-in instance is host-facing (isTopLevel): the one the factory
+// made. Embedded modules run the same code without the host-facing steps.
+//
+// Threads: construction, destruction, listeners and posted work on the message thread; the
+// audio path on the host's audio thread, which never locks, allocates, writes a tree or waits;
+// state and settings jobs on the load-save thread under processorLock.
+class InternalPlugin : public juce::AudioPluginInstance,
+                       public juce::Value::Listener,
+                       public juce::ChangeBroadcaster,
+                       public ObjectWithParamArray,
+                       public juce::ChangeListener,
+                       public juce::ValueTree::Listener,
+                       public juce::AudioProcessorParameter::Listener,
+                       private LoadSaveJobRunner
+{
+public:
+    explicit InternalPlugin (const BusesProperties& buses);
+    ~InternalPlugin() override;
+
+    //==============================================================================
+    // JUCE operations
+    const juce::String getName() const override { return "Plugin"; }
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    using AudioProcessor::processBlock;
+    using AudioProcessor::processBlockBypassed;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; } // the one program
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    const juce::String getParameterName (int index) override;
+    const juce::String getInputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    const juce::String getOutputChannelName (int channelIndex) const override { return juce::String (channelIndex + 1); }
+    void fillInPluginDescription (juce::PluginDescription& description) const override;
+
+    //==============================================================================
+    // Own virtual operations
+    virtual bool isLoading() const;
+    virtual bool isSaving() const;
+    virtual void prepare (double sampleRate, int blockSize) = 0;
+    virtual void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
+    virtual bool isCurrentPresetAvailable();
+    virtual void setOwned (bool owned);
+    virtual bool isAssetOwned();
+    virtual void setAssetOwned (bool owned);
+    virtual void voidHook() {}
+    virtual std::unique_ptr<juce::Component> createProcessorPanel() = 0;
+    virtual std::unique_ptr<juce::Component> createExtraPanel();
+    virtual void stringHook (juce::String) {}
+    virtual void treeHook (juce::ValueTree) {}
+    virtual void replyHook (ApiReply) {}
+    virtual void secondReplyHook (ApiReply) {}
+    virtual void loadSettings();
+    virtual void saveSettings();
+    virtual void restoreSubStates (juce::ValueTree) {}
+    virtual void addSubStates (juce::ValueTree) {}
+    virtual void restoreSession (juce::ValueTree) {}
+    virtual void writeSession (juce::ValueTree) {}
+
+    //==============================================================================
+    // Lifecycle
+    void postConstruct();
+    void markTopLevel();
+    bool isHostFacing() const noexcept { return isTopLevel.load(); }
+    static int getProductVersionNumber() { return 828; }
+
+    // The load-save thread runs a job or has one waiting: the audio block is silent.
+    bool isSuspended() const noexcept;
+    void stopLoadThread();
+
+    //==============================================================================
+    // State tree and host chunk
+    void readStateData (const void* data, int sizeInBytes, bool keepSession);
+    juce::ValueTree createStateTree (bool withSession);
+    void applyStateTree (juce::ValueTree tree, bool keepSession);
+    void applyXmlState (const juce::XmlElement& xml, bool keepSession);
+    void addStateToTree (juce::ValueTree parent);
+    void restoreStateFromTree (juce::ValueTree parent);
+    juce::Identifier getStateType() const;
+    void resetStateTrees();
+    void setLoaded();
+    bool isDirty() const;
+    juce::ValueTree getAssetTree();
+    juce::ValueTree getPresetEntry (const juce::String& name);
+    juce::ValueTree getPresetAssetTree (const juce::String& name);
+
+    //==============================================================================
+    // Presets (local files)
+    juce::String getPresetName() const;
+    juce::ValueTree getMetaTree() const { return metaTree; }
+    void setDirty (bool dirty);
+    void setLive (bool live);
+    void loadPresetByName (const juce::String& name);
+    void nextPreset();
+    void previousPreset();
+    void loadPresetAtIndex (int index);
+    juce::StringArray getPresetList();
+    void buildPresetList (bool onlyList);
+    void setCurrentPresetName (const juce::String& name);
+    void applyPresetTree (juce::ValueTree record);
+    int getAssetId();
+    void mergeAssetInfo (juce::ValueTree asset);
+    void requestPresetInfo (bool flag);
+    void requestUserData();
+    void handleApiResponses();
+    juce::File getProductPresetsFolder() const;
+    juce::File findPresetFile (const juce::String& name) const;
+    juce::ValueTree parsePresetFile (const juce::File& file) const;
+    void savePreset();
+    void setFavouriteName (int slot, const juce::String& name);
+    juce::String getFavouriteName (int slot);
+
+    // The settings file of this processor in the "Midi Maps" folder.
+    juce::File getSettingsFile() const;
+
+    //==============================================================================
+    // Listeners
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child) override;
+    void valueTreeParentChanged (juce::ValueTree& tree) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeRedirected (juce::ValueTree& tree) override;
+    void valueChanged (juce::Value&) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // Members, in construction order.
+    AudioNode audioNode;
+    std::shared_ptr<MySharedData> sharedData;
+    std::atomic<float> midiInputActivity { 0.0f };
+    std::atomic<float> midiOutputActivity { 0.0f };
+    juce::String awaitedPresetName;
+    juce::ChangeBroadcaster applyStateBroadcaster;
+    juce::ChangeBroadcaster savePresetBroadcaster;
+    bool presetListBuilt = false;
+    std::atomic<float> cpuLoad { 0.0f };
+    std::atomic<bool> isTopLevel { false };
+    juce::Array<int> gestureParameters;
+    bool armToRec = false;
+    int lastProgramNumber = -1;
+    std::unique_ptr<PlugLoadSave> loadSaveThread;
+    juce::CriticalSection processorLock;
+    juce::ValueTree packsTree { "packs" };
+    juce::ValueTree presetsTree { "presets" };
+    juce::ValueTree metaTree { "meta" };
+    juce::ValueTree stateTree { "state" };
+    juce::ValueTree settingsTree { "settings" };
+    juce::StringArray presetIndexNames;
+    juce::StringArray presetList;
+    juce::StringArray favouritePresets;
+    bool loadsDefaultPreset = true;
+    const juce::String currentPresetName { "Default" };
+    std::atomic<bool> stateRestored { false };
+    int pluginId = -1;
+    API_Adaptor apiAdaptor;
+    MidiParam enabledParam;
+    MidiParam gainParam;
+    MidiParam mixParam;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> wetSmoother { 0.0f };
+    MidiParam liveParam;
+    juce::String busyText;
+    float busyProgress = 0.0f;
+
+    // The dry/wet stage (host-facing processors only).
+    void applyDryWet (juce::AudioBuffer<float>& buffer);
+    void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi);
+
+protected:
+    // MIDI activity of a block: the level of its last event that has one, smoothed.
+    static float updateActivity (float activity, bool hasEvents, float level) noexcept;
+    static bool levelOfEvent (const juce::MidiMessage& message, float& level) noexcept;
+
+private:
+    void runLoadSaveJob (int mode, juce::ValueTree jobTree) override;
+    void applyStateJob (juce::ValueTree tree);
+    void applySettingsJob (juce::ValueTree tree);
+    void muteRunawayChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    void passMidiThrough (juce::MidiBuffer& midi, int numSamples) noexcept;
+    void postPresetStep (int step) noexcept;
+    void runAutomator (MidiParam& parameter, int numSamples) noexcept;
+    void performPostedPresetWork();
+    void forgetRestoredState (const juce::ValueTree& applied);
+    juce::ValueTree getPendingState() const;
+
+    // Work the audio thread hands to the message thread without locking or allocating.
+    struct AudioThreadPoster : public PostedWorkTarget
+    {
+        explicit AudioThreadPoster (InternalPlugin& o) : owner (o) {}
+        ~AudioThreadPoster() override { stopPostedWork(); }
+        void performPostedWork() override { owner.performPostedPresetWork(); }
+        InternalPlugin& owner;
+    };
+
+    // Block copies of the incoming MIDI, sized in prepareToPlay.
+    juce::MidiBuffer workingMidi;
+    juce::MidiBuffer learnMidi;
+
+    // Program-change steps (+1 next, -1 previous) and the first-block preset load.
+    juce::AbstractFifo presetStepFifo { 64 };
+    int presetSteps[64] {};
+    std::atomic<bool> defaultPresetLoadPosted { false };
+
+    // Set while a state job writes parameters, and until the host notifications it caused have
+    // been delivered: a restore never marks the preset dirty.
+    std::atomic<bool> restoringValues { false };
+
+    // The state most recently restored, until its job has applied it: what the host gets back
+    // if it asks for the state meanwhile.
+    juce::CriticalSection restoreLock;
+    juce::ValueTree restoredTree;
+    juce::ValueTree restoredCopy;
+
+    std::unique_ptr<AudioThreadPoster> poster;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
+};

@@ -1,0 +1,291 @@
+// The audio path of every processor. Runs on the host's audio thread (or inside the owner's
+// block for an embedded module): no lock, no allocation, no tree write, no wait.
+#include "core/InternalPlugin.h"
+
+#include "core/MySharedData.h"
+
+namespace
+{
+    constexpr float runawayLevel = 20.0f; // about +26 dBFS
+} // namespace
+
+//==============================================================================
+bool InternalPlugin::levelOfEvent (const juce::MidiMessage& m, float& level) noexcept
+{
+    if (m.isNoteOn())
+        level = (float) m.getVelocity() * 0.007874016f;
+    else if (m.isController())
+        level = (float) m.getControllerValue() / 127.0f;
+    else if (m.isPitchWheel())
+    {
+        const auto* d = m.getRawData();
+        level = (float) ((d[2] * 128) | d[1]) / 16129.0f;
+    }
+    else if (m.isAftertouch())
+        level = (float) m.getAfterTouchValue() / 127.0f;
+    else
+        return false;
+    return true;
+}
+
+float InternalPlugin::updateActivity (float activity, bool hasEvents, float level) noexcept
+{
+    if (hasEvents)
+    {
+        if (level > activity)
+            activity = level;
+        else
+            activity = (float) ((double) activity * 0.9 + (double) level * 0.1);
+        return activity < 0.05f ? 0.0f : activity;
+    }
+
+    if (activity > 0.0f)
+    {
+        activity = (float) ((double) activity * 0.9);
+        return activity < 0.1f ? 0.0f : activity;
+    }
+    return activity;
+}
+
+//==============================================================================
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (getSampleRate() <= 0.0)
+        return;
+
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    audioNode.updateInputLevels (buffer);
+
+    if (getPlayHead() == nullptr)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const bool hostFacing = isTopLevel.load();
+    if (hostFacing)
+    {
+        if (loadsDefaultPreset && ! stateRestored.load() && ! isSuspended() && ! defaultPresetLoadPosted.load()
+            && getPresetName().isEmpty())
+        {
+            stateRestored = true;
+            defaultPresetLoadPosted = true;
+            poster->postWork();
+        }
+
+        if (wrapperType == wrapperType_Standalone)
+            sharedData->playHead.advancePlayHead (numSamples, (float) getSampleRate());
+        else
+            sharedData->playHead.followHost (getPlayHead());
+    }
+
+    workingMidi.clear();
+    workingMidi.addEvents (midi, 0, -1, 0);
+    processMidiAndAutomation (numSamples, workingMidi);
+    midi.clear();
+
+    if (isSuspended())
+    {
+        // Silent while a state is applied, but notes and controllers still reach what follows,
+        // so nothing downstream hangs.
+        audioNode.workBuffer.clear();
+        buffer.clear();
+        passMidiThrough (midi, numSamples);
+        return;
+    }
+
+    if (hostFacing)
+        muteRunawayChannels (buffer);
+
+    dryBuffer.makeCopyOf (buffer, true);
+
+    process (buffer, workingMidi);
+
+    if (hostFacing)
+    {
+        muteRunawayChannels (buffer);
+        applyDryWet (buffer);
+    }
+
+    passMidiThrough (midi, numSamples);
+
+    float level = 0.0f;
+    for (const auto event : midi)
+        if (event.numBytes <= 3)
+            levelOfEvent (event.getMessage(), level);
+    midiOutputActivity = updateActivity (midiOutputActivity.load(), ! midi.isEmpty(), level);
+
+    audioNode.updateLevels (buffer);
+
+    if (numSamples > 64)
+    {
+        const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+        cpuLoad.exchange ((float) (elapsed / ((double) numSamples / getSampleRate())));
+    }
+}
+
+void InternalPlugin::passMidiThrough (juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    midi.clear();
+    midi.addEvents (workingMidi, 0, numSamples, 0);
+}
+
+void InternalPlugin::muteRunawayChannels (juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (buffer.hasBeenCleared())
+        return;
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch);
+        bool runaway = false;
+        for (int i = 0; i < buffer.getNumSamples() && ! runaway; ++i)
+        {
+            const auto x = samples[i];
+            runaway = std::isnan (x) || std::abs (x) > runawayLevel; // infinities too
+        }
+
+        if (runaway)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+    }
+}
+
+void InternalPlugin::applyDryWet (juce::AudioBuffer<float>& buffer)
+{
+    if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
+        return;
+
+    const auto n = buffer.getNumSamples();
+    const bool on = enabledParam.getPlainValue() != 0.0f;
+    const auto target = on && ! isSuspended() ? mixParam.getNormalisedValue() : 0.0f;
+
+    const auto start = wetSmoother.getCurrentValue();
+    wetSmoother.setTargetValue (target);
+    wetSmoother.skip (n);
+    const auto end = wetSmoother.getCurrentValue();
+
+    const bool constantWet = juce::approximatelyEqual (start, end);
+    const bool constantDry = juce::approximatelyEqual (1.0f - start, 1.0f - end);
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        if (! buffer.hasBeenCleared())
+        {
+            if (constantWet)
+                buffer.applyGain (ch, 0, n, start);
+            else
+                buffer.applyGainRamp (ch, 0, n, start, end);
+        }
+
+        if (ch < dryBuffer.getNumChannels() && n <= dryBuffer.getNumSamples())
+        {
+            if (constantDry)
+                buffer.addFrom (ch, 0, dryBuffer, ch, 0, n, 1.0f - start);
+            else
+                buffer.addFromWithRamp (ch, 0, dryBuffer.getReadPointer (ch), n, 1.0f - start, 1.0f - end);
+        }
+    }
+
+    audioNode.updateGains();
+    audioNode.applyGains (buffer);
+}
+
+//==============================================================================
+void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi)
+{
+    learnMidi.clear();
+    learnMidi.addEvents (midi, 0, -1, 0);
+
+    const bool hostFacing = isTopLevel.load();
+    float level = 0.0f;
+
+    for (const auto event : midi)
+    {
+        // Long messages (sysex) carry no level, are no program change and are not monitored;
+        // making a MidiMessage of one would allocate.
+        if (event.numBytes > 3)
+            continue;
+
+        const auto message = event.getMessage();
+        levelOfEvent (message, level);
+
+        if (! hostFacing)
+            continue;
+
+        if (message.isProgramChange())
+        {
+            const auto p = message.getProgramChangeNumber();
+            const auto q = lastProgramNumber;
+            if (q != -1)
+            {
+                if (p > q && p <= q + 10)
+                    postPresetStep (1);
+                else if (p < q && p >= q - 10)
+                    postPresetStep (-1);
+            }
+            lastProgramNumber = p;
+        }
+
+        sharedData->recordMidiMessage (message);
+    }
+
+    midiInputActivity = updateActivity (midiInputActivity.load(), ! midi.isEmpty(), level);
+
+    const auto& registered = getParameters();
+    const auto numRegistered = juce::jmin (registered.size(), params.size());
+
+    if (! midi.isEmpty())
+        for (int i = 0; i < numRegistered; ++i)
+            params.getUnchecked (i)->handleIncomingMidi (learnMidi, juce::String(), registered.getUnchecked (i)->getValue());
+
+    for (int i = 0; i < numRegistered; ++i)
+    {
+        auto* p = params.getUnchecked (i);
+        runAutomator (*p, numSamples);
+        p->stepPendingValue (numSamples);
+    }
+}
+
+void InternalPlugin::postPresetStep (int step) noexcept
+{
+    const auto scope = presetStepFifo.write (1);
+    if (scope.blockSize1 > 0)
+        presetSteps[scope.startIndex1] = step;
+    else if (scope.blockSize2 > 0)
+        presetSteps[scope.startIndex2] = step;
+    else
+        return; // more steps queued than anyone could press
+
+    poster->postWork();
+}
+
+void InternalPlugin::performPostedPresetWork()
+{
+    if (defaultPresetLoadPosted.exchange (false))
+        loadPresetByName (currentPresetName);
+
+    for (;;)
+    {
+        int step = 0;
+        {
+            const auto scope = presetStepFifo.read (1);
+            if (scope.blockSize1 > 0)
+                step = presetSteps[scope.startIndex1];
+            else if (scope.blockSize2 > 0)
+                step = presetSteps[scope.startIndex2];
+            else
+                break;
+        }
+
+        if (step > 0)
+            nextPreset();
+        else
+            previousPreset();
+    }
+}

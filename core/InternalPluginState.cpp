@@ -1,0 +1,289 @@
+// State tree, host chunk and the small accessors of the "meta" tree.
+#include "core/InternalPlugin.h"
+
+#include "core/MySharedData.h"
+#include "core/StateChunk.h"
+#include "presets/LibraryManager.h"
+#include "presets/PresetAvailability.h"
+
+namespace
+{
+    juce::String reduceToStateType (const juce::String& name)
+    {
+        return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    }
+} // namespace
+
+juce::Identifier InternalPlugin::getStateType() const
+{
+    const auto type = reduceToStateType (getName());
+    return type.isEmpty() ? juce::Identifier ("Plugin") : juce::Identifier (type);
+}
+
+//==============================================================================
+void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    juce::MemoryOutputStream out (destData, false);
+
+    // A restore whose job has not applied it yet: the host gets back what it gave, not the
+    // parameters of before.
+    auto pending = getPendingState();
+    (pending.isValid() ? pending : createStateTree (true)).writeToStream (out);
+}
+
+void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
+{
+    readStateData (data, sizeInBytes, true);
+}
+
+void InternalPlugin::readStateData (const void* data, int sizeInBytes, bool keepSession)
+{
+    stateRestored = true;
+
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    // Both encodings are read strictly: a truncated, oversized or random chunk gives no tree,
+    // and a tree that is not this processor's state is not applied either, so the processor keeps
+    // its state.
+    if (auto xml = StateChunk::readXmlBlock (data, (size_t) sizeInBytes))
+    {
+        if (xml->hasTagName (getStateType().toString()))
+            applyXmlState (*xml, keepSession);
+        return;
+    }
+
+    const auto tree = StateChunk::readTree (data, (size_t) sizeInBytes);
+    if (tree.isValid() && tree.getType() == getStateType())
+        applyStateTree (tree, keepSession);
+}
+
+void InternalPlugin::applyXmlState (const juce::XmlElement& xml, bool keepSession)
+{
+    applyStateTree (juce::ValueTree::fromXml (xml), keepSession);
+}
+
+juce::ValueTree InternalPlugin::createStateTree (bool withSession)
+{
+    juce::ValueTree root (getStateType());
+
+    for (int i = 0; i < metaTree.getNumProperties(); ++i)
+    {
+        const auto name = metaTree.getPropertyName (i);
+        root.setProperty (name, metaTree.getProperty (name), nullptr);
+    }
+    for (const auto& child : metaTree)
+        root.appendChild (child.createCopy(), nullptr);
+
+    if (withSession)
+    {
+        auto session = root.getChildWithName ("session");
+        if (! session.isValid())
+        {
+            session = juce::ValueTree ("session");
+            root.appendChild (session, nullptr);
+        }
+        writeSession (session);
+    }
+
+    enabledParam.writeState (root);
+
+    for (auto* p : params)
+        if (p->saveMode == 0 || (p->saveMode == 1 && withSession))
+            p->writeState (root);
+
+    audioNode.saveState (root);
+    addSubStates (root);
+    return root;
+}
+
+void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
+{
+    if (! tree.isValid())
+        return;
+
+    // A newer state replaces one that is being applied; a running settings job is not cancelled
+    // (the state queues behind it).
+    loadSaveThread->supersedeStateJobs (5000);
+
+    applyPresetTree (tree);
+
+    auto asset = tree.getChildWithName ("asset");
+    if (asset.hasProperty ("id"))
+        mergeAssetInfo (asset);
+
+    if (! keepSession)
+    {
+        auto session = tree.getChildWithName ("session");
+        if (session.isValid())
+            tree.removeChild (session, nullptr);
+    }
+
+    {
+        auto copy = tree.createCopy();
+
+        // A preset's state leaves the host-facing "Enabled" alone: the copy says so.
+        if (isTopLevel && ! copy.getChildWithName ("session").isValid())
+        {
+            enabledParam.writeState (copy);
+            copy.appendChild (juce::ValueTree ("session"), nullptr);
+        }
+
+        const juce::ScopedLock sl (restoreLock);
+        restoredTree = tree;
+        restoredCopy = copy;
+    }
+
+    stateTree = tree;
+
+    if (isTopLevel)
+    {
+        const auto version = (float) (double) tree.getProperty ("product_version", 0.0);
+        if (version != 8.28f)
+            requestPresetInfo (false);
+    }
+
+    applyStateBroadcaster.sendChangeMessage();
+}
+
+juce::ValueTree InternalPlugin::getPendingState() const
+{
+    const juce::ScopedLock sl (restoreLock);
+    return restoredCopy.isValid() ? restoredCopy.createCopy() : juce::ValueTree();
+}
+
+void InternalPlugin::forgetRestoredState (const juce::ValueTree& applied)
+{
+    const juce::ScopedLock sl (restoreLock);
+    if (restoredTree == applied)
+    {
+        restoredTree = {};
+        restoredCopy = {};
+    }
+}
+
+void InternalPlugin::addStateToTree (juce::ValueTree parent)
+{
+    // The message thread must not change the trees and parameters while they are copied. A
+    // thread asked to stop while it waits for the lock gives up without writing anything.
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    if (! mml.lockWasGained())
+        return;
+
+    // A module whose restored state still waits for its job writes that state.
+    auto pending = getPendingState();
+    parent.addChild (pending.isValid() ? pending : createStateTree (false), 0, nullptr);
+}
+
+void InternalPlugin::restoreStateFromTree (juce::ValueTree parent)
+{
+    loadSaveThread->supersedeStateJobs (5000);
+
+    const auto child = parent.getChildWithName (getStateType());
+    resetStateTrees();
+    applyPresetTree (child);
+    mergeAssetInfo (child.getChildWithName ("asset"));
+
+    if (child.isValid())
+        applyStateTree (child.createCopy(), false);
+}
+
+void InternalPlugin::resetStateTrees()
+{
+    metaTree = juce::ValueTree ("meta");
+    stateTree = juce::ValueTree ("state");
+}
+
+void InternalPlugin::setLoaded()
+{
+    if (! isTopLevel || settingsTree.getNumProperties() != 0)
+        return;
+
+    settingsTree.setProperty ("loaded", true, nullptr);
+    loadSaveThread->requestJob (PlugLoadSave::applySettingsMode, settingsTree);
+}
+
+//==============================================================================
+bool InternalPlugin::isDirty() const
+{
+    return metaTree.getProperty ("dirty", true);
+}
+
+juce::ValueTree InternalPlugin::getAssetTree()
+{
+    auto asset = metaTree.getChildWithName ("asset");
+    if (! asset.isValid())
+    {
+        asset = juce::ValueTree ("asset");
+        metaTree.appendChild (asset, nullptr);
+    }
+    return asset;
+}
+
+juce::ValueTree InternalPlugin::getPresetEntry (const juce::String& requested)
+{
+    auto name = requested;
+    const auto current = getPresetName();
+    if (name.equalsIgnoreCase (current) && name != current)
+        name = current;
+
+    for (const auto& entry : presetsTree)
+        if (entry["name"].toString() == name)
+            return entry;
+
+    juce::ValueTree entry ("Preset");
+    entry.setProperty ("name", name, nullptr);
+    presetsTree.appendChild (entry, nullptr);
+    return entry;
+}
+
+juce::ValueTree InternalPlugin::getPresetAssetTree (const juce::String& name)
+{
+    auto entry = getPresetEntry (name);
+    auto asset = entry.getChildWithName ("asset");
+    if (! asset.isValid())
+    {
+        asset = juce::ValueTree ("asset");
+        entry.appendChild (asset, nullptr);
+    }
+    return asset;
+}
+
+bool InternalPlugin::isCurrentPresetAvailable()
+{
+    return isPresetAvailable (metaTree, sharedData->getUserId());
+}
+
+void InternalPlugin::setOwned (bool owned)
+{
+    if ((bool) metaTree.getProperty ("owned", false) != owned)
+        metaTree.setProperty ("owned", owned, nullptr);
+}
+
+bool InternalPlugin::isAssetOwned()
+{
+    const auto id = getAssetId();
+    if (id == -1)
+        return true;
+
+    const bool assetOwned = getAssetTree().getProperty ("owned", false);
+    auto* library = sharedData->getLibraryManager();
+    const bool libraryOwned = library != nullptr && library->isClipOwned (id);
+
+    if (! assetOwned && ! libraryOwned)
+        return false;
+
+    if (! assetOwned)
+        setAssetOwned (true);
+    if (! libraryOwned && library != nullptr)
+        library->getClip (id).setProperty ("owned", true, nullptr);
+    return true;
+}
+
+void InternalPlugin::setAssetOwned (bool owned)
+{
+    auto asset = getAssetTree();
+    if ((bool) asset.getProperty ("owned", false) != owned)
+        asset.setProperty ("owned", owned, nullptr);
+}

@@ -1,0 +1,117 @@
+#include "presets/PresetFiles.h"
+
+#include "core/StateChunk.h"
+
+namespace PresetFiles
+{
+    namespace
+    {
+        // Preset files hold one state stream as text; a few hundred kilobytes at most.
+        constexpr juce::int64 maxPresetFileSize = 32 * 1024 * 1024;
+
+        juce::Array<juce::File> allPresetFiles (const juce::File& productFolder)
+        {
+            if (! productFolder.isDirectory())
+                return {};
+            return productFolder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + extension);
+        }
+
+        bool namesEqual (const juce::String& a, const juce::String& b)
+        {
+            return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+        }
+    } // namespace
+
+    bool isUsableName (const juce::String& name)
+    {
+        return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && name != "." && name != "..";
+    }
+
+    juce::File findPresetFile (const juce::File& productFolder, const juce::String& name)
+    {
+        if (! isUsableName (name))
+            return {};
+
+        const auto fileName = name + extension;
+        juce::Array<juce::File> copies;
+        for (const auto& f : allPresetFiles (productFolder))
+            if (namesEqual (f.getFileName(), fileName))
+                copies.add (f);
+
+        if (copies.isEmpty())
+            return {};
+        if (copies.size() == 1)
+            return copies.getFirst();
+
+        // Keep the newest copy; ties keep the one found first, and unreadable times never win.
+        juce::File best;
+        juce::int64 bestTime = 0;
+        for (const auto& f : copies)
+        {
+            const auto t = f.getLastModificationTime().toMilliseconds();
+            if (t > bestTime)
+            {
+                bestTime = t;
+                best = f;
+            }
+        }
+
+        if (best == juce::File())
+            return copies.getFirst();
+
+        for (const auto& f : copies)
+            if (f != best && f.existsAsFile() && f.isAChildOf (productFolder))
+                f.deleteFile();
+
+        return best;
+    }
+
+    juce::ValueTree parsePresetFile (const juce::File& file)
+    {
+        if (! file.existsAsFile() || file.getSize() > maxPresetFileSize)
+            return {};
+
+        juce::MemoryBlock data;
+        if (! file.loadFileAsData (data))
+            return {};
+
+        const auto* bytes = static_cast<const char*> (data.getData());
+        auto size = data.getSize();
+        if (size >= 3 && memcmp (bytes, "\xef\xbb\xbf", 3) == 0) // byte-order mark
+        {
+            bytes += 3;
+            size -= 3;
+        }
+
+        auto xml = StateChunk::parseXmlText (StateChunk::stringFromUntrustedUtf8 (bytes, size));
+        if (xml == nullptr || xml->getNumAttributes() == 0)
+            return {};
+
+        return juce::ValueTree::fromXml (*xml);
+    }
+
+    juce::StringArray listPresetNames (const juce::File& productFolder)
+    {
+        juce::StringArray names;
+        for (const auto& f : allPresetFiles (productFolder))
+        {
+            const auto base = f.getFileNameWithoutExtension();
+            if (base.isNotEmpty() && ! names.contains (base, true))
+                names.add (base);
+        }
+        names.sort (true);
+        return names;
+    }
+
+    juce::String encodeState (const juce::MemoryBlock& bytes)
+    {
+        return juce::String::toHexString (bytes.getData(), (int) bytes.getSize(), 1);
+    }
+
+    juce::MemoryBlock decodeState (const juce::String& text)
+    {
+        juce::MemoryBlock bytes;
+        bytes.loadFromHexString (text);
+        return bytes;
+    }
+} // namespace PresetFiles

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+// Local preset files: "<name>.fx", XML with a "Preset" root whose "state" attribute holds the
+// processor's state stream as hexadecimal byte pairs. They live below a product folder
+// (presets folder / processor name / pack / name.fx).
+namespace PresetFiles
+{
+    constexpr const char* extension = ".fx";
+
+    // A preset name that can stand for a file name inside a folder: not empty, no path
+    // separators, not "." or "..".
+    bool isUsableName (const juce::String& name);
+
+    // The newest file called name.fx anywhere below the product folder; the empty File when
+    // there is none. Older copies of the same name are deleted. Names are matched exactly, never
+    // as wildcards.
+    juce::File findPresetFile (const juce::File& productFolder, const juce::String& name);
+
+    // The file's tree ("Preset" with its attributes as properties and its "asset" child), or an
+    // invalid tree when it does not parse or its root has no attribute. The file is left alone.
+    juce::ValueTree parsePresetFile (const juce::File& file);
+
+    // Base names of every .fx file below the product folder, each once (ignoring case), sorted
+    // ignoring case.
+    juce::StringArray listPresetNames (const juce::File& productFolder);
+
+    // The "state" attribute: bytes as lower-case hex pairs separated by blanks, and back.
+    juce::String encodeState (const juce::MemoryBlock& bytes);
+    juce::MemoryBlock decodeState (const juce::String& text);
+} // namespace PresetFiles

@@ -1,0 +1,480 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/Constants.h"
+#include "core/MoravelProcessor.h"
+#include "core/PostedWork.h"
+#include "presets/PresetFiles.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    // A host's play head with a plain position.
+    struct TestPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            info.setIsPlaying (true);
+            return info;
+        }
+    };
+
+    TestPlayHead playHead;
+
+    std::unique_ptr<MoravelProcessor> makeProduct()
+    {
+        std::unique_ptr<MoravelProcessor> p (static_cast<MoravelProcessor*> (createPluginFilter()));
+        p->setPlayHead (&playHead);
+        return p;
+    }
+
+    void prepare (InternalPlugin& p, double rate = 44100.0, int block = 256)
+    {
+        p.setPlayConfigDetails (2, 2, rate, block);
+        p.prepareToPlay (rate, block);
+    }
+
+    bool waitUntilIdle (InternalPlugin& p, int ms = 3000)
+    {
+        return qvtest::pumpUntil ([&] { return ! p.isSuspended(); }, ms);
+    }
+
+    juce::MemoryBlock stateOf (InternalPlugin& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::AudioBuffer<float> constantBlock (float value, int n = 256)
+    {
+        juce::AudioBuffer<float> b (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (b.getWritePointer (ch), value, n);
+        return b;
+    }
+
+    // A processor of no product: the base's own answers.
+    struct BareProcessor : InternalPlugin
+    {
+        BareProcessor()
+            : InternalPlugin (BusesProperties()
+                                  .withInput ("In", juce::AudioChannelSet::stereo(), true)
+                                  .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+        {
+            postConstruct();
+        }
+        void prepare (double, int) override {}
+        void process (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        std::unique_ptr<juce::Component> createProcessorPanel() override { return std::make_unique<juce::Component>(); }
+    };
+} // namespace
+
+TEST (Processor, IdentityProgramsAndChannelNames)
+{
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+
+    EXPECT_EQ (product->getName(), "Moravel");
+    EXPECT_EQ (product->getStateType().toString(), "Moravel");
+    EXPECT_EQ (product->equaliser.getStateType().toString(), "GraphicEqualizer");
+    EXPECT_EQ (product->getNumPrograms(), 1);
+    EXPECT_EQ (product->getCurrentProgram(), 0);
+    EXPECT_EQ (product->getProgramName (0), "");
+    EXPECT_EQ (product->getInputChannelName (0), "1");
+    EXPECT_EQ (product->getOutputChannelName (1), "2");
+    EXPECT_TRUE (product->isHostFacing());
+    EXPECT_FALSE (product->equaliser.isHostFacing());
+
+    // The factory registers the parameters again: nothing is added twice.
+    EXPECT_EQ (product->getParameters().size(), 36);
+    product->postConstruct();
+    EXPECT_EQ (product->getParameters().size(), 36);
+
+    EXPECT_EQ (product->getParameterName (5), "Freq 20");
+    EXPECT_LE (product->getParameterName (1).length(), 10);
+    EXPECT_EQ (product->getParameterName (36), "");
+
+    juce::PluginDescription d;
+    product->fillInPluginDescription (d);
+    EXPECT_EQ (d.uniqueId, 38);
+    EXPECT_EQ (d.name, "Moravel");
+    EXPECT_EQ (d.manufacturerName, "Quenford Software");
+    EXPECT_EQ (d.version, "8.2.8");
+    EXPECT_EQ (d.numInputChannels, 2);
+    EXPECT_FALSE (d.isInstrument);
+
+    product->equaliser.fillInPluginDescription (d);
+    EXPECT_EQ (d.uniqueId, 39);
+
+    BareProcessor bare;
+    bare.fillInPluginDescription (d);
+    EXPECT_EQ (d.uniqueId, -1);
+    EXPECT_EQ (d.name, "Plugin");
+    EXPECT_EQ (bare.getStateType().toString(), "Plugin");
+
+    // Mono in and out is a layout the base processes; the product insists on stereo.
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    EXPECT_TRUE (bare.checkBusesLayoutSupported (mono));
+    EXPECT_FALSE (product->checkBusesLayoutSupported (mono));
+}
+
+TEST (Processor, LimiterShapes)
+{
+    struct Case
+    {
+        float in, out;
+    };
+    for (auto c : { Case { 0.5f, 0.79926f }, Case { 2.0f, 1.0f }, Case { -2.0f, -1.0f }, Case { 0.0f, 0.0f } })
+    {
+        float x = c.in;
+        MoravelProcessor::saturate (&x, 1);
+        MoravelProcessor::softClip (&x, 1);
+        EXPECT_NEAR (x, c.out, 1e-4f) << c.in;
+    }
+
+    // The soft clip alone: not continuous at its threshold.
+    float y[] = { 0.5f, -0.3f, 0.7f, 0.666f };
+    MoravelProcessor::softClip (y, 4);
+    EXPECT_NEAR (y[0], 0.68819f, 1e-4f);
+    EXPECT_NEAR (y[1], -0.43694f, 1e-4f);
+    EXPECT_EQ (y[2], 1.0f);
+    EXPECT_NEAR (y[3], 0.852f, 1e-3f);
+}
+
+// While a job applies a state the block is silent, its MIDI still passes, and the host gets back
+// the state it just gave.
+TEST (Processor, SuspendedBlockIsSilentButPassesMidi)
+{
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+
+    product->getParamAt (MoravelProcessor::mixIndex)->setValueQuantised (0.25f, true, 0.0);
+    const auto chunk = stateOf (*product);
+    product->getParamAt (MoravelProcessor::mixIndex)->setValueQuantised (0.75f, true, 0.0);
+
+    {
+        // Hold the processor's lock: the state job starts and waits for it.
+        const juce::ScopedLock sl (product->processorLock);
+        product->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (stateOf (*product), chunk);
+
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->isSuspended(); }, 2000));
+
+        auto buffer = constantBlock (0.5f);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 255);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 61), 256); // beyond the block
+        product->processBlock (buffer, midi);
+
+        EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+        EXPECT_EQ (midi.getNumEvents(), 2);
+        EXPECT_EQ (stateOf (*product), chunk);
+        EXPECT_NEAR (product->getParamAt (MoravelProcessor::mixIndex)->getNormalisedValue(), 0.75f, 1e-6f);
+    }
+
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_NEAR (product->getParamAt (MoravelProcessor::mixIndex)->getNormalisedValue(), 0.25f, 1e-6f);
+}
+
+// A host that restores right after creating the instance: the start-up settings job is not
+// cancelled, the state is applied after it.
+TEST (Processor, RestoreDuringTheSettingsJobQueuesBehindIt)
+{
+    juce::MemoryBlock chunk;
+    {
+        auto source = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*source));
+        source->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.9f, true, 0.0);
+        chunk = stateOf (*source);
+    }
+
+    auto product = std::make_unique<MoravelProcessor>();
+    product->setPlayHead (&playHead);
+    {
+        const juce::ScopedLock sl (product->processorLock);
+        product->markTopLevel(); // starts the settings job, which waits for the lock
+        ASSERT_TRUE (product->isLoading());
+        product->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        qvtest::pump (50);
+        EXPECT_TRUE (product->isSuspended());
+    }
+
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_EQ (product->settingsTree["pluginName"].toString(), "Moravel"); // the settings job ran
+    EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.9f, 1e-5f);
+}
+
+TEST (Processor, OnlyTheHostFacingProcessorWritesItsSettingsFile)
+{
+    const auto productFile = midiMapsFolder.getChildFile ("Moravel");
+    const auto moduleFile = midiMapsFolder.getChildFile ("Graphic Equalizer");
+    productFile.deleteFile();
+    moduleFile.deleteFile();
+
+    {
+        GraphicEQProcessor module;
+    }
+    EXPECT_FALSE (moduleFile.exists());
+
+    {
+        auto product = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*product));
+        product->setFavouriteName (3, "Warm Pad");
+    }
+    EXPECT_FALSE (moduleFile.exists());
+    ASSERT_TRUE (productFile.existsAsFile());
+
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_EQ (product->getFavouriteName (3), "Warm Pad");
+    EXPECT_EQ (product->getFavouriteName (2), "");
+    EXPECT_FALSE (product->armToRec);
+    product.reset();
+    productFile.deleteFile();
+}
+
+TEST (Processor, LiveModeSwitchesEnabledWhileAControlIsTouched)
+{
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+    auto* enabled = product->getParamAt (MoravelProcessor::enabledIndex);
+    auto* q = product->getParameters()[MoravelProcessor::qIndex];
+
+    product->setLive (true);
+    EXPECT_EQ (product->enabledParam.buttonMode, MidiParam::momentaryMode);
+    EXPECT_EQ (enabled->getPlainValue(), 0.0f);
+
+    q->beginChangeGesture();
+    EXPECT_EQ (enabled->getPlainValue(), 1.0f);
+    q->endChangeGesture();
+    EXPECT_EQ (enabled->getPlainValue(), 0.0f);
+
+    // Leaving live mode with "Enabled" off turns it fully on.
+    product->setLive (false);
+    EXPECT_EQ (product->enabledParam.buttonMode, MidiParam::toggleMode);
+    EXPECT_EQ (enabled->getPlainValue(), 1.0f);
+
+    // Out of live mode a touch changes nothing.
+    product->enabledParam.setPlainValue (0.0f);
+    q->beginChangeGesture();
+    q->endChangeGesture();
+    EXPECT_EQ (enabled->getPlainValue(), 0.0f);
+}
+
+// Switching "Enabled" on ramps the wet part in over exactly one block.
+TEST (Processor, WetPartRampsInOverOneBlock)
+{
+    auto product = makeProduct();
+    prepare (*product, 44100.0, 256);
+    ASSERT_TRUE (waitUntilIdle (*product));
+
+    product->getParamAt (MoravelProcessor::limiterIndex)->setPlainValue (1.0f);
+    product->getParamAt (MoravelProcessor::filterIndex)->setPlainValue (0.0f);
+
+    // Settle every filter and fade with the effect off (dry only).
+    for (int i = 0; i < 200; ++i)
+    {
+        auto b = constantBlock (0.5f);
+        juce::MidiBuffer midi;
+        product->processBlock (b, midi);
+    }
+
+    const float gain = 0.7079458f;
+    const float wet = 0.79926f; // the limiter's output for 0.5
+
+    product->enabledParam.setPlainValue (1.0f);
+    auto b = constantBlock (0.5f);
+    juce::MidiBuffer midi;
+    product->processBlock (b, midi);
+    for (int k = 0; k < 256; k += 15)
+    {
+        const float w = (float) k / 256.0f;
+        EXPECT_NEAR (b.getSample (0, k), gain * (w * wet + (1.0f - w) * 0.5f), 2e-4f) << k;
+    }
+
+    b = constantBlock (0.5f);
+    product->processBlock (b, midi);
+    EXPECT_NEAR (b.getSample (1, 100), gain * wet, 2e-4f);
+}
+
+//==============================================================================
+namespace
+{
+    juce::File productPresets() { return userPresetsFolder.getChildFile ("Moravel"); }
+
+    void writePreset (const juce::String& name, const juce::MemoryBlock& state)
+    {
+        juce::ValueTree preset ("Preset");
+        preset.setProperty ("name", name, nullptr);
+        preset.setProperty ("product_name", "Moravel", nullptr);
+        preset.setProperty ("product_version", "8.28", nullptr);
+        preset.setProperty ("state", PresetFiles::encodeState (state), nullptr);
+        preset.setProperty ("preset_name", name, nullptr);
+        preset.appendChild (juce::ValueTree ("asset"), nullptr);
+        const auto file = productPresets().getChildFile ("User").getChildFile (name + ".fx");
+        file.getParentDirectory().createDirectory();
+        preset.createXml()->writeTo (file);
+    }
+
+    // Presets A, B and C that differ in "Q".
+    void writeThreePresets()
+    {
+        productPresets().deleteRecursively();
+        auto maker = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*maker));
+        const char* names[] = { "A", "B", "C" };
+        for (int i = 0; i < 3; ++i)
+        {
+            maker->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.1f + 0.2f * (float) i, true, 0.0);
+            writePreset (names[i], stateOf (*maker));
+        }
+    }
+
+    void programChange (InternalPlugin& p, int program)
+    {
+        auto b = constantBlock (0.0f, 64);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
+        p.processBlock (b, midi);
+        PostedWork::flush();
+        qvtest::pump (20);
+    }
+} // namespace
+
+TEST (Processor, ProgramChangesStepWithinTenOfTheLastOne)
+{
+    writeThreePresets();
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+
+    struct Step
+    {
+        int program;
+        const char* preset;
+    };
+    for (auto s : { Step { 5, "" }, Step { 9, "A" }, Step { 20, "A" }, Step { 12, "C" }, Step { 12, "C" }, Step { 13, "A" },
+                    Step { 2, "A" } })
+    {
+        programChange (*product, s.program);
+        EXPECT_EQ (product->getPresetName(), s.preset) << "program " << s.program;
+    }
+
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.1f, 1e-5f);
+    productPresets().deleteRecursively();
+}
+
+TEST (Processor, FirstBlockLoadsDefaultUnlessAStateWasRestored)
+{
+    productPresets().deleteRecursively();
+    {
+        auto maker = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*maker));
+        maker->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.3f, true, 0.0);
+        writePreset ("Default", stateOf (*maker));
+    }
+
+    {
+        auto product = makeProduct();
+        prepare (*product);
+        ASSERT_TRUE (waitUntilIdle (*product));
+        auto b = constantBlock (0.1f);
+        juce::MidiBuffer midi;
+        product->processBlock (b, midi);
+        PostedWork::flush();
+        ASSERT_TRUE (waitUntilIdle (*product));
+        EXPECT_EQ (product->getPresetName(), "Default");
+        EXPECT_TRUE ((bool) product->getMetaTree()["owned"]); // the current preset is owned
+        EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.3f, 1e-5f);
+    }
+
+    {
+        auto product = makeProduct();
+        prepare (*product);
+        ASSERT_TRUE (waitUntilIdle (*product));
+        const auto own = stateOf (*product);
+        product->setStateInformation (own.getData(), (int) own.getSize());
+        auto b = constantBlock (0.1f);
+        juce::MidiBuffer midi;
+        product->processBlock (b, midi);
+        PostedWork::flush();
+        ASSERT_TRUE (waitUntilIdle (*product));
+        EXPECT_EQ (product->getPresetName(), "");
+    }
+
+    {
+        // Destroyed with the load still posted: nothing happens.
+        auto product = makeProduct();
+        prepare (*product);
+        ASSERT_TRUE (waitUntilIdle (*product));
+        auto b = constantBlock (0.1f);
+        juce::MidiBuffer midi;
+        product->processBlock (b, midi);
+        product.reset();
+        PostedWork::flush();
+        qvtest::pump (20);
+    }
+    productPresets().deleteRecursively();
+}
+
+TEST (Processor, ParameterChangesMarkThePresetDirtyButRestoresDoNot)
+{
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+    const auto chunk = stateOf (*product);
+
+    product->setDirty (false);
+    EXPECT_FALSE (product->isDirty());
+    product->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (waitUntilIdle (*product));
+    qvtest::pump (50);
+    EXPECT_FALSE (product->isDirty());
+
+    // Nor does a restore that changes values.
+    product->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.9f, true, 0.0);
+    const auto other = stateOf (*product);
+    product->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.2f, true, 0.0);
+    qvtest::pump (50);
+    product->setDirty (false);
+    product->setStateInformation (other.getData(), (int) other.getSize());
+    ASSERT_TRUE (waitUntilIdle (*product));
+    qvtest::pump (100);
+    EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.9f, 1e-5f);
+    EXPECT_FALSE (product->isDirty());
+
+    product->getParameters()[MoravelProcessor::qIndex]->setValueNotifyingHost (0.42f);
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return product->isDirty(); }, 2000));
+
+    // A "Dirty" flag set on a child of "meta" marks the processor dirty; false does nothing.
+    product->setDirty (false);
+    auto asset = product->getAssetTree();
+    asset.setProperty ("Dirty", false, nullptr);
+    EXPECT_FALSE (product->isDirty());
+    asset.setProperty ("Dirty", true, nullptr);
+    EXPECT_TRUE (product->isDirty());
+}
+
+TEST (Processor, PresetEntriesAndAssetOwnership)
+{
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+
+    product->getMetaTree().setProperty ("name", "Default", nullptr);
+    auto entry = product->getPresetEntry ("default");
+    EXPECT_EQ (entry["name"].toString(), "Default");
+    EXPECT_EQ (product->getPresetEntry ("Default"), entry);
+    EXPECT_EQ (product->presetsTree.getNumChildren(), 1);
+
+    EXPECT_EQ (product->getAssetId(), -1);
+    EXPECT_TRUE (product->isAssetOwned()); // no asset: nothing to own
+}

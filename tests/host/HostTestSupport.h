@@ -1,0 +1,142 @@
+#pragma once
+
+// Loading the built VST3 bundle the way a host does, on the message thread, and driving it.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace hosttest
+{
+    inline std::unique_ptr<juce::PluginDescription> findDescription()
+    {
+        juce::VST3PluginFormat format;
+        juce::OwnedArray<juce::PluginDescription> types;
+        format.findAllTypesForFile (types, QV_VST3_BUNDLE);
+        if (types.size() != 1)
+            return {};
+        return std::make_unique<juce::PluginDescription> (*types[0]);
+    }
+
+    // A loaded instance, prepared, with its settings job given time to finish.
+    inline std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512, bool prepare = true)
+    {
+        auto description = findDescription();
+        if (description == nullptr)
+            return {};
+
+        juce::VST3PluginFormat format;
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+        if (instance == nullptr)
+            return {};
+
+        if (prepare)
+            instance->prepareToPlay (sampleRate, blockSize);
+        qvtest::pump (100);
+        return instance;
+    }
+
+    // The plug-in's own chunk inside the host's state ("VST3PluginState", base64 "IComponent"),
+    // without the private data JUCE's client appends.
+    inline juce::MemoryBlock pluginChunk (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (xml == nullptr)
+            return {};
+
+        juce::MemoryBlock data;
+        if (auto* component = xml->getChildByName ("IComponent"))
+            data.fromBase64Encoding (component->getAllSubText());
+
+        // Trailer: int64 0, private tree, int64 size, "JUCEPrivateData".
+        const juce::String magic ("JUCEPrivateData");
+        const auto magicSize = (size_t) magic.length();
+        if (data.getSize() >= magicSize + 16
+            && memcmp (static_cast<const char*> (data.getData()) + data.getSize() - magicSize, magic.toRawUTF8(), magicSize) == 0)
+        {
+            juce::uint64 privateSize = 0;
+            memcpy (&privateSize, static_cast<const char*> (data.getData()) + data.getSize() - magicSize - 8, 8);
+            data.setSize (data.getSize() - magicSize - 8 - (size_t) privateSize - 8);
+        }
+        return data;
+    }
+
+    // Hands the plug-in exactly these bytes as its chunk, through the host's state format.
+    inline void restoreChunk (juce::AudioPluginInstance& instance, const void* data, size_t size)
+    {
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (juce::MemoryBlock (data, size).toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (state, hostState);
+        instance.setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+
+    inline void restoreChunk (juce::AudioPluginInstance& instance, const juce::MemoryBlock& chunk)
+    {
+        restoreChunk (instance, chunk.getData(), chunk.getSize());
+    }
+
+    inline juce::Array<float> parameterValues (juce::AudioPluginInstance& instance)
+    {
+        juce::Array<float> values;
+        for (auto* p : instance.getParameters())
+            values.add (p->getValue());
+        return values;
+    }
+
+    inline juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (100) == name)
+                return p;
+        return nullptr;
+    }
+
+    // Sets a parameter the way a host's automation does.
+    inline void setParameter (juce::AudioProcessorParameter& p, float normalised)
+    {
+        p.beginChangeGesture();
+        p.setValueNotifyingHost (normalised);
+        p.endChangeGesture();
+    }
+
+    // Runs one block; the buffer holds the input on entry and the output on return.
+    inline void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        instance.processBlock (buffer, midi);
+    }
+
+    inline void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        instance.processBlock (buffer, midi);
+    }
+
+    inline bool isFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return true;
+    }
+
+    inline bool isSilent (const juce::AudioBuffer<float>& buffer)
+    {
+        return buffer.getMagnitude (0, buffer.getNumSamples()) == 0.0f;
+    }
+
+    // A deterministic test signal: a different sine on each channel.
+    inline void fillSignal (juce::AudioBuffer<float>& buffer, int startSample, double sampleRate = 44100.0)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, (float) ((ch == 0 ? 0.5 : 0.25) * std::sin (2.0 * juce::MathConstants<double>::pi * (ch == 0 ? 440.0 : 1234.5) * (startSample + i) / sampleRate)));
+    }
+} // namespace hosttest

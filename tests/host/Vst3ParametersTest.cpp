@@ -1,0 +1,66 @@
+#include "HostTestSupport.h"
+
+namespace
+{
+    // The host's id of a parameter: JUCE's client hashes the parameter's string id and clears the
+    // top bit.
+    juce::String vstIdOf (const juce::String& parameterId)
+    {
+        return juce::String ((juce::uint32) parameterId.hashCode() & 0x7fffffffu);
+    }
+
+    // Position of a plain value on a range whose skew puts `centre` at 0.5.
+    double skewedPosition (double lo, double hi, double centre, double value)
+    {
+        const auto skew = std::log (0.5) / std::log ((centre - lo) / (hi - lo));
+        return std::pow ((value - lo) / (hi - lo), skew);
+    }
+
+    struct Expected
+    {
+        juce::String name, id, label;
+        double lo, hi, initial, defaultValue;
+    };
+} // namespace
+
+TEST (Vst3Parameters, AreTheProductsThirtySixPlusBypass)
+{
+    auto instance = hosttest::load();
+    ASSERT_NE (instance, nullptr);
+
+    // Band edges of the equaliser, stepping evenly on the mel scale from 20 Hz.
+    const int bandHz[] = { 20, 102, 194, 296, 410, 537, 679, 837, 1012, 1209, 1427, 1670, 1942, 2244, 2581, 2956,
+                           3375, 3841, 4361, 4940, 5586, 6305, 7107, 8000, 8996, 10105, 11342, 12720, 14255, 15967, 17874 };
+
+    std::vector<Expected> expected {
+        { "Enabled", "intPlugEnabled", "", 0.0, 1.0, 0.0, 1.0 },
+        { "Mix", "Mix", "%", 0.0, 100.0, 1.0, 1.0 },
+        { "Limit", "Use Limiter", "", 0.0, 1.0, 0.0, 0.0 },
+        { "Q", "Q", "", 0.1, 20.0, skewedPosition (0.1, 20.0, 5.0, 0.70710677), 0.70710677 },
+        { "Filter", "Filter Mix", "", 0.0, 1.0, 1.0, 1.0 },
+    };
+    for (int k = 0; k < 31; ++k)
+        expected.push_back ({ "Freq " + juce::String (bandHz[k]), "test" + juce::String (k), "dB", -100.0, 20.0, 0.5, 0.8333333 });
+
+    const auto& params = instance->getParameters();
+    ASSERT_EQ (params.size(), 37);
+
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto& e = expected[i];
+        auto* p = params[(int) i];
+        auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (p);
+        ASSERT_NE (hosted, nullptr);
+        SCOPED_TRACE (("parameter " + juce::String ((int) i) + " " + e.name).toStdString());
+
+        EXPECT_EQ (p->getName (100), e.name);
+        EXPECT_EQ (hosted->getParameterID(), vstIdOf (e.id));
+        EXPECT_EQ (p->getLabel(), e.label);
+        EXPECT_NEAR (p->getText (0.0f, 100).getDoubleValue(), e.lo, 1e-4);
+        EXPECT_NEAR (p->getText (1.0f, 100).getDoubleValue(), e.hi, 1e-4);
+        EXPECT_NEAR (p->getValue(), e.initial, 1e-5);
+        EXPECT_NEAR (p->getDefaultValue(), e.defaultValue, 1e-6);
+    }
+
+    EXPECT_EQ (params[36]->getName (100), "Bypass");
+}

@@ -1,0 +1,163 @@
+#include "HostTestSupport.h"
+
+#include "core/StateChunk.h"
+
+namespace
+{
+    // Distinct values for every parameter of the product (the host's "Bypass" excepted).
+    void setDistinctValues (juce::AudioPluginInstance& instance)
+    {
+        const auto& params = instance.getParameters();
+        for (int i = 0; i < params.size() - 1; ++i)
+        {
+            const bool isSwitch = i == 0 || i == 2 || i == 4;
+            const auto v = isSwitch ? (i == 4 ? 0.0f : 1.0f) : 0.05f + 0.9f * (float) ((i * 37) % 100) / 100.0f;
+            hosttest::setParameter (*params[i], v);
+        }
+        qvtest::pump (50);
+    }
+
+    bool valuesMatch (const juce::Array<float>& a, const juce::Array<float>& b, float tolerance = 1e-5f)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (std::abs (a[i] - b[i]) > tolerance)
+                return false;
+        return true;
+    }
+} // namespace
+
+TEST (Vst3State, ChunkRoundTripRestoresEveryParameter)
+{
+    auto source = hosttest::load();
+    ASSERT_NE (source, nullptr);
+    setDistinctValues (*source);
+    const auto wanted = hosttest::parameterValues (*source);
+    const auto chunk = hosttest::pluginChunk (*source);
+    ASSERT_GT (chunk.getSize(), 0u);
+
+    auto target = hosttest::load();
+    ASSERT_NE (target, nullptr);
+    ASSERT_FALSE (valuesMatch (hosttest::parameterValues (*target), wanted));
+
+    hosttest::restoreChunk (*target, chunk);
+
+    // Asked for its state at once, while the job may still be pending, the processor gives back
+    // what it was given.
+    EXPECT_EQ (hosttest::pluginChunk (*target), chunk);
+
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return valuesMatch (hosttest::parameterValues (*target), wanted); }, 5000));
+}
+
+TEST (Vst3State, AcceptsAnXmlChunk)
+{
+    auto source = hosttest::load();
+    ASSERT_NE (source, nullptr);
+    setDistinctValues (*source);
+    const auto wanted = hosttest::parameterValues (*source);
+    const auto chunk = hosttest::pluginChunk (*source);
+
+    const auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    ASSERT_EQ (tree.getType().toString(), "Moravel");
+    juce::MemoryBlock xmlChunk;
+    juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), xmlChunk);
+    ASSERT_EQ (memcmp (xmlChunk.getData(), "VC2!", 4), 0);
+
+    auto target = hosttest::load();
+    ASSERT_NE (target, nullptr);
+    hosttest::restoreChunk (*target, xmlChunk);
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return valuesMatch (hosttest::parameterValues (*target), wanted); }, 5000));
+}
+
+// The chunk's layout: the equaliser's tree, the metadata children, an empty "session", "Enabled",
+// the parameters in host order, the four output-stage parameters.
+TEST (Vst3State, ChunkHoldsTheTreesInTheirOrder)
+{
+    auto instance = hosttest::load();
+    ASSERT_NE (instance, nullptr);
+    const auto chunk = hosttest::pluginChunk (*instance);
+    const auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    ASSERT_TRUE (tree.isValid());
+
+    juce::StringArray types;
+    for (const auto& child : tree)
+        types.add (child.getType().toString());
+
+    ASSERT_GE (types.size(), 4);
+    EXPECT_EQ (types[0], "GraphicEqualizer");
+    const auto session = types.indexOf ("session");
+    ASSERT_GE (session, 1);
+    EXPECT_EQ (tree.getChild (session).getNumChildren(), 0);
+    EXPECT_EQ (types[session + 1], "intPlugEnabled");
+    EXPECT_EQ (types[session + 2], "Mix");
+    EXPECT_EQ (types[session + 3], "UseLimiter");
+    EXPECT_EQ (types[session + 4], "Q");
+    EXPECT_EQ (types[session + 5], "FilterMix");
+    EXPECT_EQ (types[session + 6], "test0");
+    EXPECT_EQ (types[session + 36], "test30");
+    EXPECT_EQ (types.joinIntoString (",", session + 37, 4), "Volume,Pan,Mute,Solo");
+    EXPECT_EQ (types.size(), session + 41);
+}
+
+TEST (Vst3State, TruncatedOrRandomChunksChangeNothing)
+{
+    auto instance = hosttest::load();
+    ASSERT_NE (instance, nullptr);
+    setDistinctValues (*instance);
+    const auto chunk = hosttest::pluginChunk (*instance);
+    const auto before = hosttest::parameterValues (*instance);
+
+    juce::MemoryBlock xmlChunk;
+    {
+        const auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        juce::AudioProcessor::copyXmlToBinary (*tree.createXml(), xmlChunk);
+    }
+
+    juce::Random random (42);
+    for (int i = 0; i < 10000; ++i)
+    {
+        juce::MemoryBlock data;
+        switch (i % 5)
+        {
+            case 0: // every prefix of the real chunk, over and over
+                data.append (chunk.getData(), (size_t) (i / 5) % chunk.getSize());
+                break;
+            case 1: // a prefix of the XML chunk (its length field then promises more)
+                data.append (xmlChunk.getData(), (size_t) random.nextInt ((int) xmlChunk.getSize()));
+                break;
+            case 2: // random bytes
+                data.setSize ((size_t) random.nextInt (2000));
+                random.fillBitsRandomly (data.getData(), data.getSize());
+                break;
+            case 3: // the real chunk with a few bytes changed
+            {
+                data = chunk;
+                auto* d = static_cast<juce::uint8*> (data.getData());
+                for (int k = 0; k < 3; ++k)
+                    d[random.nextInt ((int) data.getSize())] = (juce::uint8) random.nextInt (256);
+                // a change that leaves a complete, well-formed tree of the product is a real state
+                const auto t = StateChunk::readTree (data.getData(), data.getSize());
+                if (t.getType().toString() == "Moravel")
+                    data = chunk.getSize() > 10 ? juce::MemoryBlock (chunk.getData(), 10) : juce::MemoryBlock();
+                break;
+            }
+            default: // the XML magic with a huge or negative length
+            {
+                juce::MemoryOutputStream out (data, false);
+                out.writeInt (0x21324356);
+                out.writeInt (random.nextBool() ? 0x7fffffff : -5);
+                out << "<Moravel";
+                break;
+            }
+        }
+
+        hosttest::restoreChunk (*instance, data);
+        if (i % 500 == 0)
+            qvtest::pump (5);
+    }
+    qvtest::pump (300);
+
+    EXPECT_EQ (hosttest::parameterValues (*instance), before);
+    EXPECT_EQ (hosttest::pluginChunk (*instance), chunk);
+}

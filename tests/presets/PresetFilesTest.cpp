@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "presets/PresetFiles.h"
+
+namespace
+{
+    // A preset file as the program saves it.
+    juce::File writePreset (const juce::File& file, const juce::String& name, const juce::String& state)
+    {
+        juce::ValueTree preset ("Preset");
+        preset.setProperty ("name", name, nullptr);
+        preset.setProperty ("product_name", "Moravel", nullptr);
+        preset.setProperty ("product_version", "8.28", nullptr);
+        preset.setProperty ("state", state, nullptr);
+        preset.setProperty ("preset_name", name, nullptr);
+        juce::ValueTree asset ("asset");
+        asset.setProperty ("id", 12, nullptr);
+        preset.appendChild (asset, nullptr);
+        file.getParentDirectory().createDirectory();
+        preset.createXml()->writeTo (file);
+        return file;
+    }
+
+    void setTime (const juce::File& f, int secondsAgo)
+    {
+        f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::seconds (secondsAgo));
+    }
+} // namespace
+
+TEST (PresetFiles, FindsTheNewestCopyAndRemovesOlderOnes)
+{
+    qvtest::TempFolder temp;
+    const auto product = temp.folder.getChildFile ("Moravel");
+    const auto user = writePreset (product.getChildFile ("User/Warm Pad.fx"), "Warm Pad", "00");
+    const auto core = writePreset (product.getChildFile ("Core/Warm Pad.fx"), "Warm Pad", "01");
+    const auto loose = writePreset (product.getChildFile ("Warm Pad.fx"), "Warm Pad", "02");
+    const auto other = writePreset (product.getChildFile ("Core/Bass.fx"), "Bass", "03");
+    setTime (user, 100);
+    setTime (core, 10);
+    setTime (loose, 50);
+
+    EXPECT_EQ (PresetFiles::findPresetFile (product, "Warm Pad"), core);
+    EXPECT_FALSE (user.exists());
+    EXPECT_FALSE (loose.exists());
+    EXPECT_TRUE (core.existsAsFile());
+    EXPECT_TRUE (other.existsAsFile());
+
+    EXPECT_EQ (PresetFiles::findPresetFile (product, "Missing"), juce::File());
+    EXPECT_EQ (PresetFiles::findPresetFile (temp.folder.getChildFile ("NoSuchProduct"), "Bass"), juce::File());
+}
+
+TEST (PresetFiles, NamesAreNeverPatternsOrPaths)
+{
+    qvtest::TempFolder temp;
+    const auto product = temp.folder.getChildFile ("Moravel");
+    const auto a = writePreset (product.getChildFile ("User/A.fx"), "A", "00");
+    const auto b = writePreset (product.getChildFile ("Core/B.fx"), "B", "00");
+    const auto outside = writePreset (temp.folder.getChildFile ("Outside.fx"), "Outside", "00");
+    setTime (a, 100);
+
+    // A wildcard name must not match (and so delete) every preset.
+    for (auto name : { "*", "?", "*.fx", "../Outside", "/etc/passwd", "..", "" })
+        EXPECT_EQ (PresetFiles::findPresetFile (product, name), juce::File()) << name;
+
+    EXPECT_TRUE (a.existsAsFile());
+    EXPECT_TRUE (b.existsAsFile());
+    EXPECT_TRUE (outside.existsAsFile());
+}
+
+TEST (PresetFiles, ParsesSavedFilesAndLeavesBadOnesAlone)
+{
+    qvtest::TempFolder temp;
+    const auto good = writePreset (temp.folder.getChildFile ("Good.fx"), "Good", "00 a1 ff");
+
+    const auto tree = PresetFiles::parsePresetFile (good);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getType().toString(), "Preset");
+    EXPECT_EQ (tree["name"].toString(), "Good");
+    EXPECT_EQ (tree["product_version"].toString(), "8.28");
+    EXPECT_EQ ((int) tree.getChildWithName ("asset")["id"], 12);
+
+    struct Case
+    {
+        const char* fileName;
+        const char* text;
+    };
+    for (auto c : { Case { "Broken.fx", "<Preset name=\"x\" state=\"00" },
+                    Case { "Empty.fx", "" },
+                    Case { "NoAttributes.fx", "<Preset><asset/></Preset>" },
+                    Case { "Garbage.fx", "\x01\x02\xff\xfe" } })
+    {
+        const auto f = temp.folder.getChildFile (c.fileName);
+        ASSERT_TRUE (f.replaceWithText (c.text));
+        EXPECT_FALSE (PresetFiles::parsePresetFile (f).isValid()) << c.fileName;
+        EXPECT_TRUE (f.existsAsFile()) << c.fileName; // a failed read deletes nothing
+    }
+}
+
+TEST (PresetFiles, ListsEveryNameOnceSortedIgnoringCase)
+{
+    qvtest::TempFolder temp;
+    const auto product = temp.folder.getChildFile ("Moravel");
+    writePreset (product.getChildFile ("Pack 1/b.fx"), "b", "00");
+    writePreset (product.getChildFile ("Pack 2/A.fx"), "A", "00");
+    writePreset (product.getChildFile ("Pack 2/c.fx"), "c", "00");
+    writePreset (product.getChildFile ("Pack 1/c.fx"), "c", "00");
+    writePreset (product.getChildFile ("loose.fx"), "loose", "00");
+    product.getChildFile ("Pack 1/readme.txt").replaceWithText ("not a preset");
+
+    EXPECT_EQ (PresetFiles::listPresetNames (product), juce::StringArray ({ "A", "b", "c", "loose" }));
+    EXPECT_TRUE (PresetFiles::listPresetNames (temp.folder.getChildFile ("None")).isEmpty());
+}
+
+TEST (PresetFiles, StateTextIsLowerCaseHexPairs)
+{
+    const juce::uint8 bytes[] = { 0x00, 0xa1, 0xff };
+    const juce::MemoryBlock block (bytes, sizeof (bytes));
+    EXPECT_EQ (PresetFiles::encodeState (block), "00 a1 ff");
+    EXPECT_EQ (PresetFiles::decodeState ("00 a1 ff"), block);
+    EXPECT_EQ (PresetFiles::decodeState ("00A1FF"), block);
+    EXPECT_EQ (PresetFiles::decodeState ("").getSize(), 0u);
+}
