@@ -48,12 +48,15 @@ juce::Result writeTreeAtomically (const juce::File& target, const juce::ValueTre
 
 juce::ValueTree readTreeFromFile (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    // Trees on disk are small; a huge file is not one of ours.
+    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > 64 * 1024 * 1024)
         return {};
 
-    juce::FileInputStream in (file);
-    if (in.failedToOpen())
+    // JUCE's own reader trusts its input (a corrupt count makes it reserve gigabytes or loop for
+    // billions of steps, and a cut-off file gives half a tree); the strict reader accepts one
+    // complete tree only.
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
         return {};
-
-    return juce::ValueTree::readFromStream (in);
+    return StateChunk::readTree (data.getData(), data.getSize());
 }

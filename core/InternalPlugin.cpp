@@ -423,6 +423,19 @@ void InternalPlugin::loadSettings()
     {
         if (juce::Thread::currentThreadShouldExit())
             return;
+
+        // A parameter kept in the settings file ("Enabled") whose state the file does not hold
+        // keeps its value: a first start must not switch the product's "Enabled" on.
+        const auto id = p->getStateId();
+        const bool keptHere = p->saveMode == 1 || p->saveMode == 2;
+        if (keptHere && ! settingsTree.getChildWithName (id).getChildWithName (id).hasProperty ("value"))
+        {
+            auto node = settingsTree.getOrCreateChildWithName (id, nullptr);
+            p->loadMappings (node);
+            p->setInverted ((bool) node.getProperty ("inverted", false));
+            continue;
+        }
+
         p->loadParamState (settingsTree);
     }
 

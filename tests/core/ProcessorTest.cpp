@@ -37,8 +37,10 @@ namespace
         p.prepareToPlay (rate, block);
     }
 
+    // Lets posted change messages start their jobs, then waits for the jobs to finish.
     bool waitUntilIdle (InternalPlugin& p, int ms = 3000)
     {
+        qvtest::pump (30);
         return qvtest::pumpUntil ([&] { return ! p.isSuspended(); }, ms);
     }
 
@@ -477,4 +479,39 @@ TEST (Processor, PresetEntriesAndAssetOwnership)
 
     EXPECT_EQ (product->getAssetId(), -1);
     EXPECT_TRUE (product->isAssetOwned()); // no asset: nothing to own
+}
+
+TEST (Processor, SavedPresetLoadsIntoAnotherInstance)
+{
+    productPresets().deleteRecursively();
+    {
+        auto maker = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*maker));
+        maker->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.65f, true, 0.0);
+        maker->getMetaTree().setProperty ("name", "Warm Pad", nullptr);
+        maker->savePreset();
+        EXPECT_EQ (maker->getMetaTree()["product_version"].toString(), "8.28");
+    }
+
+    const auto file = productPresets().getChildFile ("User/Warm Pad.fx");
+    ASSERT_TRUE (file.existsAsFile());
+    const auto record = PresetFiles::parsePresetFile (file);
+    EXPECT_EQ (record["preset_name"].toString(), "Warm Pad");
+    EXPECT_TRUE (record.getChildWithName ("asset").isValid());
+
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+    product->loadPresetByName ("Warm Pad");
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_EQ (product->getPresetName(), "Warm Pad");
+    EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.65f, 1e-5f);
+
+    // Loading the current preset again does nothing; a missing preset changes nothing either.
+    product->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.1f, true, 0.0);
+    product->loadPresetByName ("Warm Pad");
+    product->loadPresetByName ("Missing");
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_EQ (product->getPresetName(), "Warm Pad");
+    EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.1f, 1e-5f);
+    productPresets().deleteRecursively();
 }

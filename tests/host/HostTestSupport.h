@@ -3,6 +3,7 @@
 // Loading the built VST3 bundle the way a host does, on the message thread, and driving it.
 
 #include "TestSupport.h"
+#include "core/Constants.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,9 +22,21 @@ namespace hosttest
         return std::make_unique<juce::PluginDescription> (*types[0]);
     }
 
-    // A loaded instance, prepared, with its settings job given time to finish.
-    inline std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512, bool prepare = true)
+    // The processor's settings file, which also keeps "Enabled" from one instance to the next.
+    inline juce::File settingsFile()
     {
+        return midiMapsFolder.getChildFile ("Moravel");
+    }
+
+    // A loaded instance, prepared, with its settings job given time to finish. Unless told to keep
+    // it, the settings file left by an earlier instance is removed first, so that the instance
+    // starts as a first one does.
+    inline std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate = 44100.0, int blockSize = 512,
+                                                           bool prepare = true, bool keepSettings = false)
+    {
+        if (! keepSettings)
+            settingsFile().deleteFile();
+
         auto description = findDescription();
         if (description == nullptr)
             return {};
@@ -82,11 +95,13 @@ namespace hosttest
         restoreChunk (instance, chunk.getData(), chunk.getSize());
     }
 
+    // Values of the product's 36 parameters (the host's list goes on with "Bypass" and the
+    // client's MIDI controller stand-ins).
     inline juce::Array<float> parameterValues (juce::AudioPluginInstance& instance)
     {
         juce::Array<float> values;
-        for (auto* p : instance.getParameters())
-            values.add (p->getValue());
+        for (int i = 0; i < juce::jmin (36, instance.getParameters().size()); ++i)
+            values.add (instance.getParameters()[i]->getValue());
         return values;
     }
 

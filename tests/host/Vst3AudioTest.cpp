@@ -90,8 +90,10 @@ TEST (Vst3Audio, MidiPassesThroughWithinTheBlock)
     {
         buffer.clear();
         juce::MidiBuffer midi;
+        // (Controllers travel as parameters in VST3 and come back at the block's start; notes keep
+        // their places.)
         midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        midi.addEvent (juce::MidiMessage::controllerEvent (2, 1, 64), 50);
+        midi.addEvent (juce::MidiMessage::noteOn (2, 72, (juce::uint8) 30), 50);
         midi.addEvent (juce::MidiMessage::noteOff (1, 60), 127);
         hosttest::process (*instance, buffer, midi);
 

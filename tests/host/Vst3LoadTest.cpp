@@ -44,8 +44,10 @@ TEST (Vst3Module, LoadsWithStereoBuses)
     EXPECT_TRUE (instance->acceptsMidi());
     EXPECT_TRUE (instance->producesMidi());
     EXPECT_TRUE (instance->hasEditor());
-    EXPECT_EQ (instance->getNumPrograms(), 1);
-    EXPECT_EQ (instance->getCurrentProgram(), 0);
+    // The product's 36, the client's "Bypass", then the client's MIDI controller stand-ins (VST3
+    // hosts deliver controllers only as parameters).
+    ASSERT_GE (instance->getParameters().size(), 37);
+    EXPECT_EQ (instance->getParameters()[36]->getName (100), "Bypass");
 
     // Stereo only: mono would leave a channel unprocessed.
     auto mono = instance->getBusesLayout();

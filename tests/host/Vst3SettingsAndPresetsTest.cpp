@@ -5,7 +5,7 @@
 
 namespace
 {
-    juce::File settingsFile() { return midiMapsFolder.getChildFile ("Moravel"); }
+    juce::File settingsFile() { return hosttest::settingsFile(); }
 
     // A settings file whose "Mix" parameter is mapped to controller 7 on channel 1.
     juce::ValueTree settingsWithMixOnController7()
@@ -63,11 +63,12 @@ namespace
 
 TEST (Vst3Settings, FileIsWrittenWhenTheInstanceGoes)
 {
-    settingsFile().deleteFile();
     {
         auto instance = hosttest::load();
         ASSERT_NE (instance, nullptr);
-        EXPECT_FALSE (settingsFile().exists());
+        settingsFile().deleteFile();
+        qvtest::pump (50);
+        EXPECT_FALSE (settingsFile().exists()); // written only when the instance goes
     }
     qvtest::pump (50);
 
@@ -85,7 +86,7 @@ TEST (Vst3Settings, LearnedControllerDrivesMixAndUnknownKeysSurvive)
 {
     writeTree (settingsFile(), settingsWithMixOnController7());
     {
-        auto instance = hosttest::load();
+        auto instance = hosttest::load (44100.0, 512, true, true);
         ASSERT_NE (instance, nullptr);
         auto* mix = hosttest::parameterNamed (*instance, "Mix");
         ASSERT_NE (mix, nullptr);
@@ -119,7 +120,7 @@ TEST (Vst3Settings, AFolderInThePlaceOfTheFileIsKept)
     settingsFile().deleteRecursively();
     ASSERT_TRUE (settingsFile().getChildFile ("mine.txt").create().wasOk());
     {
-        auto instance = hosttest::load();
+        auto instance = hosttest::load (44100.0, 512, true, true);
         ASSERT_NE (instance, nullptr);
     }
     qvtest::pump (50);
