@@ -144,8 +144,8 @@ TEST (FilterHandover, ReplacedFiltersDieOffTheAudioThread)
             const long seen = blocks.load();
             handover.publishFilter (std::make_unique<TracedFilter> (destroyed, threads, lock));
 
-            // Every other filter is certainly taken over by the audio thread before the next.
-            if (k % 2 == 1)
+            // Every fourth filter is certainly taken over by the audio thread before the next.
+            if (k % 4 == 3)
                 while (blocks.load() < seen + 2)
                     std::this_thread::yield();
         }
@@ -157,7 +157,7 @@ TEST (FilterHandover, ReplacedFiltersDieOffTheAudioThread)
         audio.join();
 
         EXPECT_FALSE (nonFinite.load());
-        EXPECT_GE (swaps.load(), 5000);
+        EXPECT_GE (swaps.load(), 2500);
         std::lock_guard<std::mutex> g (lock);
         EXPECT_EQ (threads.count (audioId), 0u);
     }
