@@ -1,6 +1,7 @@
 #include "modules/graphiceq/GraphicEQBank.h"
 
 #include <cmath>
+#include <complex>
 
 using namespace qv::eqkernel;
 
@@ -21,69 +22,83 @@ GraphicEQBank::GraphicEQBank (qv::simd::Level requested)
 {
 }
 
+GraphicEQBank::Section GraphicEQBank::designSection (int band, int stage, int sampleRate, float q) noexcept
+{
+    Section section;
+    const int crossover = stage == 0 ? band : band - 1; // low-pass at the upper edge, high-pass at the lower
+    if (sampleRate <= 0 || crossover < 0 || crossover >= numCrossovers)
+        return section;
+
+    const double sr = sampleRate;
+    const double f = bandFrequency (crossover);
+    if (f >= highestCrossoverFraction * sr)
+        return section;
+
+    // Second-order sections by the bilinear transform, designed in double:
+    // low-pass c (1 + 2 z^-1 + z^-2) / A(z), high-pass c (1 - 2 z^-1 + z^-2) / A(z).
+    const double invQ = 1.0 / juce::jlimit (0.01f, 20.0f, q);
+    const double t = std::tan (juce::MathConstants<double>::pi * f / sr);
+    const double n = stage == 0 ? 1.0 / t : t, n2 = n * n;
+    const double c1 = 1.0 / (1.0 + invQ * n + n2);
+
+    section.c = c1;
+    section.k1 = stage == 0 ? 2.0 : -2.0;
+    section.a1 = stage == 0 ? 2.0 * c1 * (1.0 - n2) : 2.0 * c1 * (n2 - 1.0);
+    section.a2 = c1 * (1.0 - invQ * n + n2);
+    section.present = true;
+    return section;
+}
+
+double GraphicEQBank::bandMagnitude (int band, double hz, double sampleRate, float q) noexcept
+{
+    const int sr = static_cast<int> (sampleRate);
+    if (! juce::isPositiveAndBelow (band, numBands) || sr <= 0)
+        return 0.0;
+    if (band > 0 && bandFrequency (band - 1) >= highestCrossoverFraction * sr)
+        return 0.0;
+
+    const auto z1 = std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * hz / sr);
+    std::complex<double> h = 1.0;
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        const auto s = designSection (band, stage, sr, q);
+        if (s.present)
+            h *= s.c * (1.0 + s.k1 * z1 + z1 * z1) / (1.0 + s.a1 * z1 + s.a2 * z1 * z1);
+    }
+    return std::abs (h);
+}
+
 void GraphicEQBank::design (CoefficientSet& set, int sampleRate, float q) const noexcept
 {
-    q = juce::jlimit (0.01f, 20.0f, q);
-    const double sr = sampleRate;
-    const double limit = highestCrossoverFraction * sr;
-    const double invQ = 1.0 / q;
-
-    auto setStage = [&set] (int band, int stage, double k1, double a1, double a2)
+    for (int band = 0; band < lanesPerChannel; ++band)
     {
-        const int base = stage == 0 ? k1A : k1B;
-        const double values[] = { k1, -a1, -a2 };
-        for (int row = 0; row < 3; ++row)
-            for (int channel = 0; channel < 2; ++channel)
-                set.rows[base + row][channel * lanesPerChannel + band] = static_cast<float> (values[row]);
-    };
-
-    // Every stage starts as the exact pass-through (k1 = 0, a1 = 0, a2 = 1).
-    double scale[lanesPerChannel];
-    for (int lane = 0; lane < lanesPerChannel; ++lane)
-    {
-        setStage (lane, 0, 0.0, 0.0, 1.0);
-        setStage (lane, 1, 0.0, 0.0, 1.0);
-        scale[lane] = 1.0;
-    }
-
-    for (int band = 0; band < numBands; ++band)
-    {
-        set.hasFilter[band][0] = false;
-        set.hasFilter[band][1] = false;
-        set.bandSilent[band] = band > 0 && bandFrequency (band - 1) >= limit;
-    }
-
-    for (int j = 0; j < numCrossovers; ++j)
-    {
-        const double f = bandFrequency (j);
-        if (sampleRate <= 0 || f >= limit)
-            continue;
-
-        // Second-order sections by the bilinear transform, designed in double:
-        // low-pass c (1 + 2 z^-1 + z^-2) / A(z), high-pass c (1 - 2 z^-1 + z^-2) / A(z).
-        const double t = std::tan (juce::MathConstants<double>::pi * f / sr);
-
+        double scale = 1.0;
+        for (int stage = 0; stage < 2; ++stage)
         {
-            const double n = 1.0 / t, n2 = n * n;
-            const double c1 = 1.0 / (1.0 + invQ * n + n2);
-            setStage (j, 0, 2.0, 2.0 * c1 * (1.0 - n2), c1 * (1.0 - invQ * n + n2));
-            scale[j] *= c1;
-            set.hasFilter[j][0] = true;
+            // A missing stage is the exact pass-through k1 = 0, a1 = 0, a2 = 1.
+            const auto section = band < numBands ? designSection (band, stage, sampleRate, q) : Section {};
+            const int base = stage == 0 ? k1A : k1B;
+            const double values[] = { section.present ? section.k1 : 0.0,
+                                      section.present ? -section.a1 : 0.0,
+                                      section.present ? -section.a2 : -1.0 };
+            for (int row = 0; row < 3; ++row)
+                for (int channel = 0; channel < 2; ++channel)
+                    set.rows[base + row][channel * lanesPerChannel + band] = static_cast<float> (values[row]);
+
+            if (band < numBands)
+                set.hasFilter[band][stage] = section.present;
+            scale *= section.present ? section.c : 1.0;
         }
+
+        if (band < numBands)
         {
-            const double n = t, n2 = n * n;
-            const double c1 = 1.0 / (1.0 + invQ * n + n2);
-            setStage (j + 1, 1, -2.0, 2.0 * c1 * (n2 - 1.0), c1 * (1.0 - invQ * n + n2));
-            scale[j + 1] *= c1;
-            set.hasFilter[j + 1][1] = true;
+            set.bandScale[band] = static_cast<float> (scale);
+            set.bandSilent[band] = band > 0 && bandFrequency (band - 1) >= highestCrossoverFraction * sampleRate;
         }
     }
-
-    for (int band = 0; band < numBands; ++band)
-        set.bandScale[band] = static_cast<float> (scale[band]);
 
     set.sampleRate = sampleRate;
-    set.rampLength = static_cast<int> (std::floor (sr * 0.01));
+    set.rampLength = static_cast<int> (std::floor (sampleRate * 0.01));
     set.valid = sampleRate > 0;
 }
 

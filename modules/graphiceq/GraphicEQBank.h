@@ -38,6 +38,10 @@ public:
     // A crossover at or above this fraction of the sample rate is not designed (see prepare).
     static constexpr double highestCrossoverFraction = 0.49;
 
+    // |H| of one band's filters (without its gain) at `hz`, designed for `sampleRate` (truncated
+    // to whole Hz) and "Q" as the bank designs them; 0 for a band that passes nothing there.
+    static double bandMagnitude (int band, double hz, double sampleRate, float q) noexcept;
+
     explicit GraphicEQBank (qv::simd::Level level = qv::simd::detectedLevel());
 
     // Designs the filters for the rate (truncated to whole Hz) and "Q", and sets the ramp length
@@ -81,6 +85,16 @@ private:
         int rampLength = 0;
         bool valid = false;
     };
+
+    // One second-order section: c (1 + k1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2).
+    struct Section
+    {
+        double c = 1.0, k1 = 0.0, a1 = 0.0, a2 = 1.0;
+        bool present = false;
+    };
+    // Band `band`'s low-pass (stage 0) or high-pass (stage 1); absent when the band has none or
+    // its crossover is out of reach at this rate.
+    static Section designSection (int band, int stage, int sampleRate, float q) noexcept;
 
     void design (CoefficientSet& set, int sampleRate, float q) const noexcept;
     void publish (CoefficientSet*& written);

@@ -2,6 +2,15 @@
 
 #include <cstddef>
 
+// Sanitizers bring their own allocator; the counter then stays at 0 and says so.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define QV_COUNT_ALLOCATIONS 0
+#else
+ #define QV_COUNT_ALLOCATIONS 1
+#endif
+
+#if QV_COUNT_ALLOCATIONS
+
 extern "C"
 {
     void* __libc_malloc (size_t);
@@ -9,6 +18,8 @@ extern "C"
     void* __libc_realloc (void*, size_t);
     void* __libc_memalign (size_t, size_t);
 }
+
+#endif
 
 namespace
 {
@@ -22,6 +33,7 @@ namespace
     }
 } // namespace
 
+#if QV_COUNT_ALLOCATIONS
 extern "C"
 {
     void* malloc (size_t size)
@@ -64,9 +76,12 @@ extern "C"
         return 0;
     }
 }
+#endif
 
 namespace qvtest
 {
+    bool allocationsAreCounted() { return QV_COUNT_ALLOCATIONS != 0; }
+
     ScopedAllocationCount::ScopedAllocationCount() : startCount (allocations), wasCounting (counting)
     {
         counting = true;

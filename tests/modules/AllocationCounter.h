@@ -5,6 +5,9 @@
 // and the C library all end up there), forwarding to the C library's allocator.
 namespace qvtest
 {
+    // False in sanitizer builds, whose allocator cannot be wrapped this way.
+    bool allocationsAreCounted();
+
     class ScopedAllocationCount
     {
     public:

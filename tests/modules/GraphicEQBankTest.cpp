@@ -239,6 +239,10 @@ TEST (GraphicEQBank, MergesTheBandsAboveTheHighestUsableCrossover)
     EXPECT_TRUE (bank.hasFilter (26, 1));
     EXPECT_FALSE (bank.hasFilter (27, 1));
 
+    EXPECT_EQ (GraphicEQBank::bandMagnitude (27, 5000.0, 22050.0, 0.70710677f), 0.0);
+    EXPECT_NEAR (GraphicEQBank::bandMagnitude (26, 10900.0, 22050.0, 0.70710677f),
+                 std::abs (eqref::highPass (eqref::crossover (25), 22050, 0.70710677).response (10900.0, 22050)), 1e-7);
+
     // At 32 kHz only the top crossover (15967 Hz) is out of reach.
     bank.prepare (32000.0, 0.70710677f);
     bank.process (ch, 64);
@@ -305,6 +309,19 @@ TEST (GraphicEQBank, TheSumIsNotFlatAndOneBoostedBandPeaksInsideItsBand)
     eqref::Equaliser model;
     model.design ((int) sr, 0.70710677);
     model.targets.fill (1.0);
+
+    // Each band's designed magnitude, as the response curve uses it, follows the model.
+    for (int band : { 0, 10, 30 })
+        for (double hz : { 20.0, 1300.0, 16000.0 })
+        {
+            std::complex<double> h = 1.0;
+            if (model.hasLp[(size_t) band])
+                h *= model.lp[0][(size_t) band].response (hz, sr);
+            if (model.hasHp[(size_t) band])
+                h *= model.hp[0][(size_t) band].response (hz, sr);
+            EXPECT_NEAR (GraphicEQBank::bandMagnitude (band, hz, sr, 0.70710677f), std::abs (h), 1e-7) << band << " " << hz;
+        }
+    EXPECT_NEAR (GraphicEQBank::bandMagnitude (0, GraphicEQBank::bandFrequency (0), sr, 0.70710677f), std::sqrt (0.5), 1e-6);
 
     // The crossover sum as measured matches the model's response, and it is not flat.
     for (double hz : { 20.0, 50.0, 200.0, 1000.0, 4000.0, 6000.0, 8000.0, 15000.0 })

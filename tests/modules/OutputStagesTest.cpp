@@ -115,6 +115,8 @@ TEST (OutputStages, ProductPathIsBoundedAndDoesNotAllocate)
 // The counter the allocation tests rely on sees every route to the heap.
 TEST (OutputStages, AllocationCounterSeesNewMallocAndJuceBlocks)
 {
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
     long afterNew = 0, afterHeapBlock = 0, afterBuffer = 0;
     {
         qvtest::ScopedAllocationCount count;
