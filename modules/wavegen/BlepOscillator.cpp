@@ -69,7 +69,7 @@ void BlepOscillator::setWaveType (int type)
 
 void BlepOscillator::setSampleRate (float sr)
 {
-    // Scope ring capacity follows the rate once the sample FIFO exists.
+    scopeRing.setSize (juce::jmax (512, (int) (sr * 0.25f)));
     sampleRate = sr;
     phaseOffset.reset ((int) std::floor (sr * 0.05f));
     frequencyMultiplier.reset ((int) std::floor (sr * 0.1f));
@@ -197,6 +197,17 @@ void BlepOscillator::advancePhase (int n)
         return;
 
     // Decimated copy for displays, taken from the phase before the advance.
+    const auto c = scopeCounter;
+
+    for (int k = 0; k < (n - c) / scopeDecimation; ++k)
+    {
+        const auto phase = std::fmod ((float) (c % scopeDecimation) * toneIncrement + wavePhase
+                                          + (float) (k * scopeDecimation) * toneIncrement,
+                                      twoPi);
+        const auto value = waveformValue (skewPhase (phase));
+        scopeRing.push (&value, 1);
+    }
+
     scopeCounter = (scopeCounter + n) % scopeDecimation;
 
     frequencyMultiplier.skip (n);
@@ -365,7 +376,18 @@ void BlepOscillator::renderPiece (juce::AudioBuffer<float>& buffer, int start, i
     }
 
     // Scope feed: one sample in twenty, for displays.
-    scopeCounter = (scopeCounter + n) % scopeDecimation;
+    const auto c = scopeCounter;
+
+    for (int k = 0; k < (n - c) / scopeDecimation; ++k)
+    {
+        const auto index = c % scopeDecimation + scopeDecimation * k;
+        const auto value = index < n ? samples[index] : 0.0f;
+
+        if (std::abs (value) < 10.0f)
+            scopeRing.push (&value, 1);
+    }
+
+    scopeCounter = (c + n) % scopeDecimation;
 
     for (int channel = 1; channel >= 0; --channel)
     {

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "core/SampleFifo.h"
+
 #include <array>
 #include <atomic>
 
@@ -136,6 +138,9 @@ public:
     bool hardSync = true;
     int waveType = square;
     int mode = 2; // 0 band-limited, 2 plain
+
+    // Every 20th produced value, for displays: written by the rendering thread, read by one display.
+    SampleFifo scopeRing;
 
 private:
     void renderPhases (float* out, int n);

@@ -3,7 +3,7 @@
 #include "core/MySharedData.h"
 #include "core/Constants.h"
 #include "ui/toolkit/StyleSheet.h"
-#include "core/TEMP_automator_stub.h"
+#include "core/ParameterAutomator.h"
 
 #include <gtest/gtest.h>
 

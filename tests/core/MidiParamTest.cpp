@@ -2,7 +2,7 @@
 #include "core/MySharedData.h"
 #include "core/Constants.h"
 #include "ui/toolkit/StyleSheet.h"
-#include "core/TEMP_automator_stub.h"
+#include "core/ParameterAutomator.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -706,3 +706,36 @@ TEST (BlepOscillator, StateRoundTripsAndFillsDefaults)
     EXPECT_EQ (d.toneRatio, 1.0f);
     EXPECT_EQ (d.volume, 1.0f);
 }
+
+TEST (BlepOscillator, ScopeRingKeepsOneSampleInTwenty)
+{
+    BlepOscillator osc;
+    osc.setWaveType (2);
+    setFrequency (osc, 100.0, 48000.0);
+    EXPECT_EQ (osc.scopeRing.getTotalSize(), 12000); // a quarter second at 48 kHz
+
+    juce::AudioBuffer<float> buffer (2, 400);
+    buffer.clear();
+    osc.renderBlock (buffer, 400);
+
+    ASSERT_EQ (osc.scopeRing.getNumReady(), 20);
+    std::vector<float> scope (20);
+    osc.scopeRing.pull (scope.data(), 20);
+
+    for (int k = 0; k < 20; ++k)
+        EXPECT_EQ (scope[(size_t) k], osc.getRenderBuffer()[20 * k]) << k;
+
+    // Advancing feeds it from the phase it passes through.
+    const auto phase = osc.wavePhase;
+    osc.advancePhase (200);
+    ASSERT_EQ (osc.scopeRing.getNumReady(), 10);
+    osc.scopeRing.pull (scope.data(), 10);
+    const double inc = osc.toneIncrement;
+
+    for (int k = 0; k < 10; ++k)
+        EXPECT_NEAR (scope[(size_t) k], rawWave (2, phase + 20.0 * k * inc), 1e-4) << k;
+
+    BlepOscillator low;
+    low.setSampleRate (1000.0f);
+    EXPECT_EQ (low.scopeRing.getTotalSize(), 512);
+}
