@@ -188,8 +188,10 @@ void ParameterAutomator::valueObjectChanged (ParameterValueObject* source)
     {
         const auto sr = (float) sharedData->audioSetup.sampleRate;
 
+        // The automator may be advancing on the audio thread right now (a state is read while
+        // the block step runs): leave the scope ring's storage alone.
         if (oscillator.sampleRate != sr)
-            oscillator.setSampleRate (sr);
+            oscillator.setSampleRateKeepingScope (sr);
 
         oscillator.phaseOffset.setTargetValue (phase->getValue() / 180.0f * pi);
     }

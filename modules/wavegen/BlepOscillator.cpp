@@ -70,6 +70,11 @@ void BlepOscillator::setWaveType (int type)
 void BlepOscillator::setSampleRate (float sr)
 {
     scopeRing.setSize (juce::jmax (512, (int) (sr * 0.25f)));
+    setSampleRateKeepingScope (sr);
+}
+
+void BlepOscillator::setSampleRateKeepingScope (float sr)
+{
     sampleRate = sr;
     phaseOffset.reset ((int) std::floor (sr * 0.05f));
     frequencyMultiplier.reset ((int) std::floor (sr * 0.1f));

@@ -55,7 +55,11 @@ public:
 
     //==============================================================================================
     void setWaveType (int type);
+    // Also resizes the scope ring: call where nothing else renders, advances or reads it (prepare).
     void setSampleRate (float sr);
+    // The same without touching the scope ring, for owners whose oscillator may be advancing on
+    // another thread at that moment (the automators).
+    void setSampleRateKeepingScope (float sr);
 
     // Room for blocks of up to this many samples, so that rendering never allocates. Longer blocks
     // are rendered in pieces. Call where allocation is allowed (prepare).

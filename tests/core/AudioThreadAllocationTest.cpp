@@ -4,6 +4,8 @@
 
 #include "TestSupport.h"
 #include "core/MoravelProcessor.h"
+#include "core/ParameterAutomator.h"
+#include "modules/wavegen/WaveGenProcessor.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -80,6 +82,67 @@ TEST (AudioThread, TheBlockAllocatesNothing)
             product->getParameters()[MoravelProcessor::qIndex]->setValue ((float) (block % 10) / 10.0f);
             product->getParameters()[MoravelProcessor::enabledIndex]->setValue ((float) (block % 2));
             runBlock (block);
+        }
+        counting = false;
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations.load(), 0);
+    qvtest::pump (50);
+}
+
+TEST (AudioThread, AutomatorsAndTheWaveGeneratorAllocateNothing)
+{
+    PlainPlayHead playHead;
+    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
+    product->setPlayHead (&playHead);
+    product->setPlayConfigDetails (2, 2, 48000.0, 512);
+    product->prepareToPlay (48000.0, 512);
+    qvtest::pump (100);
+
+    auto* mix = product->getParamAt (MoravelProcessor::mixIndex);
+    ASSERT_NE (mix, nullptr);
+    mix->getAutomator()->setEnabled (true);
+
+    WaveGenProcessor waveGen;
+    waveGen.setPlayHead (&playHead);
+    waveGen.setPlayConfigDetails (2, 2, 48000.0, 512);
+    waveGen.prepareToPlay (48000.0, 512);
+    waveGen.getParamAt (WaveGenProcessor::freqIndex)->setUnits ("Hz");
+    waveGen.getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (5.0f);
+    waveGen.oscillator.setWaveType (4);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    std::thread audio ([&]
+    {
+        auto runBlocks = [&] (int count)
+        {
+            for (int block = 0; block < count; ++block)
+            {
+                buffer.clear();
+                product->processBlock (buffer, midi);
+                waveGen.process (buffer, midi);
+            }
+        };
+
+        runBlocks (10);
+        allocations = 0;
+        counting = true;
+        runBlocks (200);
+
+        // Host automation of the wave generator arrives on the audio thread too, and its
+        // listeners are told there (as JUCE's VST3 client does).
+        for (int round = 0; round < 5; ++round)
+        {
+            for (int i = 0; i < WaveGenProcessor::numParameters; ++i)
+            {
+                auto* p = waveGen.getParameters()[i];
+                p->setValue (0.2f + 0.1f * (float) round);
+                p->sendValueChangedMessageToListeners (p->getValue());
+            }
+            runBlocks (2);
         }
         counting = false;
     });

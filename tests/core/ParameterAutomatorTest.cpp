@@ -2,10 +2,13 @@
 #include "core/ParameterAutomator.h"
 #include "core/MidiParam.h"
 #include "core/MySharedData.h"
+#include "core/MoravelProcessor.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -51,6 +54,22 @@ namespace
         std::shared_ptr<MySharedData> shared = getSharedData();
         double oldRate = 44100.0;
         juce::AudioPlayHead::PositionInfo oldPosition;
+    };
+
+    // A host transport at 120 bpm in 4/4 that moves on with every block.
+    struct HostClock : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo p;
+            p.setBpm (bpm);
+            p.setTimeSignature (TimeSignature { 4, 4 });
+            p.setIsPlaying (true);
+            p.setPpqPosition (ppq);
+            return p;
+        }
+
+        double bpm = 120.0, ppq = 0.0;
     };
 
     double frequencyOf (const ParameterAutomator& a, double sampleRate = 48000.0)
@@ -310,4 +329,98 @@ TEST (ParameterAutomator, ParameterStateCarriesTheAutomator)
     ASSERT_TRUE (q.isAutomatorActive());
     EXPECT_EQ (q.getExistingAutomator()->skew->getValue(), -20.0f);
     EXPECT_EQ (q.getExistingAutomator()->depth->getValue(), 50.0f);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+TEST (ParameterAutomator, ProductsMixFollowsTheHostTempoFromAChunk)
+{
+    // The product restores an automator on "Mix" (depth 50 %, 1 measure, sine) from its chunk and
+    // runs it in its block step: at 120 bpm in 4/4 the mix swings around its base at 0.5 Hz.
+    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
+    HostClock clock;
+    product->setPlayHead (&clock);
+    const double rate = 44100.0;
+    const int block = 441;
+    product->setPlayConfigDetails (2, 2, rate, block);
+    product->prepareToPlay (rate, block);
+
+    juce::MemoryBlock chunk;
+    product->getStateInformation (chunk);
+    auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    auto mix = tree.getOrCreateChildWithName ("Mix", nullptr);
+    mix.setProperty ("value", 0.5, nullptr);
+    auto automator = mix.getOrCreateChildWithName ("Automator", nullptr);
+    automator.setProperty ("enabled", true, nullptr);
+    automator.setProperty ("baseValue", 0.5, nullptr);
+    automator.setProperty ("waveType", 0, nullptr);
+    automator.setProperty ("depth", 50.0, nullptr);
+    automator.setProperty ("rate", 1.0, nullptr);
+
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    product->setStateInformation (out.getData(), (int) out.getDataSize());
+    qvtest::pump (30);
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! product->isSuspended(); }, 5000));
+
+    auto* mixParam = product->getParamAt (1);
+    ASSERT_NE (mixParam, nullptr);
+    ASSERT_TRUE (mixParam->isAutomatorActive());
+
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    std::vector<double> mixes;
+
+    for (int k = 0; k < 800; ++k) // 8 seconds
+    {
+        buffer.clear();
+        product->processBlock (buffer, midi);
+        clock.ppq += block / rate * 2.0;
+        mixes.push_back (product->mixParam.getNormalisedValue());
+    }
+
+    const auto [low, high] = std::minmax_element (mixes.begin(), mixes.end());
+    EXPECT_NEAR (*low, 0.25, 0.01);
+    EXPECT_NEAR (*high, 0.75, 0.01);
+
+    // The block after k has advanced (k + 1) x 441 samples: against 0.5 + 0.25 sin.
+    const double inc = 2.0 * 3.141592653589793 * 0.5 / rate;
+    for (size_t k = 0; k < mixes.size(); ++k)
+        EXPECT_NEAR (mixes[k], 0.5 + 0.25 * std::sin (0.01 + (double) (k + 1) * block * inc), 2e-3) << k;
+
+    // The host still sees the base.
+    EXPECT_NEAR (mixParam->getValue(), 0.5f, 1e-6);
+}
+
+TEST (ParameterAutomator, StateReadWhileTheBlockStepRuns)
+{
+    // The block step keeps running automators while a state job reads them on another thread.
+    SharedTempo tempo (120.0, 4, 44100.0);
+    MidiParam p ("Target", Range (0.0f, 1.0f));
+    auto* a = p.getAutomator();
+    a->rate->setValue (0.015625f);
+    a->setEnabled (true);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        while (! stop.load())
+            a->processAutomation (64, nullptr);
+    });
+
+    for (int i = 0; i < 400; ++i)
+    {
+        tempo.shared->audioSetup.sampleRate = i % 2 == 0 ? 96000.0 : 44100.0;
+        juce::ValueTree state ("Automator");
+        state.setProperty ("enabled", true, nullptr);
+        state.setProperty ("phase", (double) (i % 360 - 180), nullptr);
+        state.setProperty ("waveType", i % 6, nullptr);
+        a->readAutomatorState (state);
+    }
+
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (a->isEnabled());
+    EXPECT_TRUE (std::isfinite (p.getPlainValue()));
+    EXPECT_EQ (a->oscillator.scopeRing.getTotalSize(), 512); // never reallocated under the reader
 }

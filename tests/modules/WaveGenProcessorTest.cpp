@@ -1,0 +1,426 @@
+// The wave generator module: parameters, rate by units, gain, host alignment and state.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/MySharedData.h"
+#include "modules/wavegen/WaveGenProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr double twoPi = 6.283185307179586;
+    constexpr double sr = 48000.0;
+
+    struct NullPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return {}; }
+    };
+
+    NullPlayHead hostPlayHead;
+
+    // The module reads tempo, bar and transport from the shared play head, and the rate from the
+    // shared audio set-up; both are put back afterwards.
+    struct SharedHost
+    {
+        SharedHost (double bpm = 120.0, int numerator = 4)
+        {
+            oldRate = shared->audioSetup.sampleRate;
+            oldPosition = shared->playHead.position;
+            shared->audioSetup.sampleRate = sr;
+            auto& p = shared->playHead.position;
+            p.setBpm (bpm);
+            p.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+            p.setIsPlaying (false);
+            p.setPpqPosition (0.0);
+        }
+
+        ~SharedHost()
+        {
+            shared->audioSetup.sampleRate = oldRate;
+            shared->playHead.position = oldPosition;
+        }
+
+        juce::AudioPlayHead::PositionInfo& position() { return shared->playHead.position; }
+
+        std::shared_ptr<MySharedData> shared = getSharedData();
+        double oldRate = 44100.0;
+        juce::AudioPlayHead::PositionInfo oldPosition;
+    };
+
+    std::unique_ptr<WaveGenProcessor> makeModule (bool withPlayHead = true, int block = 480)
+    {
+        auto w = std::make_unique<WaveGenProcessor>();
+        if (withPlayHead)
+            w->setPlayHead (&hostPlayHead);
+        w->setPlayConfigDetails (2, 2, sr, block);
+        w->prepareToPlay (sr, block);
+        return w;
+    }
+
+    juce::AudioBuffer<float> runBlock (WaveGenProcessor& w, int n = 480)
+    {
+        juce::AudioBuffer<float> buffer (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.3f, n); // input is discarded
+        juce::MidiBuffer midi;
+        w.process (buffer, midi);
+        return buffer;
+    }
+
+    double frequencyOf (const WaveGenProcessor& w)
+    {
+        return w.oscillator.toneIncrement / w.oscillator.toneRatio * sr / twoPi;
+    }
+
+    // Frequency of a signal from its upward zero crossings, located by interpolation.
+    double measuredFrequency (const std::vector<float>& x)
+    {
+        std::vector<double> crossings;
+        for (size_t i = 1; i < x.size(); ++i)
+            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+                crossings.push_back ((double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+
+        if (crossings.size() < 2)
+            return 0.0;
+        return sr * (double) (crossings.size() - 1) / (crossings.back() - crossings.front());
+    }
+} // namespace
+
+TEST (WaveGenProcessor, ParametersAsTheHostSeesThem)
+{
+    SharedHost host;
+    auto w = makeModule();
+
+    EXPECT_EQ (w->getName(), "LFO");
+    EXPECT_EQ (w->pluginId, 9);
+    EXPECT_EQ (w->oscillator.mode, 0);
+    EXPECT_EQ (w->oscillator.waveType, 0);
+    EXPECT_FALSE (w->loadsDefaultPreset);
+
+    const auto& registered = w->getParameters();
+    ASSERT_EQ (registered.size(), 7);
+
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        const char* units;
+        float lo, hi, value;
+        bool integer;
+    };
+
+    const Expected expected[] = {
+        { "Freq", "Freq", "meas", 0.1f, 10.0f, 1.0f, false },
+        { "Amp", "Amp", "%", 0.0f, 100.0f, 100.0f, false },
+        { "Warp", "Skew", "%", -100.0f, 100.0f, 0.0f, false },
+        { "Phase", "Phase", "\xc2\xb0", -180.0f, 180.0f, 0.0f, true },
+        { "Tone", "Tone", "", 0.0f, 24.0f, 0.0f, true },
+        { "ToneDepth", "Tone Depth", "", 4.0f, 128.0f, 4.0f, true },
+        { "PitchOffset", "Pitch Offset", "semis", -24.0f, 24.0f, 0.0f, true },
+    };
+
+    for (int i = 0; i < 7; ++i)
+    {
+        const auto& e = expected[i];
+        auto* p = w->getParamAt (i);
+        ASSERT_NE (p, nullptr);
+        EXPECT_EQ (p->getStateId().toString(), e.id) << i;
+        EXPECT_EQ (p->getName (100), e.name) << i;
+        EXPECT_EQ (p->getUnits(), juce::String (juce::CharPointer_UTF8 (e.units))) << i;
+        EXPECT_EQ (p->getFullRange().start, e.lo) << i;
+        EXPECT_EQ (p->getFullRange().end, e.hi) << i;
+        EXPECT_NEAR (p->getPlainValue(), e.value, 1e-5) << i;
+        EXPECT_EQ (p->getValueObject()->integerOnly, e.integer) << i;
+    }
+
+    // "Freq" measures: 1/64 .. 2 with half a measure at mid travel.
+    const auto& beats = w->getParamAt (0)->getValueObject()->beatSet;
+    EXPECT_TRUE (beats.defined);
+    EXPECT_NEAR (beats.fullRange.convertFrom0to1 (0.5f), 0.5f, 1e-4);
+    EXPECT_EQ (beats.fullRange.start, 0.015625f);
+    EXPECT_EQ (beats.fullRange.end, 2.0f);
+}
+
+TEST (WaveGenProcessor, SilentAndUnchangedUntilAPlayHeadIsSet)
+{
+    SharedHost host;
+    auto w = makeModule (false);
+
+    w->getParamAt (WaveGenProcessor::warpIndex)->setPlainValue (50.0f);
+    w->parameterValueChanged (WaveGenProcessor::warpIndex, 0.0f);
+    EXPECT_EQ (w->oscillator.skew, 0.0f);
+
+    const auto out = runBlock (*w);
+    EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+    EXPECT_EQ (w->oscillator.toneIncrement, 0.0f);
+
+    // With a play head the frequency follows every block; "Warp" needs a change of its own.
+    w->setPlayHead (&hostPlayHead);
+    runBlock (*w);
+    EXPECT_NEAR (frequencyOf (*w), 0.5, 1e-6); // 1 measure at 120 bpm, 4/4
+    EXPECT_EQ (w->oscillator.skew, 0.0f);
+
+    w->getParamAt (WaveGenProcessor::warpIndex)->setPlainValue (-30.0f);
+    w->parameterValueChanged (WaveGenProcessor::warpIndex, 0.0f);
+    EXPECT_NEAR (w->oscillator.skew, -0.3f, 1e-6);
+}
+
+TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
+{
+    struct Case
+    {
+        const char* units;
+        float lo, hi, value;
+        double bpm, hz;
+    };
+
+    for (auto c : { Case { "Hz", 0.1f, 10.0f, 1.0f, 120.0, 1.0 },
+                    Case { "meas", 0.1f, 10.0f, 0.5f, 120.0, 1.0 },
+                    Case { "meas", 0.1f, 10.0f, 0.5f, 60.0, 0.5 },
+                    Case { "sec", 0.1f, 10.0f, 2.0f, 120.0, 0.5 },
+                    Case { "ms", 1.0f, 1000.0f, 250.0f, 120.0, 4.0 },
+                    Case { "semis", 0.0f, 24.0f, 9.0f, 120.0, 440.0 },
+                    Case { "semis", 0.0f, 127.0f, 69.0f, 120.0, 440.0 },
+                    Case { "Hz", 0.1f, 50000.0f, 40000.0f, 120.0, 20000.0 } })
+    {
+        SharedHost host (c.bpm);
+        auto w = makeModule();
+        auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
+        freq->setRange (c.lo, c.hi);
+        freq->getValueObject()->setUnits (c.units);
+        freq->setPlainValue (c.value);
+        w->updateFrequency();
+
+        EXPECT_NEAR (frequencyOf (*w), c.hz, c.hz * 1e-5) << c.units << " " << c.value;
+        EXPECT_NEAR (w->oscillator.toneIncrement, twoPi * c.hz / sr, 1e-6);
+    }
+
+    // Unknown units switch to measures at mid travel and play half a measure.
+    SharedHost host;
+    auto w = makeModule();
+    auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
+    freq->getValueObject()->setUnits ("furlongs");
+    w->updateFrequency();
+    EXPECT_EQ (freq->getUnits(), "meas");
+    EXPECT_NEAR (frequencyOf (*w), 1.0, 1e-5);
+}
+
+TEST (WaveGenProcessor, TempoChangeReachesTheNextBlock)
+{
+    SharedHost host;
+    auto w = makeModule();
+    w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.5f);
+    runBlock (*w);
+    EXPECT_NEAR (frequencyOf (*w), 1.0, 1e-5);
+
+    host.position().setBpm (60.0);
+    runBlock (*w);
+    EXPECT_NEAR (frequencyOf (*w), 0.5, 1e-5);
+    EXPECT_EQ (w->lastTempo, 60.0);
+}
+
+TEST (WaveGenProcessor, ToneAndPitchOffsetKeepTheirInterval)
+{
+    SharedHost host;
+    auto w = makeModule();
+
+    w->getParamAt (WaveGenProcessor::toneIndex)->setPlainValue (12.0f);
+    w->parameterValueChanged (WaveGenProcessor::toneIndex, 0.0f);
+    EXPECT_TRUE (w->oscillator.hardSync);
+    EXPECT_NEAR (w->oscillator.toneRatio, 2.0f, 1e-5);
+    EXPECT_NEAR (w->oscillator.toneIncrement, 2.0f * w->oscillator.masterIncrement, 1e-9);
+
+    w->getParamAt (WaveGenProcessor::pitchOffsetIndex)->setPlainValue (12.0f);
+    w->parameterValueChanged (WaveGenProcessor::pitchOffsetIndex, 0.0f);
+    EXPECT_NEAR (w->oscillator.masterRatio, 2.0f, 1e-5);
+    EXPECT_NEAR (w->oscillator.toneRatio, 4.0f, 1e-5);
+
+    w->getParamAt (WaveGenProcessor::toneDepthIndex)->setPlainValue (32.0f);
+    w->parameterValueChanged (WaveGenProcessor::toneDepthIndex, 0.0f);
+    EXPECT_EQ (w->oscillator.overtoneDepth, 32.0f);
+
+    w->getParamAt (WaveGenProcessor::phaseIndex)->setPlainValue (90.0f);
+    w->parameterValueChanged (WaveGenProcessor::phaseIndex, 0.0f);
+    EXPECT_NEAR (w->oscillator.phaseOffset.getTargetValue(), 3.1415927f / 2.0f, 1e-6);
+}
+
+TEST (WaveGenProcessor, RendersOneHertzAtHalfAMeasure)
+{
+    SharedHost host;
+    auto w = makeModule();
+    w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.5f);
+
+    std::vector<float> left, right;
+    for (int block = 0; block < 400; ++block) // 4 seconds
+    {
+        const auto out = runBlock (*w);
+        left.insert (left.end(), out.getReadPointer (0), out.getReadPointer (0) + 480);
+        right.insert (right.end(), out.getReadPointer (1), out.getReadPointer (1) + 480);
+    }
+
+    EXPECT_NEAR (measuredFrequency (left), 1.0, 1e-3);
+
+    // A sine at -3 dB on each side (centre pan), at full "Amp".
+    const auto peak = *std::max_element (left.begin() + 48000, left.end());
+    EXPECT_NEAR (peak, 0.70794578f, 2e-3);
+    EXPECT_EQ (left, right);
+}
+
+TEST (WaveGenProcessor, AmpRampsOverTheNextBlock)
+{
+    SharedHost host;
+    auto w = makeModule();
+    w->getParamAt (WaveGenProcessor::freqIndex)->setUnits ("Hz");
+    w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (5.0f);
+
+    runBlock (*w);
+    runBlock (*w);
+    EXPECT_EQ (w->lastGain, 1.0);
+
+    w->getParamAt (WaveGenProcessor::ampIndex)->setPlainValue (50.0f);
+    const auto out = runBlock (*w);
+    const auto* rendered = w->oscillator.getRenderBuffer();
+
+    for (int i = 0; i < 480; ++i)
+        ASSERT_NEAR (out.getSample (0, i), rendered[i] * 0.70794578f * (1.0f - 0.5f * i / 480.0f), 1e-5) << i;
+
+    EXPECT_EQ (w->lastGain, 0.5);
+}
+
+TEST (WaveGenProcessor, TransportStartAlignsThePhaseToTheBar)
+{
+    // 1/8 measure at 120 bpm in 4/4 is 4 Hz: 12,000 samples a cycle. Starting at quarter note
+    // 1.3, 31,200 samples into the bar, a cycle begun at the bar's start stands at 0.6 of a cycle.
+    SharedHost host;
+    auto w = makeModule();
+    w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.125f);
+    runBlock (*w);
+
+    host.position().setIsPlaying (true);
+    host.position().setPpqPosition (1.3);
+    runBlock (*w);
+
+    const double inc = twoPi * 4.0 / sr;
+    EXPECT_NEAR (w->oscillator.wavePhase, std::fmod (0.6 * twoPi + 480 * inc, twoPi), 1e-3);
+
+    // Playing on does not move it again.
+    runBlock (*w);
+    EXPECT_NEAR (w->oscillator.wavePhase, std::fmod (0.6 * twoPi + 960 * inc, twoPi), 1e-3);
+
+    // A "Phase" offset shifts where the bar's cycle stands: stop, set a quarter cycle of offset,
+    // let it ramp in, start again at the same place.
+    host.position().setIsPlaying (false);
+    runBlock (*w);
+    w->getParamAt (WaveGenProcessor::phaseIndex)->setPlainValue (90.0f);
+    w->parameterValueChanged (WaveGenProcessor::phaseIndex, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        runBlock (*w);
+    host.position().setIsPlaying (true);
+    runBlock (*w);
+    EXPECT_NEAR (w->oscillator.wavePhase, std::fmod ((0.6 + 0.25) * twoPi + 480 * inc, twoPi), 1e-3);
+}
+
+TEST (WaveGenProcessor, AlignmentMovesAtMost15000SamplesAndOnlyInMeasures)
+{
+    // 1 Hz (half a measure), starting at quarter note 1: the target is half a cycle on, further
+    // than 15,000 samples from where the phase stands.
+    {
+        SharedHost host;
+        auto w = makeModule();
+        w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.5f);
+        runBlock (*w);
+        const double before = w->oscillator.wavePhase;
+
+        host.position().setIsPlaying (true);
+        host.position().setPpqPosition (1.0);
+        runBlock (*w);
+        const double inc = twoPi / sr;
+        EXPECT_NEAR (w->oscillator.wavePhase, before + (15000 + 480) * inc, 1e-3);
+    }
+
+    {
+        SharedHost host;
+        auto w = makeModule();
+        auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
+        freq->setUnits ("Hz");
+        freq->setPlainValue (8.0f);
+        runBlock (*w);
+        const double before = w->oscillator.wavePhase;
+
+        host.position().setIsPlaying (true);
+        host.position().setPpqPosition (1.3);
+        runBlock (*w);
+        EXPECT_NEAR (w->oscillator.wavePhase, std::fmod (before + 480 * twoPi * 8.0 / sr, twoPi), 1e-3);
+    }
+}
+
+TEST (WaveGenProcessor, BarFraction)
+{
+    using Position = juce::AudioPlayHead::PositionInfo;
+
+    auto at = [] (double ppq, int numerator, double bpm) {
+        Position p;
+        p.setPpqPosition (ppq);
+        p.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+        p.setBpm (bpm);
+        return juce::Optional<Position> (p);
+    };
+
+    EXPECT_EQ (WaveGenProcessor::barFraction ({}), 0.0);
+    EXPECT_NEAR (WaveGenProcessor::barFraction (at (2.0, 4, 120.0)), 0.5, 1e-12);
+    EXPECT_NEAR (WaveGenProcessor::barFraction (at (7.5, 3, 120.0)), 0.5, 1e-12);
+    EXPECT_NEAR (WaveGenProcessor::barFraction (at (45.0, 40, 120.0)), 0.25, 1e-12); // numerator limited to 20
+    EXPECT_EQ (WaveGenProcessor::barFraction (at (2.0, 4, 0.0)), 0.0);
+    EXPECT_EQ (WaveGenProcessor::barFraction (at (-1.0, 4, 120.0)), 0.0);
+}
+
+TEST (WaveGenProcessor, StateKeepsTheOscillatorInItsChild)
+{
+    SharedHost host;
+    auto w = makeModule();
+    w->oscillator.setWaveType (2);
+    w->oscillator.masterRatio = 1.5f;
+    w->oscillator.setToneOffset (7.0f);
+    w->oscillator.overtoneDepth = 20.0f;
+
+    juce::ValueTree tree ("WaveGen");
+    w->addSubStates (tree);
+    const auto child = tree.getChildWithName ("WaveGenProcessor");
+    ASSERT_TRUE (child.isValid());
+    EXPECT_EQ ((int) child["waveType"], 2);
+
+    auto other = makeModule();
+    other->restoreSubStates (tree);
+    EXPECT_EQ (other->oscillator.waveType, 2);
+    EXPECT_EQ (other->oscillator.masterRatio, 1.5f);
+    EXPECT_NEAR (other->oscillator.getToneOffset(), 7.0f, 1e-4);
+    EXPECT_EQ (other->oscillator.overtoneDepth, 20.0f);
+
+    // A tree without the child gains an empty one; the oscillator takes the defaults.
+    juce::ValueTree bare ("WaveGen");
+    other->restoreSubStates (bare);
+    EXPECT_TRUE (bare.getChildWithName ("WaveGenProcessor").isValid());
+    EXPECT_EQ (other->oscillator.waveType, 0);
+    EXPECT_EQ (other->oscillator.masterRatio, 1.0f);
+    EXPECT_EQ (other->oscillator.overtoneDepth, 64.0f);
+    EXPECT_EQ (other->oscillator.toneRatio, 1.0f);
+}
+
+TEST (WaveGenProcessor, WholeStateRoundTripsThroughTheHostChunk)
+{
+    SharedHost host;
+    auto w = makeModule();
+    w->oscillator.setWaveType (4);
+    w->getParamAt (WaveGenProcessor::ampIndex)->setPlainValue (40.0f);
+    w->getParamAt (WaveGenProcessor::toneIndex)->setPlainValue (5.0f);
+
+    juce::MemoryBlock chunk;
+    w->getStateInformation (chunk);
+
+    auto other = makeModule();
+    other->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return other->oscillator.waveType == 4 && ! other->isSuspended(); }, 5000));
+    EXPECT_EQ (other->getParamAt (WaveGenProcessor::ampIndex)->getPlainValue(), 40.0f);
+    EXPECT_EQ (other->getParamAt (WaveGenProcessor::toneIndex)->getPlainValue(), 5.0f);
+}
