@@ -5,10 +5,13 @@
 
 #include "StraightforwardChain.h"
 #include "core/ButterworthLowPass.h"
+#include "core/MoravelProcessor.h"
 #include "core/SaturationLimiter.h"
 #include "modules/graphiceq/GraphicEQBank.h"
 
 #include <benchmark/benchmark.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -174,6 +177,40 @@ namespace
         }
         setCounters (state, 512);
     }
+    // The whole product as the host runs it: the processor base's block (MIDI, meters, dry/wet,
+    // output stage) around equaliser, analyser, limiter and low-pass.
+    struct PlainPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
+    };
+
+    void productProcessor (benchmark::State& state)
+    {
+        const int blockSize = (int) state.range (0);
+        juce::ScopedJuceInitialiser_GUI juceInit;
+        PlainPlayHead playHead;
+        std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
+        product->setPlayHead (&playHead);
+        product->setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        product->prepareToPlay (sampleRate, blockSize);
+        product->enabledParam.setPlainValue (1.0f);
+        product->getParamAt (MoravelProcessor::limiterIndex)->setPlainValue (1.0f);
+        product->getParamAt (MoravelProcessor::filterIndex)->setPlainValue (1.0f);
+        for (int k = 0; k < 31; ++k)
+            product->getParamAt (MoravelProcessor::firstBandIndex + k)->setPlainValue (gainDb (k));
+
+        Input input (blockSize);
+        juce::MidiBuffer midi;
+        for (auto _ : state)
+        {
+            input.refresh();
+            product->processBlock (input.block, midi);
+            benchmark::DoNotOptimize (input.block.getReadPointer (0));
+        }
+        setCounters (state, blockSize);
+        product.reset();
+        juce::DeletedAtShutdown::deleteAll();
+    }
 } // namespace
 
 BENCHMARK (straightforwardChain)->Arg (64)->Arg (512)->Arg (1024);
@@ -182,5 +219,6 @@ BENCHMARK (bankOnly)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (limiterPerSampleTanhf);
 BENCHMARK (limiterVectorised)->Arg (0)->Arg (1)->Arg (2);
 BENCHMARK (lowPassOnly);
+BENCHMARK (productProcessor)->Arg (64)->Arg (512)->Arg (1024);
 
 BENCHMARK_MAIN();

@@ -1,4 +1,6 @@
 #include "core/AudioNode.h"
+
+#include "core/simd/VectorMath.h"
 #include "core/MidiParam.h"
 #include "core/MySharedData.h"
 #include "core/Constants.h"
@@ -200,16 +202,10 @@ void AudioNode::meter (const juce::AudioBuffer<float>& buffer, juce::Array<float
 
         if (! clear && n >= 1)
         {
-            const auto* d = buffer.getReadPointer (ch);
-            double sum = 0.0;
-            float largest = 0.0f;
-            for (int k = 0; k < n; ++k)
-            {
-                sum += (double) d[k] * d[k];
-                largest = juce::jmax (largest, std::abs (d[k]));
-            }
-            x = juce::jlimit (0.0, 1.0, std::sqrt (sum / n));
-            y = juce::jlimit (0.0, 1.0, (double) largest);
+            // Vectorised: every processor meters its input and output on every block.
+            const auto m = qv::vecmath::sumOfSquaresAndPeak (buffer.getReadPointer (ch), n);
+            x = juce::jlimit (0.0, 1.0, std::sqrt (m.sumOfSquares / n));
+            y = juce::jlimit (0.0, 1.0, (double) m.peak);
         }
 
         auto follow = [] (float& level, double v) {

@@ -1,5 +1,8 @@
 #include "core/MoravelProcessor.h"
 
+#include "core/simd/VectorMath.h"
+#include "modules/compressor/Saturators.h"
+
 #include "ui/editor/AP_Editor.h"
 #include "ui/editor/MoravelProcessorUI.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -67,11 +70,8 @@ void MoravelProcessor::prepare (double sampleRate, int blockSize)
     compressor.prepareToPlay (sampleRate, blockSize);
     equaliser.prepareToPlay (sampleRate, blockSize);
 
-    // An 8 kHz cut-off needs a sample rate above 16 kHz; below that the filter would be unstable.
-    const auto cutoff = juce::jmin (lowPassFrequency, sampleRate * 0.45);
-    const auto coefficients = juce::IIRCoefficients::makeLowPass (sampleRate, cutoff, 1.0 / std::sqrt (2.0));
-    for (auto& f : lowPassFilters)
-        f.setCoefficients (coefficients);
+    // Below about 16.3 kHz there is nothing above 8 kHz to remove, and the low-pass passes.
+    lowPass.prepare (sampleRate);
 }
 
 void MoravelProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
@@ -83,24 +83,12 @@ void MoravelProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 
 void MoravelProcessor::saturate (float* samples, int numSamples) noexcept
 {
-    const auto norm = 1.0f / std::tanh (1.0f);
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = std::tanh (samples[i]) * norm;
+    qv::vecmath::scaledTanh (samples, samples, numSamples, 1.0f, 1.0f / qv::vecmath::tanhOfOne);
 }
 
 void MoravelProcessor::softClip (float* samples, int numSamples) noexcept
 {
-    constexpr float threshold = 0.666f;
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = samples[i];
-        if (x > threshold)
-            samples[i] = 1.0f;
-        else if (x < -threshold)
-            samples[i] = -1.0f;
-        else
-            samples[i] = (x - x * x * x / 3.0f) / threshold;
-    }
+    ::softClip (samples, numSamples);
 }
 
 void MoravelProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -124,17 +112,10 @@ void MoravelProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     equaliser.processBlock (workBuffer, midi);
 
     if (limiterOn)
-    {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            saturate (workBuffer.getWritePointer (ch), n);
-            softClip (workBuffer.getWritePointer (ch), n);
-        }
-    }
+        limiter.process (workBuffer.getArrayOfWritePointers(), 2, n);
 
     if (filterOn)
-        for (int ch = 0; ch < 2; ++ch)
-            lowPassFilters[ch].processSamples (workBuffer.getWritePointer (ch), n);
+        lowPass.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
 
     for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
         buffer.copyFrom (ch, 0, workBuffer, ch, 0, n);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/ButterworthLowPass.h"
 #include "core/InternalPlugin.h"
+#include "core/SaturationLimiter.h"
 #include "modules/compressor/CompressorProcessor.h"
 #include "modules/graphiceq/GraphicEQProcessor.h"
 
@@ -28,9 +30,9 @@ public:
     static void createUsageSessionClient();
 
     // Low-pass cut-off of "Filter Mix".
-    static constexpr double lowPassFrequency = 8000.0;
+    static constexpr double lowPassFrequency = ButterworthLowPass::cutoffHz;
 
-    // The limiter's two shapes, in place.
+    // The limiter's two shapes, in place: tanh (x) / tanh (1), then the cubic soft clip.
     static void saturate (float* samples, int numSamples) noexcept;
     static void softClip (float* samples, int numSamples) noexcept;
 
@@ -39,7 +41,8 @@ public:
     // runs it and none of its parameters is exposed to the host.
     CompressorProcessor compressor;
     juce::AudioBuffer<float> workBuffer;
-    juce::IIRFilter lowPassFilters[2];
+    SaturationLimiter limiter;   // "Use Limiter": both shapes in one vectorised pass
+    ButterworthLowPass lowPass;  // "Filter Mix", both channels
 
     enum ParameterIndex
     {

@@ -50,9 +50,8 @@ namespace qv::simd
 
     Level clampToSupported (Level requested) noexcept
     {
-        while (! isSupported (requested))
-            requested = static_cast<Level> (static_cast<int> (requested) - 1);
-        return requested;
+        static const Level widest = probe();
+        return static_cast<int> (requested) <= static_cast<int> (widest) ? requested : widest;
     }
 
     const char* levelName (Level level) noexcept

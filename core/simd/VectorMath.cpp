@@ -40,4 +40,11 @@ namespace qv::vecmath
         if (count > 0)
             kernelsFor (level).biquadStereo (left, right, count, coefficients, state);
     }
+
+    SumAndPeak sumOfSquaresAndPeak (const float* x, int count, simd::Level level) noexcept
+    {
+        if (count <= 0)
+            return {};
+        return kernelsFor (level).sumOfSquaresAndPeak (x, count);
+    }
 } // namespace qv::vecmath

@@ -26,6 +26,15 @@ namespace qv::vecmath
     void biquadStereo (float* left, float* right, int count, const float* coefficients, float* state,
                        simd::Level level = simd::detectedLevel()) noexcept;
 
+    // The sum of the squares of x[0..count) and the largest magnitude, for level meters.
+    // (Partial sums run in single precision across the vector lanes.)
+    struct SumAndPeak
+    {
+        double sumOfSquares = 0.0;
+        float peak = 0.0f;
+    };
+    SumAndPeak sumOfSquaresAndPeak (const float* x, int count, simd::Level level = simd::detectedLevel()) noexcept;
+
     // tanhf (1), the normalisation of the saturating limiter.
     constexpr float tanhOfOne = 0.76159418f;
 
@@ -36,6 +45,7 @@ namespace qv::vecmath
         void (*cubicSoftClip) (float*, const float*, int) noexcept;
         void (*tanhLimit) (float*, const float*, int, float) noexcept;
         void (*biquadStereo) (float*, float*, int, const float*, float*) noexcept;
+        SumAndPeak (*sumOfSquaresAndPeak) (const float*, int) noexcept;
     };
 
     const Kernels& kernelsFor (simd::Level level) noexcept;

@@ -66,13 +66,47 @@ namespace
         state[0] = lx1; state[1] = lx2; state[2] = snap (ly1); state[3] = snap (ly2);
         state[4] = rx1; state[5] = rx2; state[6] = snap (ry1); state[7] = snap (ry2);
     }
+
+    qv::vecmath::SumAndPeak sumOfSquaresAndPeakKernel (const float* x, int count) noexcept
+    {
+        // Two accumulators so that consecutive multiply-adds do not wait for each other.
+        vec::vf a0 = vec::zero(), a1 = vec::zero(), p0 = vec::zero(), p1 = vec::zero();
+        int i = 0;
+        for (; i + 2 * vec::width <= count; i += 2 * vec::width)
+        {
+            const vec::vf u = vec::loadu (x + i), v = vec::loadu (x + i + vec::width);
+            a0 = vec::fma (u, u, a0);
+            a1 = vec::fma (v, v, a1);
+            p0 = vec::max (p0, vec::abs (u));
+            p1 = vec::max (p1, vec::abs (v));
+        }
+
+        alignas (64) float sums[vec::width], peaks[vec::width];
+        vec::store (sums, vec::add (a0, a1));
+        vec::store (peaks, vec::max (p0, p1));
+
+        qv::vecmath::SumAndPeak result;
+        for (int l = 0; l < vec::width; ++l)
+        {
+            result.sumOfSquares += sums[l];
+            result.peak = peaks[l] > result.peak ? peaks[l] : result.peak;
+        }
+        for (; i < count; ++i)
+        {
+            result.sumOfSquares += (double) x[i] * x[i];
+            const float m = x[i] < 0.0f ? -x[i] : x[i];
+            result.peak = m > result.peak ? m : result.peak;
+        }
+        return result;
+    }
 } // namespace
 
 namespace qv::vecmath
 {
     const Kernels& QV_VECMATH_TABLE() noexcept
     {
-        static const Kernels table { scaledTanhKernel, cubicSoftClipKernel, tanhLimitKernel, biquadStereoKernel };
+        static const Kernels table { scaledTanhKernel, cubicSoftClipKernel, tanhLimitKernel, biquadStereoKernel,
+                                     sumOfSquaresAndPeakKernel };
         return table;
     }
 } // namespace qv::vecmath

@@ -1,5 +1,7 @@
 #include "modules/analyser/SpectrumAnalyser.h"
 
+#include "core/simd/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,10 +40,8 @@ float SpectrumAnalyser::blockLevel (const float* const* channels, int numChannel
 
     auto rms = [numSamples] (const float* x)
     {
-        double sum = 0.0;
-        for (int i = 0; i < numSamples; ++i)
-            sum += static_cast<double> (x[i]) * x[i];
-        return static_cast<float> (std::sqrt (sum / numSamples));
+        const auto m = qv::vecmath::sumOfSquaresAndPeak (x, numSamples);
+        return static_cast<float> (std::sqrt (m.sumOfSquares / numSamples));
     };
 
     const float level0 = rms (channels[0]);

@@ -3,7 +3,8 @@
 #include "core/InternalPlugin.h"
 #include "core/PostedWork.h"
 #include "modules/autofilter/FilterHandover.h"
-#include "modules/autofilter/TEMP_module_stubs.h"
+#include "modules/analyser/FFTProcessor.h"
+#include "modules/wavegen/WaveGenProcessor.h"
 
 #include <atomic>
 #include <memory>

@@ -41,10 +41,14 @@ GraphicEQBank::Section GraphicEQBank::designSection (int band, int stage, int sa
     const double n = stage == 0 ? 1.0 / t : t, n2 = n * n;
     const double c1 = 1.0 / (1.0 + invQ * n + n2);
 
-    section.c = c1;
+    // The feedback terms run in single precision. Near 20 Hz their rounding moves the pass-band
+    // gain by up to a percent, so the factor c is taken from the rounded values: the low-pass
+    // then has exactly unit gain at DC and the high-pass at Nyquist.
+    const auto toFloat = [] (double v) { return static_cast<double> (static_cast<float> (v)); };
     section.k1 = stage == 0 ? 2.0 : -2.0;
-    section.a1 = stage == 0 ? 2.0 * c1 * (1.0 - n2) : 2.0 * c1 * (n2 - 1.0);
-    section.a2 = c1 * (1.0 - invQ * n + n2);
+    section.a1 = toFloat (stage == 0 ? 2.0 * c1 * (1.0 - n2) : 2.0 * c1 * (n2 - 1.0));
+    section.a2 = toFloat (c1 * (1.0 - invQ * n + n2));
+    section.c = (1.0 + (stage == 0 ? section.a1 : -section.a1) + section.a2) / 4.0;
     section.present = true;
     return section;
 }

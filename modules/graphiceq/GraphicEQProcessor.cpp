@@ -1,11 +1,17 @@
 #include "modules/graphiceq/GraphicEQProcessor.h"
 
+#include "core/MySharedData.h"
+
+#include <limits>
+
 GraphicEQProcessor::GraphicEQProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     pluginId = 39;
+    bandDecibels.fill (std::numeric_limits<float>::quiet_NaN()); // unknown: computed on the first block
+    bandGains.fill (0.0f);
 
     auto* mix = params.add (new MidiParam (&mixParam));
     mix->setDefaultValue (1.0f);
@@ -39,26 +45,48 @@ GraphicEQProcessor::~GraphicEQProcessor() = default;
 
 float GraphicEQProcessor::bandFrequency (int j) noexcept
 {
-    const auto mel = (float) j / (float) numBands * 3785.165f + 31.748415f;
-    return (std::pow (10.0f, mel / 2595.0f) - 1.0f) * 700.0f;
+    return GraphicEQBank::bandFrequency (j);
+}
+
+float GraphicEQProcessor::getQ() const
+{
+    return params[1]->getPlainValue();
 }
 
 void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
     InternalPlugin::setPlayHead (newPlayHead);
-    // The analyser receives the play head, null included, once it is part of the module.
+    analyser.setPlayHead (newPlayHead); // null included
 }
 
 void GraphicEQProcessor::prepare (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
     sampleRateInt = (int) sampleRate;
-    rebuildBandFilters();
+    bank.prepare (sampleRate, getQ());
+    computeResponse();
+    analyser.prepareToPlay (sampleRate, blockSize);
 }
 
-void GraphicEQProcessor::process (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void GraphicEQProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    // The filter bank is the equaliser's own part; until it is in, the block passes unchanged.
+    if (buffer.getNumChannels() >= 2)
+    {
+        for (int k = 0; k < numBands; ++k)
+        {
+            // The gain is recomputed only when its value moves.
+            const float dB = params[2 + k]->getPlainValue();
+            if (dB != bandDecibels[(size_t) k])
+            {
+                bandDecibels[(size_t) k] = dB;
+                bandGains[(size_t) k] = GraphicEQBank::gainFromDecibels (dB);
+            }
+            bank.setTargetGain (k, bandGains[(size_t) k]);
+        }
+        bank.process (buffer.getArrayOfWritePointers(), buffer.getNumSamples());
+    }
+
+    analyser.processBlock (buffer, midi);
 }
 
 std::unique_ptr<juce::Component> GraphicEQProcessor::createProcessorPanel()
@@ -68,16 +96,32 @@ std::unique_ptr<juce::Component> GraphicEQProcessor::createProcessorPanel()
 
 void GraphicEQProcessor::parameterValueChanged (int parameterIndex, float)
 {
-    if (parameterIndex != 1)
-        return;
-
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
-                                     {
-                                         if (auto* self = dynamic_cast<GraphicEQProcessor*> (weak.get()))
-                                             self->rebuildBandFilters();
-                                     });
+    // Host automation arrives on the audio thread: hand the rebuild over without allocating.
+    if (parameterIndex == 1)
+        rebuildPoster.postWork();
 }
 
 void GraphicEQProcessor::rebuildBandFilters()
 {
+    bank.setQ (getQ());
+    computeResponse();
+}
+
+void GraphicEQProcessor::computeResponse()
+{
+    responseCurve.resize (256);
+    responseCurve.fill (0.0f);
+
+    const double rate = sharedData != nullptr ? sharedData->audioSetup.sampleRate : 44100.0;
+    const float q = getQ();
+    for (int p = 0; p < 256; ++p)
+    {
+        const float mel = (float) p * 0.00390625f * 3785.165f + 31.748415f;
+        const double hz = (std::pow (10.0f, mel / 2595.0f) - 1.0f) * 700.0f;
+        double sum = 0.0;
+        for (int k = 0; k < numBands; ++k)
+            sum += GraphicEQBank::bandMagnitude (k, hz, rate, q)
+                 * GraphicEQBank::gainFromDecibels (params[2 + k]->getPlainValue());
+        responseCurve.set (p, (float) (sum / numBands));
+    }
 }

@@ -1,9 +1,18 @@
 #pragma once
 
 #include "core/InternalPlugin.h"
+#include "core/PostedWork.h"
+#include "modules/analyser/FFTProcessor.h"
+#include "modules/graphiceq/GraphicEQBank.h"
+
+#include <array>
 
 // The 31-band graphic equaliser module: "Mix" (the base's, mirrored), "Q" and one gain per band,
 // bands spaced evenly on the mel scale from 20 Hz. The product mirrors parameters 1 onwards.
+// The audio work is GraphicEQBank's; the module feeds its output to its spectrum analyser.
+//
+// Threads: a "Q" change, from whichever thread, is posted to the message thread, which designs the
+// new filters there; the audio thread takes them up at its next block (GraphicEQBank).
 class GraphicEQProcessor : public InternalPlugin
 {
 public:
@@ -22,8 +31,30 @@ public:
     std::unique_ptr<juce::Component> createProcessorPanel() override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
-    // New filter coefficients after a change of the sample rate or "Q" (message thread).
+    // New filter coefficients for the current "Q" (message thread), then the response curve.
     void rebuildBandFilters();
 
+    // The summed response of the bands at their gains, 256 points on the bands' mel axis, each
+    // divided by the band count. Nothing in the product draws it.
+    void computeResponse();
+
+    float getQ() const;
+
+    juce::Array<float> responseCurve;
+    FFTProcessor analyser;
     int sampleRateInt = 0;
+    GraphicEQBank bank;
+
+private:
+    struct RebuildPoster : public PostedWorkTarget
+    {
+        explicit RebuildPoster (GraphicEQProcessor& o) : owner (o) {}
+        ~RebuildPoster() override { stopPostedWork(); }
+        void performPostedWork() override { owner.rebuildBandFilters(); }
+        GraphicEQProcessor& owner;
+    };
+    RebuildPoster rebuildPoster { *this };
+
+    // Audio thread: each band's last value in dB and its linear gain.
+    std::array<float, numBands> bandDecibels, bandGains;
 };

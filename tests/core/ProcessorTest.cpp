@@ -132,7 +132,7 @@ TEST (Processor, LimiterShapes)
     {
         float in, out;
     };
-    for (auto c : { Case { 0.5f, 0.79926f }, Case { 2.0f, 1.0f }, Case { -2.0f, -1.0f }, Case { 0.0f, 0.0f } })
+    for (auto c : { Case { 0.5f, 0.79846f }, Case { 2.0f, 1.0f }, Case { -2.0f, -1.0f }, Case { 0.0f, 0.0f } })
     {
         float x = c.in;
         MoravelProcessor::saturate (&x, 1);
@@ -140,13 +140,15 @@ TEST (Processor, LimiterShapes)
         EXPECT_NEAR (x, c.out, 1e-4f) << c.in;
     }
 
-    // The soft clip alone: not continuous at its threshold.
-    float y[] = { 0.5f, -0.3f, 0.7f, 0.666f };
-    MoravelProcessor::softClip (y, 4);
-    EXPECT_NEAR (y[0], 0.68819f, 1e-4f);
-    EXPECT_NEAR (y[1], -0.43694f, 1e-4f);
-    EXPECT_EQ (y[2], 1.0f);
-    EXPECT_NEAR (y[3], 0.852f, 1e-3f);
+    // The soft clip alone: the continuous cubic 1.5 (x - x^3 / 3), reaching 1 at |x| = 1.
+    float y[] = { 0.5f, -0.3f, 0.7f, 0.666f, 1.0f, 3.0f };
+    MoravelProcessor::softClip (y, 6);
+    EXPECT_NEAR (y[0], 0.6875f, 1e-4f);
+    EXPECT_NEAR (y[1], -0.4365f, 1e-4f);
+    EXPECT_NEAR (y[2], 0.8785f, 1e-4f);
+    EXPECT_NEAR (y[3], 0.8512f, 1e-3f);
+    EXPECT_EQ (y[4], 1.0f);
+    EXPECT_EQ (y[5], 1.0f);
 }
 
 // While a job applies a state the block is silent, its MIDI still passes, and the host gets back
@@ -290,7 +292,7 @@ TEST (Processor, WetPartRampsInOverOneBlock)
     }
 
     const float gain = 0.7079458f;
-    const float wet = 0.79926f; // the limiter's output for 0.5
+    const float wet = 0.79846f; // the limiter's output for 0.5: the cubic soft clip of tanh (0.5) / tanh (1)
 
     product->enabledParam.setPlainValue (1.0f);
     auto b = constantBlock (0.5f);

@@ -132,8 +132,18 @@ namespace eqref
                     Biquad h = hasHp[k] ? highPass (crossover (k - 1), sr, q) : Biquad {};
                     if (floatCoefficients)
                         for (Biquad* b : { &l, &h })
-                            for (double* v : { &b->b0, &b->b1, &b->b2, &b->a1, &b->a2 })
-                                *v = (double) (float) *v;
+                        {
+                            // Feedback rounded to single precision, the numerator scaled so that
+                            // the pass band (DC for a low-pass, Nyquist for a high-pass) keeps
+                            // unit gain.
+                            b->a1 = (double) (float) b->a1;
+                            b->a2 = (double) (float) b->a2;
+                            const double sign = b->b1 > 0 ? 1.0 : -1.0;
+                            const double c = (1.0 + sign * b->a1 + b->a2) / 4.0;
+                            b->b0 = c;
+                            b->b1 = 2.0 * sign * c;
+                            b->b2 = c;
+                        }
                     l.s1 = lp[c][k].s1; l.s2 = lp[c][k].s2;
                     h.s1 = hp[c][k].s1; h.s2 = hp[c][k].s2;
                     lp[c][k] = l;

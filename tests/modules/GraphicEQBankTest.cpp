@@ -241,7 +241,7 @@ TEST (GraphicEQBank, MergesTheBandsAboveTheHighestUsableCrossover)
 
     EXPECT_EQ (GraphicEQBank::bandMagnitude (27, 5000.0, 22050.0, 0.70710677f), 0.0);
     EXPECT_NEAR (GraphicEQBank::bandMagnitude (26, 10900.0, 22050.0, 0.70710677f),
-                 std::abs (eqref::highPass (eqref::crossover (25), 22050, 0.70710677).response (10900.0, 22050)), 1e-7);
+                 std::abs (eqref::highPass (eqref::crossover (25), 22050, 0.70710677).response (10900.0, 22050)), 1e-5);
 
     // At 32 kHz only the top crossover (15967 Hz) is out of reach.
     bank.prepare (32000.0, 0.70710677f);
@@ -310,18 +310,25 @@ TEST (GraphicEQBank, TheSumIsNotFlatAndOneBoostedBandPeaksInsideItsBand)
     model.design ((int) sr, 0.70710677);
     model.targets.fill (1.0);
 
-    // Each band's designed magnitude, as the response curve uses it, follows the model.
+    // Each band's designed magnitude, as the response curve uses it, is that of the filters the
+    // bank runs: single-precision feedback, pass band normalised (up to where the two designs
+    // round a feedback term to different neighbouring floats).
+    eqref::Equaliser runModel;
+    runModel.design ((int) sr, (double) 0.70710677f, true);
     for (int band : { 0, 10, 30 })
         for (double hz : { 20.0, 1300.0, 16000.0 })
         {
             std::complex<double> h = 1.0;
-            if (model.hasLp[(size_t) band])
-                h *= model.lp[0][(size_t) band].response (hz, sr);
-            if (model.hasHp[(size_t) band])
-                h *= model.hp[0][(size_t) band].response (hz, sr);
-            EXPECT_NEAR (GraphicEQBank::bandMagnitude (band, hz, sr, 0.70710677f), std::abs (h), 1e-7) << band << " " << hz;
+            if (runModel.hasLp[(size_t) band])
+                h *= runModel.lp[0][(size_t) band].response (hz, sr);
+            if (runModel.hasHp[(size_t) band])
+                h *= runModel.hp[0][(size_t) band].response (hz, sr);
+            EXPECT_NEAR (GraphicEQBank::bandMagnitude (band, hz, sr, 0.70710677f), std::abs (h), 2e-5 * std::abs (h))
+                << band << " " << hz;
         }
-    EXPECT_NEAR (GraphicEQBank::bandMagnitude (0, GraphicEQBank::bandFrequency (0), sr, 0.70710677f), std::sqrt (0.5), 1e-6);
+    EXPECT_NEAR (GraphicEQBank::bandMagnitude (0, GraphicEQBank::bandFrequency (0), sr, 0.70710677f), std::sqrt (0.5), 2e-3);
+    EXPECT_NEAR (GraphicEQBank::bandMagnitude (0, 0.0, sr, 0.70710677f), 1.0, 1e-12);
+    EXPECT_NEAR (GraphicEQBank::bandMagnitude (30, sr / 2, sr, 0.70710677f), 1.0, 1e-12);
 
     // The crossover sum as measured matches the model's response, and it is not flat.
     for (double hz : { 20.0, 50.0, 200.0, 1000.0, 4000.0, 6000.0, 8000.0, 15000.0 })

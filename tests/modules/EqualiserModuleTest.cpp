@@ -1,0 +1,156 @@
+#include "AllocationCounter.h"
+#include "TestSupport.h"
+#include "core/PostedWork.h"
+#include "modules/analyser/FFTProcessor.h"
+#include "modules/graphiceq/GraphicEQProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+    struct TestPlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
+    };
+    TestPlayHead playHead;
+
+    constexpr double pi = 3.14159265358979323846;
+
+    void fillSine (juce::AudioBuffer<float>& b, double hz, double sr, int start, float amplitude = 0.5f)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, amplitude * (float) std::sin (2 * pi * hz * (start + i) / sr));
+    }
+
+    int largestPoint (const float* values, int n)
+    {
+        int best = 0;
+        for (int i = 1; i < n; ++i)
+            if (values[i] > values[best])
+                best = i;
+        return best;
+    }
+} // namespace
+
+TEST (FFTProcessor, MeasuresWithoutTouchingTheAudioAndFindsOneKilohertz)
+{
+    FFTProcessor analyser;
+    EXPECT_EQ (analyser.getFftSize(), 2048);
+    analyser.setPlayHead (&playHead);
+    analyser.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (analyser.getFftSize(), 8192);
+    EXPECT_EQ (analyser.getQueueSize(), 16384);
+
+    juce::AudioBuffer<float> block (2, 512), copy (2, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 20; ++b)
+    {
+        fillSine (block, 1000.0, 48000.0, b * 512);
+        copy.makeCopyOf (block);
+        analyser.processBlock (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (block.getSample (ch, i), copy.getSample (ch, i));
+    }
+    EXPECT_TRUE (analyser.signalPresent.load());
+    EXPECT_GT (analyser.lastProcessTime.load(), 0u);
+
+    const int points = 256;
+    const float* mel = analyser.getMelSpectrum (points);
+    const int best = largestPoint (mel, points);
+    const double centre = SpectrumAnalyser::melPointFrequency (best, points);
+    const double width = SpectrumAnalyser::melPointFrequency (best + 1, points) - centre;
+    EXPECT_NEAR (centre, 1000.0, width / 2);
+
+    // The newest frame, read as bins: the peak lies in the bin of 1 kHz. The read never resizes
+    // the queue the audio thread writes.
+    const float* bins = analyser.getLinearSpectrum();
+    EXPECT_EQ (largestPoint (bins, 4096), (int) std::lround (1000.0 * 8192 / 48000.0));
+    EXPECT_EQ (analyser.getQueueSize(), 16384);
+
+    // A silent block says so but still feeds the queue.
+    block.clear();
+    analyser.processBlock (block, midi);
+    EXPECT_FALSE (analyser.signalPresent.load());
+}
+
+TEST (FFTProcessor, DisabledItMeasuresNothing)
+{
+    FFTProcessor analyser;
+    analyser.setPlayHead (&playHead);
+    analyser.prepareToPlay (44100.0, 256);
+    analyser.enabledParam.setPlainValue (0.0f);
+
+    juce::AudioBuffer<float> block (2, 256);
+    fillSine (block, 440.0, 44100.0, 0);
+    juce::MidiBuffer midi;
+    analyser.processBlock (block, midi);
+    EXPECT_EQ (analyser.lastProcessTime.load(), 0u);
+    EXPECT_FALSE (analyser.signalPresent.load());
+
+    std::vector<float> before (analyser.getMelSpectrum (64), analyser.getMelSpectrum (64) + 64);
+    EXPECT_EQ (before, std::vector<float> (64, 0.0f)); // nothing queued: nothing to show
+}
+
+TEST (GraphicEQProcessor, RunsTheBankAndRebuildsOnQWithoutAllocating)
+{
+    GraphicEQProcessor eq;
+    eq.setPlayHead (&playHead);
+    eq.setPlayConfigDetails (2, 2, 48000.0, 512);
+    eq.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (eq.analyser.getFftSize(), 8192);
+    ASSERT_EQ (eq.responseCurve.size(), 256);
+
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+
+    // Every band at -100 dB: exact silence.
+    for (int k = 0; k < 31; ++k)
+        eq.getParamAt (2 + k)->setPlainValue (-100.0f);
+    for (int b = 0; b < 4; ++b)
+    {
+        fillSine (block, 300.0, 48000.0, b * 512);
+        eq.processBlock (block, midi);
+    }
+    EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+
+    // Band 10 alone: a tone inside it passes, one far outside hardly.
+    eq.getParamAt (2 + 10)->setPlainValue (0.0f);
+    auto levelOf = [&] (double hz)
+    {
+        float peak = 0.0f;
+        for (int b = 0; b < 20; ++b)
+        {
+            fillSine (block, hz, 48000.0, b * 512);
+            eq.processBlock (block, midi);
+            if (b >= 10)
+                peak = std::max (peak, block.getMagnitude (0, 0, 512));
+        }
+        return peak;
+    };
+    // (at 1300 Hz band 10's two filters give 0.58 with the default "Q")
+    EXPECT_GT (levelOf (1300.0), 0.28f);
+    EXPECT_LT (levelOf (150.0), 0.01f);
+
+    // "Q" moved on the audio thread: posted, rebuilt on the message thread, taken up by the next
+    // block; nothing on the audio thread allocates.
+    const auto curveBefore = eq.responseCurve;
+    long allocations = 0;
+    std::thread audio ([&]
+    {
+        qvtest::ScopedAllocationCount count;
+        eq.getParamAt (1)->setPlainValue (8.0f);
+        fillSine (block, 1300.0, 48000.0, 0);
+        eq.processBlock (block, midi);
+        allocations = count.count();
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0);
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return eq.responseCurve != curveBefore; }, 3000));
+    // A narrow "Q" lifts the band's middle: its crossovers resonate.
+    EXPECT_GT (levelOf (1300.0), 0.5f);
+}
