@@ -30,19 +30,19 @@ void LookaheadDelay::process (juce::AudioBuffer<float>& buffer, int delaySamples
 
     const int delay = juce::jlimit (0, length - 1, delaySamples);
 
-    // Samples still to be read must not be overwritten by this piece's write.
-    const int maxPiece = length - delay;
+    // Samples still to be read must not be overwritten by this segment's write.
+    const int maxSegment = length - delay;
 
     for (int done = 0; done < numSamples;)
     {
-        const int count = juce::jmin (maxPiece, numSamples - done);
+        const int count = juce::jmin (maxSegment, numSamples - done);
 
-        // A view of this piece of the first channels; refers to the buffer, allocates nothing.
+        // A view of this segment of the first channels; refers to the buffer, allocates nothing.
         float* pointers[2] = { buffer.getWritePointer (0, done), channels > 1 ? buffer.getWritePointer (1, done) : nullptr };
-        juce::AudioBuffer<float> piece (pointers, channels, count);
+        juce::AudioBuffer<float> segment (pointers, channels, count);
 
-        writeCircular (ring, writePosition, piece, 1.0f, 1.0f);
-        readCircular (piece, ring, (writePosition - delay + length) % length, 1.0f, 1.0f);
+        writeCircular (ring, writePosition, segment, 1.0f, 1.0f);
+        readCircular (segment, ring, (writePosition - delay + length) % length, 1.0f, 1.0f);
 
         writePosition = (writePosition + count) % length;
         done += count;

@@ -5,7 +5,7 @@
 // The compressor's lookahead: delays the first two channels of each block by a whole number of
 // samples through a ring, so that the gain computed from the undelayed signal arrives early.
 // Blocks of any length are handled: a block that would not fit beside the delay is run through
-// the ring in pieces, so the ring is never indexed past its end and the delay stays exact.
+// the ring in segments, so the ring is never indexed past its end and the delay stays exact.
 class LookaheadDelay
 {
 public:
