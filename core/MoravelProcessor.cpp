@@ -39,6 +39,13 @@ MoravelProcessor::MoravelProcessor()
         params.add (new MidiParam (equaliser.getParamAt (i)));
 
     equaliser.loadsDefaultPreset = false;
+    compressor.loadsDefaultPreset = false;
+
+    compressor.getParamAt (CompressorProcessor::autoReleaseIndex)->setPlainValue (1.0f);
+    compressor.getParamAt (CompressorProcessor::attackIndex)->setPlainValue (0.25f);
+    compressor.getParamAt (CompressorProcessor::windowIndex)->setPlainValue (128.0f);
+    compressor.getParamAt (CompressorProcessor::softClipIndex)->setPlainValue (1.0f);
+    compressor.getParamAt (CompressorProcessor::autoMakeupIndex)->setPlainValue (1.0f);
 
     postConstruct();
 }
@@ -60,6 +67,7 @@ void MoravelProcessor::prepare (double sampleRate, int blockSize)
 
     workBuffer.setSize (2, juce::jmax (1, blockSize), true, true, true);
 
+    compressor.prepareToPlay (sampleRate, blockSize);
     equaliser.prepareToPlay (sampleRate, blockSize);
 
     // Below about 16.3 kHz there is nothing above 8 kHz to remove, and the low-pass passes.
@@ -69,6 +77,7 @@ void MoravelProcessor::prepare (double sampleRate, int blockSize)
 void MoravelProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
     InternalPlugin::setPlayHead (newPlayHead);
+    compressor.setPlayHead (newPlayHead);
     equaliser.setPlayHead (newPlayHead);
 }
 
@@ -119,11 +128,14 @@ std::unique_ptr<juce::Component> MoravelProcessor::createProcessorPanel()
 
 void MoravelProcessor::addSubStates (juce::ValueTree tree)
 {
+    // Each module inserts itself as the first child: the equaliser ends up before the compressor.
+    compressor.addStateToTree (tree);
     equaliser.addStateToTree (tree);
 }
 
 void MoravelProcessor::restoreSubStates (juce::ValueTree tree)
 {
+    compressor.restoreStateFromTree (tree);
     equaliser.restoreStateFromTree (tree);
 }
 

@@ -3,6 +3,7 @@
 #include "core/ButterworthLowPass.h"
 #include "core/InternalPlugin.h"
 #include "core/SaturationLimiter.h"
+#include "modules/compressor/CompressorProcessor.h"
 #include "modules/graphiceq/GraphicEQProcessor.h"
 
 // The processor the host sees: a stereo effect that runs the graphic equaliser on a two-channel
@@ -36,8 +37,9 @@ public:
     static void softClip (float* samples, int numSamples) noexcept;
 
     GraphicEQProcessor equaliser;
-    // The compressor module (which holds the auto filter and the wave generator) is built,
-    // prepared, given the play head and saved here once it exists; the block never runs it.
+    // Built, preset, prepared, given the play head and saved with the product; the block never
+    // runs it and none of its parameters is exposed to the host.
+    CompressorProcessor compressor;
     juce::AudioBuffer<float> workBuffer;
     SaturationLimiter limiter;   // "Use Limiter": both shapes in one vectorised pass
     ButterworthLowPass lowPass;  // "Filter Mix", both channels

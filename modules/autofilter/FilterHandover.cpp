@@ -1,0 +1,82 @@
+#include "modules/autofilter/FilterHandover.h"
+
+FilterHandover::~FilterHandover()
+{
+    delete pending.exchange (nullptr);
+    delete retired.exchange (nullptr);
+}
+
+void FilterHandover::collectGarbage()
+{
+    delete retired.exchange (nullptr);
+}
+
+void FilterHandover::publishFilter (std::unique_ptr<Dsp::Filter> filter)
+{
+    collectGarbage();
+
+    // Values written from now on belong to the new filter.
+    ++controlGeneration;
+    mailbox.store ((uint64_t) controlGeneration << 32);
+
+    auto* packet = new Packet { std::move (filter), controlGeneration };
+
+    // A packet the audio thread never took is still ours to destroy.
+    delete pending.exchange (packet);
+}
+
+void FilterHandover::publishParam (int index, double value) noexcept
+{
+    if (index < 0 || index >= maxParams)
+        return;
+
+    values[index].store (value);
+    mailbox.fetch_or ((uint64_t) 1 << index);
+}
+
+Dsp::Filter* FilterHandover::acquire() noexcept
+{
+    // The old filter leaves in the packet that brought the new one; a control thread destroys it.
+    // While the previous one has not been collected, the swap waits for a later block.
+    if (retired.load() == nullptr)
+    {
+        if (auto* packet = pending.exchange (nullptr))
+        {
+            std::swap (packet->filter, live);
+            liveGeneration = packet->generation;
+            retired.store (packet);
+        }
+    }
+
+    applyPendingValues();
+
+    if (resetRequested.exchange (false) && live != nullptr)
+        live->reset();
+
+    return live.get();
+}
+
+void FilterHandover::applyPendingValues() noexcept
+{
+    uint64_t m = mailbox.load();
+    const auto bits = (uint32_t) (m & 0xffffffffu);
+
+    if (bits == 0 || (uint32_t) (m >> 32) != liveGeneration || live == nullptr)
+        return;
+
+    // Claim exactly what was seen; anything changed meanwhile is taken at the next block.
+    if (! mailbox.compare_exchange_strong (m, m & ~(uint64_t) bits))
+        return;
+
+    Dsp::ParamValues p = live->getParams();
+    for (int i = 0; i < maxParams; ++i)
+        if ((bits & (1u << i)) != 0)
+            p[(size_t) i] = values[i].load();
+
+    // Values read after a newer filter was published may belong to it; that filter carries them
+    // anyway, so this one is left as it is.
+    if ((uint32_t) (mailbox.load() >> 32) != liveGeneration)
+        return;
+
+    live->setParams (p);
+}

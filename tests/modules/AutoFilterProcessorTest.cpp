@@ -1,0 +1,370 @@
+#include "AllocationCounter.h"
+#include "TestSupport.h"
+#include "core/MySharedData.h"
+#include "modules/autofilter/AutoFilterProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <thread>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    struct StoppedHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setBpm (120.0);
+            return info;
+        }
+    };
+
+    StoppedHead playHead;
+
+    struct SharedRate
+    {
+        explicit SharedRate (double rate) : shared (getSharedData()), previous (shared->audioSetup.sampleRate)
+        {
+            shared->audioSetup.sampleRate = rate;
+        }
+        ~SharedRate() { shared->audioSetup.sampleRate = previous; }
+        std::shared_ptr<MySharedData> shared;
+        double previous;
+    };
+
+    // Magnitude of the cookbook's low-pass and high-pass, from its formulas.
+    double rbjMagnitude (bool highPass, double fs, double fc, double q, double f)
+    {
+        const double w0 = 2.0 * pi * fc / fs;
+        const double alpha = std::sin (w0) / (2.0 * q);
+        const double c = std::cos (w0);
+        const double b0 = highPass ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+        const double b1 = highPass ? -(1.0 + c) : 1.0 - c;
+        const double b2 = b0;
+        const double a0 = 1.0 + alpha, a1 = -2.0 * c, a2 = 1.0 - alpha;
+        const auto z1 = std::polar (1.0, -2.0 * pi * f / fs);
+        const auto z2 = z1 * z1;
+        return std::abs ((b0 + b1 * z1 + b2 * z2) / (a0 + a1 * z1 + a2 * z2));
+    }
+
+    // The mel mapping of "Freq", from the mel scale itself.
+    double melCutoff (double u)
+    {
+        auto mel = [] (double hz) { return 2595.0 * std::log10 (1.0 + hz / 700.0); };
+        const double m = mel (20.0) + u * (mel (20000.0) - mel (20.0));
+        return 700.0 * (std::pow (10.0, m / 2595.0) - 1.0);
+    }
+
+    struct Rig
+    {
+        explicit Rig (double rate = 48000.0, int block = 256) : sampleRate (rate), blockSize (block), shared (rate)
+        {
+            filter.setPlayHead (&playHead);
+            filter.prepareToPlay (rate, block);
+            setNormalised (AutoFilterProcessor::lfoAmpIndex, 0.0f); // the LFO runs at full depth by default
+        }
+
+        void setNormalised (int index, float v)
+        {
+            filter.getParamAt (index)->setValueNotifyingHost (v);
+            qvtest::pump (2);
+        }
+
+        // RMS of the last `measure` samples of a sine run for `total` samples.
+        double sineGain (double frequency, int total = 24000, int measure = 4800)
+        {
+            juce::AudioBuffer<float> b (2, blockSize);
+            juce::MidiBuffer midi;
+            double sum = 0.0;
+            int counted = 0;
+            for (int done = 0; done < total; done += blockSize)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto x = (float) std::sin (2.0 * pi * frequency * (double) (done + i) / sampleRate);
+                    b.setSample (0, i, x);
+                    b.setSample (1, i, x);
+                }
+                filter.processBlock (b, midi);
+                for (int i = 0; i < blockSize; ++i)
+                    if (done + i >= total - measure)
+                    {
+                        sum += (double) b.getSample (0, i) * b.getSample (0, i);
+                        ++counted;
+                    }
+            }
+            return std::sqrt (sum / counted) * std::sqrt (2.0);
+        }
+
+        double sampleRate;
+        int blockSize;
+        SharedRate shared;
+        AutoFilterProcessor filter;
+    };
+} // namespace
+
+TEST (AutoFilterProcessor, AfterConstructionALowPassAtEightKilohertz)
+{
+    AutoFilterProcessor filter;
+    EXPECT_EQ (filter.getName(), "AutoFilter");
+    EXPECT_EQ (filter.pluginId, 2);
+    EXPECT_EQ (filter.getFilterType(), 1);
+    EXPECT_EQ (filter.getKind(), (int) Dsp::lowPass);
+    EXPECT_EQ (filter.getFilterName(), "RBJ Low Pass");
+    EXPECT_EQ (filter.getFilterParam (0), getSharedData()->audioSetup.sampleRate);
+    EXPECT_NEAR (filter.getFilterParam (1), 8000.1, 1e-2);
+    EXPECT_NEAR (filter.getFilterParam (2), 1.0, 1e-6);
+
+    ASSERT_EQ (filter.getNumParams(), 8);
+    EXPECT_EQ (filter.getParamAt (0)->getValueObject(), filter.enabledParam.getValueObject());
+    EXPECT_EQ (filter.getParamAt (1)->getValueObject(), filter.mixParam.getValueObject());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (filter.getParamAt (4 + i)->getValueObject(), filter.waveGenerator.getParamAt (i)->getValueObject());
+    EXPECT_EQ (filter.getParamAt (AutoFilterProcessor::lfoAmpIndex)->getDisplayName(), "LFO %");
+}
+
+TEST (AutoFilterProcessor, TypesCarryParametersByMeaning)
+{
+    AutoFilterProcessor filter;
+
+    // To a band-pass: the frequency carries over, the bandwidth is the design's default; "Q" has
+    // another meaning and is not applied.
+    filter.setFilterType (4);
+    EXPECT_EQ (filter.getKind(), (int) Dsp::bandPass);
+    EXPECT_NEAR (filter.getFilterParam (1), 8000.1, 1e-2);
+    EXPECT_EQ (std::string (filter.getFilterParamInfo (2).shortName), "BW");
+    EXPECT_NEAR (filter.getFilterParam (2), 1.0, 1e-9);
+
+    // Outside 1..9: the filter stays.
+    filter.setFilterType (12);
+    EXPECT_EQ (filter.getFilterType(), 12);
+    EXPECT_EQ (filter.getFilterName(), "RBJ Band Pass 2");
+
+    const int kinds[] = { 0, 1, 2, 2, 3, 4, 5, 6, 7 };
+    for (int type = 1; type <= 9; ++type)
+    {
+        filter.setFilterType (type);
+        EXPECT_EQ (filter.getKind(), kinds[type - 1]) << type;
+    }
+}
+
+TEST (AutoFilterProcessor, ResonanceByListenerAndByTypeChange)
+{
+    Rig rig;
+    ASSERT_EQ (rig.filter.getFilterType(), 1);
+
+    // Through the listener the normalised value maps through the design's descriptor: Q = 2^(8v - 4).
+    rig.setNormalised (AutoFilterProcessor::resIndex, 1.0f);
+    EXPECT_NEAR (rig.filter.getFilterParam (2), 16.0, 1e-4);
+    rig.setNormalised (AutoFilterProcessor::resIndex, 0.5f);
+    EXPECT_NEAR (rig.filter.getFilterParam (2), 1.0, 1e-4);
+    rig.setNormalised (AutoFilterProcessor::resIndex, 1.0f);
+
+    // A type change applies the plain value, 2.
+    rig.filter.setFilterType (1);
+    EXPECT_NEAR (rig.filter.getFilterParam (2), 2.0, 1e-6);
+
+    rig.setNormalised (AutoFilterProcessor::freqIndex, 0.25f);
+    EXPECT_NEAR (rig.filter.getFilterParam (1), melCutoff (0.25), melCutoff (0.25) * 1e-4);
+}
+
+TEST (AutoFilterProcessor, RunningFilterMatchesTheCookbookResponse)
+{
+    Rig rig;
+    rig.setNormalised (AutoFilterProcessor::freqIndex, 0.3f);
+    const double fc = melCutoff (0.3);
+    const double q = 1.0;
+
+    for (int type : { 1, 2 })
+    {
+        rig.filter.setFilterType (type);
+        for (double f : { 200.0, 1000.0, 3000.0, 8000.0 })
+        {
+            const double measured = rig.sineGain (f);
+            const double expected = rbjMagnitude (type == 2, rig.sampleRate, fc, q, f);
+            EXPECT_NEAR (20.0 * std::log10 (measured), 20.0 * std::log10 (expected), 0.05) << "type " << type << " at " << f << " Hz";
+        }
+    }
+}
+
+TEST (AutoFilterProcessor, LfoSweepsTheCutoff)
+{
+    Rig rig;
+    rig.setNormalised (AutoFilterProcessor::freqIndex, 0.5f);
+    rig.setNormalised (AutoFilterProcessor::lfoAmpIndex, 1.0f);
+    ASSERT_NEAR (rig.filter.waveGenerator.getParamAt (0)->getPlainValue(), 1.0f, 1e-4); // 1 Hz
+
+    // A 3 kHz tone; block by block its level follows the swept cutoff between the values the mel
+    // range gives for 0.5 -+ 0.3.
+    const double tone = 3000.0;
+    juce::AudioBuffer<float> b (2, rig.blockSize);
+    juce::MidiBuffer midi;
+    double lowest = 1e9, highest = 0.0;
+    float lowestCutoff = 1e9f, highestCutoff = 0.0f;
+    const int total = (int) (3.0 * rig.sampleRate);
+    for (int done = 0; done < total; done += rig.blockSize)
+    {
+        for (int i = 0; i < rig.blockSize; ++i)
+        {
+            const auto x = (float) std::sin (2.0 * pi * tone * (double) (done + i) / rig.sampleRate);
+            b.setSample (0, i, x);
+            b.setSample (1, i, x);
+        }
+        rig.filter.processBlock (b, midi);
+
+        if (done < rig.sampleRate * 0.5)
+            continue;
+        const double level = b.getRMSLevel (0, 0, rig.blockSize) * std::sqrt (2.0);
+        lowest = std::min (lowest, level);
+        highest = std::max (highest, level);
+        lowestCutoff = std::min (lowestCutoff, rig.filter.getLastCutoff());
+        highestCutoff = std::max (highestCutoff, rig.filter.getLastCutoff());
+    }
+
+    const double low = melCutoff (0.2), high = melCutoff (0.8);
+    EXPECT_NEAR (lowestCutoff, low, low * 0.01);
+    EXPECT_NEAR (highestCutoff, high, high * 0.01);
+
+    auto db = [] (double x) { return 20.0 * std::log10 (x); };
+    EXPECT_NEAR (db (lowest), db (rbjMagnitude (false, rig.sampleRate, low, 1.0, tone)), 1.0);
+    EXPECT_NEAR (db (highest), db (rbjMagnitude (false, rig.sampleRate, high, 1.0, tone)), 1.0);
+    EXPECT_GT (db (highest) - db (lowest), 20.0);
+
+    // Without the LFO the cutoff is "Freq" itself.
+    rig.setNormalised (AutoFilterProcessor::lfoAmpIndex, 0.0f);
+    rig.filter.processBlock (b, midi);
+    EXPECT_NEAR (rig.filter.getLastCutoff(), melCutoff (0.5), melCutoff (0.5) * 1e-4);
+}
+
+TEST (AutoFilterProcessor, SwitchingTypesWhileAudioRunsIsClean)
+{
+    Rig rig;
+    std::atomic<bool> running { true };
+    std::atomic<bool> bad { false };
+    std::atomic<long> blocks { 0 };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (11);
+        while (running.load())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    b.setSample (ch, i, random.nextFloat() - 0.5f);
+            rig.filter.processBlock (b, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                if (! std::isfinite (b.getMagnitude (ch, 0, 256)) || b.getMagnitude (ch, 0, 256) > 100.0f)
+                    bad = true;
+            ++blocks;
+        }
+    });
+
+    juce::Random random (12);
+    for (int k = 0; k < 10000; ++k)
+    {
+        const long seen = blocks.load();
+        rig.filter.setFilterType (random.nextInt (11)); // 0 and 10 keep the filter
+
+        if (k % 500 == 0)
+        {
+            rig.setNormalised (AutoFilterProcessor::freqIndex, random.nextFloat());
+            rig.setNormalised (AutoFilterProcessor::resIndex, random.nextFloat());
+        }
+
+        // Every fourth switch is certainly taken over by the audio thread before the next one.
+        if (k % 4 == 3)
+            for (int wait = 0; wait < 100000 && blocks.load() < seen + 2; ++wait)
+                std::this_thread::yield();
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_FALSE (bad.load());
+    EXPECT_GT (blocks.load(), 2500);
+
+    // And the filter is the last one asked for.
+    rig.setNormalised (AutoFilterProcessor::freqIndex, 0.3f);
+    rig.setNormalised (AutoFilterProcessor::resIndex, 0.5f);
+    rig.filter.setFilterType (2);
+    const double fc = melCutoff (0.3);
+    const double q = rig.filter.getFilterParam (2);
+    EXPECT_NEAR (20.0 * std::log10 (rig.sineGain (300.0)), 20.0 * std::log10 (rbjMagnitude (true, rig.sampleRate, fc, q, 300.0)), 0.05);
+}
+
+TEST (AutoFilterProcessor, FourChannelBlocksFilterOnlyTheFirstPair)
+{
+    Rig rig;
+    juce::AudioBuffer<float> b (4, 256);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 20; ++k)
+    {
+        for (int ch = 0; ch < 4; ++ch)
+            for (int i = 0; i < 256; ++i)
+                b.setSample (ch, i, (float) std::sin (2.0 * pi * 15000.0 * (double) (k * 256 + i) / rig.sampleRate));
+        rig.filter.processBlock (b, midi);
+    }
+
+    for (int i = 0; i < 256; ++i)
+    {
+        const auto x = (float) std::sin (2.0 * pi * 15000.0 * (double) (19 * 256 + i) / rig.sampleRate);
+        ASSERT_EQ (b.getSample (2, i), x);
+        ASSERT_EQ (b.getSample (3, i), x);
+    }
+    EXPECT_LT (b.getMagnitude (0, 0, 256), 0.5f);
+    EXPECT_LT (b.getMagnitude (1, 0, 256), 0.5f);
+}
+
+TEST (AutoFilterProcessor, StateHoldsTheTypeAndTheWaveGenerator)
+{
+    AutoFilterProcessor filter;
+    filter.setFilterType (7);
+
+    juce::ValueTree tree ("AutoFilter");
+    filter.addSubStates (tree);
+    EXPECT_EQ ((int) tree["filterType"], 7);
+    EXPECT_EQ (tree.getNumChildren(), 1);
+
+    AutoFilterProcessor other;
+    other.restoreSubStates (tree);
+    EXPECT_EQ (other.getFilterType(), 7);
+    EXPECT_EQ (other.getKind(), (int) Dsp::highShelf);
+
+    other.restoreSubStates (juce::ValueTree ("AutoFilter"));
+    EXPECT_EQ (other.getFilterType(), 1);
+    EXPECT_EQ (other.getKind(), (int) Dsp::lowPass);
+}
+
+TEST (AutoFilterProcessor, SteadyStateBlocksAllocateNothing)
+{
+    Rig rig;
+    rig.setNormalised (AutoFilterProcessor::lfoAmpIndex, 1.0f);
+    juce::AudioBuffer<float> b (2, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (2);
+
+    auto fill = [&] {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                b.setSample (ch, i, random.nextFloat() - 0.5f);
+    };
+
+    fill();
+    rig.filter.processBlock (b, midi);
+    rig.filter.setFilterType (3); // a handed-over filter is taken over without allocating too
+
+    long allocations = 0;
+    for (int k = 0; k < 100; ++k)
+    {
+        fill();
+        const qvtest::ScopedAllocationCount count;
+        rig.filter.processBlock (b, midi);
+        allocations += count.count();
+    }
+    EXPECT_EQ (allocations, 0);
+}
