@@ -128,8 +128,7 @@ TEST (Vst3Automator, MixAutomatorModulatesTheOutputAtTheTempoRate)
         auto probe = loadWith (tree, probeClock);
         ASSERT_NE (probe, nullptr);
         const auto levels = blockLevels (*probe, probeClock, 0.5);
-        if (levels.back() > 0.01)
-            GTEST_SKIP() << "this build's equaliser passes the signal at -100 dB (its filter bank is not in yet)";
+        ASSERT_LT (levels.back(), 0.01) << "bands at -100 dB must silence the wet path";
     }
 
     automateMix (tree, 50.0, 1.0, 0.0);
