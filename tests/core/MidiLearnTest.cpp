@@ -1,10 +1,12 @@
 #include "core/MidiParam.h"
 #include "core/ShowMessage.h"
+#include "LockCounter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 
 namespace
 {
@@ -110,6 +112,25 @@ TEST (MidiLearn, FineControllerRefinesWithinTheCoarseStep)
     EXPECT_EQ (fineCount, 1);
 }
 
+// The lock counter the learn test relies on sees JUCE's and the standard library's mutexes.
+TEST (MidiLearn, LockCounterSeesCriticalSectionsAndMutexes)
+{
+    juce::CriticalSection section;
+    std::mutex mutex;
+    qvtest::ScopedLockCount locks;
+    {
+        const juce::ScopedLock sl (section);
+    }
+    EXPECT_EQ (locks.count(), 1);
+    {
+        const std::lock_guard<std::mutex> lg (mutex);
+    }
+    EXPECT_EQ (locks.count(), 2);
+    EXPECT_TRUE (section.tryEnter());
+    section.exit();
+    EXPECT_EQ (locks.count(), 3);
+}
+
 TEST (MidiLearn, LearnInTheMiddleOfABlockOnTheAudioThreadNeverWaitsForTheMessageThread)
 {
     Popups popups;
@@ -125,11 +146,16 @@ TEST (MidiLearn, LearnInTheMiddleOfABlockOnTheAudioThreadNeverWaitsForTheMessage
 
     // The message thread (this one) is blocked in wait_for below and pumps nothing: a learn that
     // needed it (its lock, a tree write through it, a popup) would time out.
+    // On the audio thread it also takes no lock at all.
+    int locksTaken = -1;
     auto audio = std::async (std::launch::async, [&] {
-        return p.handleIncomingMidi (midi, {}, p.getValue());
+        qvtest::ScopedLockCount locks;
+        p.handleIncomingMidi (midi, {}, p.getValue());
+        locksTaken = locks.count();
     });
     ASSERT_EQ (audio.wait_for (std::chrono::seconds (5)), std::future_status::ready);
     audio.get();
+    EXPECT_EQ (locksTaken, 0);
 
     EXPECT_FALSE (p.isLearning());
     EXPECT_EQ (p.getNumMappings(), 1);

@@ -3,6 +3,11 @@
 #include "TestSupport.h"
 #include "core/ProcessorSettingsFile.h"
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
     juce::ValueTree sampleSettings()
@@ -47,6 +52,39 @@ TEST (ProcessorSettingsFile, RoundTripsAndReplacesAtomically)
                                                                     | juce::File::ignoreHiddenFiles, "*"),
                1);
     EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+// A write that the file size limit stops part-way reports the failure and leaves the previous file
+// as it was, with no partial file beside it.
+TEST (ProcessorSettingsFile, AWriteThatFailsPartWayKeepsThePreviousFile)
+{
+    qvtest::TempFolder temp;
+    const auto file = temp.folder.getChildFile ("Midi Maps").getChildFile ("Moravel");
+    ASSERT_TRUE (ProcessorSettingsFile::write (file, sampleSettings()));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        auto big = sampleSettings();
+        big.setProperty ("big", juce::String::repeatedString ("x", 200000), nullptr);
+        std::signal (SIGXFSZ, SIG_IGN);
+        struct rlimit limit { 50000, 50000 };
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        const bool reported = ! ProcessorSettingsFile::write (file, big);
+        std::_Exit (reported ? 0 : 1);
+    }
+
+    int status = 0;
+    ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "the failure was not reported";
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_TRUE (ProcessorSettingsFile::read (file).isEquivalentTo (sampleSettings()));
+    EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 
 TEST (ProcessorSettingsFile, NeverDeletesAFolderInItsPlace)
