@@ -1,5 +1,7 @@
 #include "AllocationCounter.h"
+#include "TestSupport.h"
 #include "core/ButterworthLowPass.h"
+#include "core/MoravelProcessor.h"
 #include "core/SaturationLimiter.h"
 #include "modules/graphiceq/GraphicEQBank.h"
 
@@ -7,7 +9,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -110,6 +115,66 @@ TEST (OutputStages, ProductPathIsBoundedAndDoesNotAllocate)
     }
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (limiterPeak, 1.0f);
+}
+
+// The whole product block, as the host calls it (base with dry/wet, MIDI pass-through, output
+// stage and meters; equaliser with analyser; limiter; low-pass), in steady state on an audio
+// thread: no allocation by new, malloc or JUCE's heap blocks.
+TEST (OutputStages, ProductBlockWithEveryStageOnAllocatesNothing)
+{
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    struct StoppedHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
+    } playHead;
+
+    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
+    product->setPlayHead (&playHead);
+    product->prepareToPlay (48000.0, 512);
+    qvtest::pump (100);
+    product->getParamAt (MoravelProcessor::enabledIndex)->setPlainValue (1.0f);
+    product->getParamAt (MoravelProcessor::limiterIndex)->setPlainValue (1.0f);
+    product->getParamAt (MoravelProcessor::filterIndex)->setPlainValue (1.0f);
+    for (int k = 0; k < GraphicEQBank::numBands; ++k)
+        product->getParamAt (MoravelProcessor::firstBandIndex + k)->setPlainValue (k % 2 == 0 ? 6.0f : -6.0f);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    long allocations = -1;
+    float peak = 0.0f;
+
+    std::thread audio ([&]
+    {
+        auto runBlock = [&] (int block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 2.0f * std::sin (0.01f * (float) (block * 512 + i)));
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 500);
+            product->processBlock (buffer, midi);
+        };
+        for (int block = 0; block < 20; ++block)
+            runBlock (block);
+
+        qvtest::ScopedAllocationCount count;
+        for (int block = 20; block < 220; ++block)
+        {
+            runBlock (block);
+            peak = std::max (peak, buffer.getMagnitude (0, 512));
+        }
+        allocations = count.count();
+    });
+    audio.join();
+    qvtest::pump (50);
+
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (peak, 0.1f);  // the product ran
+    EXPECT_LE (peak, 1.0f);  // behind the limiter
 }
 
 // The counter the allocation tests rely on sees every route to the heap.
