@@ -84,6 +84,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
 InternalPlugin::~InternalPlugin()
 {
+    hostGate.shut();
     poster.reset();
 
     if (isTopLevel)
@@ -131,6 +132,12 @@ void InternalPlugin::postConstruct()
         addHostedParameter (std::unique_ptr<HostedParameter> (p)); // owned by JUCE from now on
         p->addListener (this);
     }
+
+    // Only the host-facing processor has a host; embedded modules' parameters tell their own
+    // processor at once.
+    if (isTopLevel)
+        for (auto* p : params)
+            p->setHostGate (&hostGate);
 
     const auto email = sharedData->getEmail();
     if (email != anonymousEmail && ! userDataRequested.exchange (true))
@@ -182,6 +189,39 @@ void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
     }
 
     prepare (sampleRate, blockSize);
+
+    // The host has built its side of the instance: it may hear of changes now, also of those
+    // that came while it could not.
+    hostGate.open();
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
+                                     {
+                                         if (auto* self = weak.get())
+                                             self->deliverHeldHostNotifications();
+                                     });
+}
+
+void InternalPlugin::deliverHeldHostNotifications()
+{
+    // These changes were made before the host could hear of them (construction, settings and
+    // restores before activation): they are no edits of the preset.
+    deliveringHeldNotifications = true;
+    for (auto* p : params)
+        p->deliverHeldHostNotification();
+    deliveringHeldNotifications = false;
+
+    if (hostDisplayUpdateHeld.exchange (false))
+        tellHost (ChangeDetails().withParameterInfoChanged (true).withProgramChanged (true));
+}
+
+void InternalPlugin::tellHost (const ChangeDetails& details)
+{
+    if (! hostGate.pass ([&] { updateHostDisplay (details); }))
+        hostDisplayUpdateHeld = true;
+}
+
+void InternalPlugin::releaseResources()
+{
+    hostGate.shut();
 }
 
 juce::AudioProcessorEditor* InternalPlugin::createEditor()
@@ -228,7 +268,7 @@ void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
 //==============================================================================
 void InternalPlugin::parameterValueChanged (int index, float)
 {
-    if (index == -1 || restoringValues || isDirty() || isLoading() || isSaving())
+    if (index == -1 || restoringValues || deliveringHeldNotifications || isDirty() || isLoading() || isSaving())
         return;
 
     if (auto* p = getParamAt (index); p != nullptr && p->isMetaParameter())
@@ -370,10 +410,10 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
                                          if (! self->isLoading())
                                              self->restoringValues = false;
 
-                                         self->updateHostDisplay (ChangeDetails()
-                                                                      .withLatencyChanged (true)
-                                                                      .withParameterInfoChanged (true)
-                                                                      .withProgramChanged (true));
+                                         self->tellHost (ChangeDetails()
+                                                             .withLatencyChanged (true)
+                                                             .withParameterInfoChanged (true)
+                                                             .withProgramChanged (true));
                                      });
 }
 

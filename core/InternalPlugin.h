@@ -41,7 +41,7 @@ public:
     // JUCE operations
     const juce::String getName() const override { return "Plugin"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override;
     using AudioProcessor::processBlock;
     using AudioProcessor::processBlockBypassed;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -247,6 +247,17 @@ private:
     juce::ValueTree restoredCopy;
 
     std::unique_ptr<AudioThreadPoster> poster;
+
+    // Open while the host has the processor prepared: calls into the host from the message
+    // thread pass it. What is held meanwhile is delivered when it opens.
+    HostGate hostGate;
+    std::atomic<bool> deliveringHeldNotifications { false };
+    std::atomic<bool> hostDisplayUpdateHeld { false };
+    void deliverHeldHostNotifications();
+
+    // Tells the host that the processor's display changed, through the gate; held while it is
+    // shut. Message thread.
+    void tellHost (const ChangeDetails& details);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)

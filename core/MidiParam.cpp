@@ -130,7 +130,10 @@ void MidiParam::performPostedWork()
     if ((flags & postStateValue) != 0)
         writeStateValue();
     if ((flags & postHostNotify) != 0)
-        sendValueChangedMessageToListeners (getValue());
+    {
+        if (! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
+            hostNotificationHeld = true;
+    }
     if ((flags & postChangeMessage) != 0)
         sendChangeMessage();
     if ((flags & postEndGesture) != 0)
@@ -147,17 +150,14 @@ void MidiParam::announceChange()
 
 void MidiParam::notifyHost()
 {
-    if (! isMessageThread())
-    {
-        post (postHostNotify);
-        return;
-    }
+    post (postHostNotify);
+}
 
-    juce::WeakReference<MidiParam> weak (this);
-    juce::MessageManager::callAsync ([weak] {
-        if (auto* p = weak.get())
-            p->sendValueChangedMessageToListeners (p->getValue());
-    });
+void MidiParam::deliverHeldHostNotification()
+{
+    if (hostNotificationHeld.exchange (false)
+        && ! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
+        hostNotificationHeld = true;
 }
 
 void MidiParam::writeStateValue()
@@ -431,7 +431,7 @@ void MidiParam::beginGesture()
     if (! (bool) valueObject->gesture.getValue())
     {
         if (directHostGestures.load() && getParameterIndex() != -1)
-            beginChangeGesture();
+            callHost ([this] { beginChangeGesture(); });
         valueObject->gesture = true;
     }
 }
@@ -450,7 +450,7 @@ void MidiParam::endGesture()
     if ((bool) valueObject->gesture.getValue())
     {
         if (directHostGestures.load() && getParameterIndex() != -1)
-            endChangeGesture();
+            callHost ([this] { endChangeGesture(); });
         valueObject->gesture = false;
     }
 }
@@ -466,7 +466,7 @@ void MidiParam::valueChanged (juce::Value& v)
             return;
 
         if ((bool) valueObject->gesture.getValue())
-            beginChangeGesture();
+            callHost ([this] { beginChangeGesture(); });
         else
             startTimer (10);
     }
@@ -480,7 +480,7 @@ void MidiParam::timerCallback()
 {
     if (juce::Time::getMillisecondCounter() - lastChangeTime.load() >= 100u)
     {
-        endChangeGesture();
+        callHost ([this] { endChangeGesture(); });
         stopTimer();
     }
 }
@@ -621,7 +621,14 @@ void MidiParam::setValue (float newValue)
 {
     if (newValue == getValue())
         return;
+
+    // The host knows the value it sets: it is told back only what the parameter made of it
+    // (snapped or quantised), since its client would take a plain echo for an edit. Parameters
+    // sharing the value object hear of it either way.
+    hostWrittenValue = newValue;
+    hostIsWriting = true;
     setValueQuantised (newValue, false, 0.0);
+    hostIsWriting = false;
 }
 
 float MidiParam::getDefaultValue() const
@@ -715,7 +722,7 @@ void MidiParam::valueObjectChanged (ParameterValueObject* source)
     if (source != valueObject.get())
         return;
 
-    if (getParameterIndex() != -1)
+    if (getParameterIndex() != -1 && ! (hostIsWriting.load() && getValue() == hostWrittenValue.load()))
         notifyHost();
     announceChange();
 }

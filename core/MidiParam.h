@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MidiLearner.h"
+#include "core/HostGate.h"
 #include "core/ParameterValueObject.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,10 +16,13 @@ class ParameterAutomator;
 // and the state all write through setValueQuantised. The value lives in a ParameterValueObject
 // that mirrored and linked parameters share.
 //
-// Thread rules: the setters run on any thread. On the message thread the host notification is
-// posted with callAsync and change messages and the "value" of paramState are sent/written at
-// once. On any other thread (the audio thread above all) the parameter only records what is due
-// in an atomic and the message thread does it (PostedWork): no lock, allocation or tree write.
+// Thread rules: the setters run on any thread. On the message thread change messages and the
+// "value" of paramState are sent/written at once. On any other thread (the audio thread above
+// all) the parameter only records what is due in an atomic and the message thread does it
+// (PostedWork): no lock, allocation or tree write. Host notifications are always posted.
+//
+// Calls into the host (value notifications, gestures) pass the owner's HostGate. A notification
+// that comes while the gate is shut is held; the owner delivers it once the gate is open.
 class MidiParam : public MidiLearner,
                   public juce::RangedAudioParameter,
                   public ParameterValueObject::Listener,
@@ -77,6 +81,11 @@ public:
 
     // Posts the current value to the parameter's JUCE listeners (the host) on the message thread.
     void notifyHost();
+
+    // The owner that registers the parameter with a host hands over its gate (see above), and
+    // delivers the held notification once the gate is open (message thread).
+    void setHostGate (HostGate* gate) noexcept { hostGate = gate; }
+    void deliverHeldHostNotification();
 
     void setPendingValue (float v);
     float getPendingValue() const noexcept { return pendingValue.load(); }
@@ -147,6 +156,16 @@ private:
     };
 
     void post (int flags) noexcept;
+    template <typename Call>
+    bool callHost (Call&& call)
+    {
+        if (hostGate == nullptr)
+        {
+            call();
+            return true;
+        }
+        return hostGate->pass (call);
+    }
     void announceChange();
     void writeStateValue();
     float quantiseNormalised (float normalised) const;
@@ -162,6 +181,10 @@ private:
     juce::String label;
     std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
     std::atomic<int> postedFlags { 0 };
+    HostGate* hostGate = nullptr;
+    std::atomic<bool> hostNotificationHeld { false };
+    std::atomic<bool> hostIsWriting { false }; // inside the host's own setValue
+    std::atomic<float> hostWrittenValue { 0.0f };
     juce::CriticalSection stateLock; // paramState between the message thread and the load thread
 
     friend class ParameterStateAccess;

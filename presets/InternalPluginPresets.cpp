@@ -117,7 +117,7 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
     record.removeProperty ("state", nullptr);
     applyPresetTree (record);
 
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    tellHost (ChangeDetails().withProgramChanged (true));
     sendChangeMessage();
 }
 

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/PostedWork.h"
 
 namespace qvtest
 {
@@ -19,6 +20,12 @@ namespace qvtest
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
         while (juce::Time::getMillisecondCounter() < end)
             juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    void deliverPosted()
+    {
+        PostedWork::flush();
+        pump (2);
     }
 
     TempFolder::TempFolder()

@@ -12,6 +12,10 @@ namespace qvtest
     // Runs the message loop for a while.
     void pump (int milliseconds);
 
+    // Performs the work posted for the message thread (parameter notifications among it) now,
+    // then pumps briefly for what that work posted in turn.
+    void deliverPosted();
+
     // A fresh, empty folder below the test's HOME, removed when this goes.
     struct TempFolder
     {

@@ -18,7 +18,6 @@ public:
     ~FFTProcessor() override;
 
     const juce::String getName() const override { return "FFT Processor"; }
-    void releaseResources() override {}
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     std::unique_ptr<juce::Component> createProcessorPanel() override;

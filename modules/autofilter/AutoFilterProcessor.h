@@ -40,7 +40,6 @@ public:
     static constexpr int transitionSamples = 1024;
 
     const juce::String getName() const override { return "AutoFilter"; }
-    void releaseResources() override {}
     void reset() override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 

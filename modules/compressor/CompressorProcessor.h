@@ -52,7 +52,6 @@ public:
     };
 
     const juce::String getName() const override { return "Compressor"; }
-    void releaseResources() override {}
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 

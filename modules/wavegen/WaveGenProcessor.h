@@ -36,7 +36,6 @@ public:
     };
 
     const juce::String getName() const override { return "LFO"; }
-    void releaseResources() override {}
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
     void prepare (double sampleRate, int blockSize) override;

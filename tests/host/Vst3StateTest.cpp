@@ -17,6 +17,19 @@ namespace
         qvtest::pump (50);
     }
 
+    // A chunk's tree without the "dirty" flags that applying a state writes.
+    juce::ValueTree withoutDirtyMarks (const juce::MemoryBlock& chunk)
+    {
+        auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+        std::function<void (juce::ValueTree)> strip = [&] (juce::ValueTree t) {
+            t.removeProperty ("dirty", nullptr);
+            for (auto child : t)
+                strip (child);
+        };
+        strip (tree);
+        return tree;
+    }
+
     // The product's 36 parameters.
     bool valuesMatch (const juce::Array<float>& a, const juce::Array<float>& b, float tolerance = 1e-5f)
     {
@@ -44,9 +57,9 @@ TEST (Vst3State, ChunkRoundTripRestoresEveryParameter)
 
     hosttest::restoreChunk (*target, chunk);
 
-    // Asked for its state at once, while the job may still be pending, the processor gives back
-    // what it was given.
-    EXPECT_EQ (hosttest::pluginChunk (*target), chunk);
+    // Asked for its state at once, the processor gives back what it was given: unchanged while
+    // the job is pending, with only the restore's "dirty" marks added once it has run.
+    EXPECT_TRUE (withoutDirtyMarks (hosttest::pluginChunk (*target)).isEquivalentTo (withoutDirtyMarks (chunk)));
 
     EXPECT_TRUE (qvtest::pumpUntil ([&] { return valuesMatch (hosttest::parameterValues (*target), wanted); }, 5000));
 }

@@ -52,7 +52,7 @@ namespace
         void set (int index, float plain)
         {
             comp.getParamAt (index)->setPlainValue (plain);
-            qvtest::pump (2);
+            qvtest::deliverPosted();
         }
 
         // Detector straight from the input: no side-chain filter, one-sample RMS, fastest times.
@@ -538,7 +538,7 @@ TEST (CompressorProcessor, TempoSyncedTimes)
     CompressorProcessor comp;
     auto* attack = comp.getParamAt (CompressorProcessor::attackIndex);
     attack->setPlainValue (250.0f);
-    qvtest::pump (2);
+    qvtest::deliverPosted();
     EXPECT_FLOAT_EQ (comp.attackMs.load(), 250.0f);
 
     // In measures the time follows the shared play head's tempo (120 bpm, 4/4 when the host gives
@@ -550,6 +550,6 @@ TEST (CompressorProcessor, TempoSyncedTimes)
     vo->activeSet = ParameterValueObject::beatKind;
     vo->setUnits ("meas");
     attack->setPlainValue (0.25f);
-    qvtest::pump (2);
+    qvtest::deliverPosted();
     EXPECT_NEAR (comp.attackMs.load(), 500.0f, 1e-3);
 }
