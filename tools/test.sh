@@ -2,6 +2,8 @@
 # Builds everything (Release) and runs every test. Writes nothing outside the build folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# ccache (when installed) may reuse objects across checkouts; juce_core stamps __DATE__.
+export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"

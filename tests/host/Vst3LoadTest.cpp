@@ -21,6 +21,7 @@ TEST (Vst3Module, DescribesItselfAsTheProduct)
     EXPECT_EQ (d.name, "QV Moravel");
     EXPECT_EQ (d.manufacturerName, "Quenford Software");
     EXPECT_EQ (d.version, "8.2.8");
+    EXPECT_EQ (d.category, "Fx|Filter");
     EXPECT_FALSE (d.isInstrument);
     EXPECT_EQ (d.numInputChannels, 2);
     EXPECT_EQ (d.numOutputChannels, 2);
