@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChildTestProcess.h"
 #include "TestSupport.h"
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
@@ -122,28 +123,30 @@ TEST_F (SharedDataTest, PackArchivesAreUnpackedAndRemovedUnlessRefused)
     userDataFolder.getChildFile ("Presets").deleteRecursively();
 }
 
+// The child's side: a fresh process whose file size limit stops the write part-way. Exits 0
+// when the failure was reported.
+TEST (SharedDataChild, DISABLED_SaveUnderAFileSizeLimit)
+{
+    if (qvtest::childJob() != "fileSizeLimit")
+        GTEST_SKIP() << "runs only as a child of the shared-data tests";
+
+    auto data = getSharedData();
+    data->userData.setProperty ("big", juce::String::repeatedString ("x", 200000), nullptr);
+    std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit limit { 50000, 50000 };
+    ::setrlimit (RLIMIT_FSIZE, &limit);
+    const bool reported = data->saveUserData().failed();
+    std::_Exit (reported ? 0 : 1); // no destructor: it would save again
+}
+
 TEST_F (SharedDataTest, AFailedUserFileWriteKeepsThePreviousFileAndIsReported)
 {
     ASSERT_TRUE (writeTreeAtomically (userFile, userTree ("Previous")).wasOk());
     juce::MemoryBlock before;
     ASSERT_TRUE (userFile.loadFileAsData (before));
 
-    // A child process whose file size limit stops the write part-way.
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        auto data = getSharedData();
-        data->userData.setProperty ("big", juce::String::repeatedString ("x", 200000), nullptr);
-        std::signal (SIGXFSZ, SIG_IGN);
-        struct rlimit limit { 50000, 50000 };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-        const bool reported = data->saveUserData().failed();
-        std::_Exit (reported ? 0 : 1);
-    }
-
-    int status = 0;
-    ::waitpid (pid, &status, 0);
-    ASSERT_TRUE (WIFEXITED (status));
+    const int status = qvtest::runChildTest ("SharedDataChild.DISABLED_SaveUnderAFileSizeLimit", "fileSizeLimit");
+    ASSERT_TRUE (WIFEXITED (status)) << status;
     EXPECT_EQ (WEXITSTATUS (status), 0) << "the failure was not reported";
     juce::MemoryBlock after;
     ASSERT_TRUE (userFile.loadFileAsData (after));
