@@ -7,10 +7,12 @@
 #include "core/MySharedData.h"
 #include "presets/LibraryManager.h"
 #include "web/API_Adaptor.h"
+#include "web/AutoUpdater.h"
 
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -193,6 +195,37 @@ TEST_F (SharedDataTest, OldSettingsFileIsMovedIntoTheSettingsFolder)
     ASSERT_NE (data->settingsFile, nullptr);
     EXPECT_EQ (data->settingsFile->getFile(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quenford Software/Settings/Moravel.settings"));
     newFile.deleteFile();
+}
+
+namespace
+{
+    // Holds the shared data's destruction up before the user file is saved.
+    struct SlowUpdater : AutoUpdater
+    {
+        explicit SlowUpdater (juce::WaitableEvent& enteredToUse) : entered (enteredToUse) {}
+        ~SlowUpdater() override
+        {
+            entered.signal();
+            juce::Thread::sleep (300);
+        }
+        juce::WaitableEvent& entered;
+    };
+} // namespace
+
+TEST_F (SharedDataTest, TheNextObjectReadsTheUserFileOnlyAfterThePreviousOneSavedIt)
+{
+    juce::WaitableEvent destroying;
+    auto data = getSharedData();
+    data->userData.setProperty ("name", "Saved when the last holder went", nullptr);
+    data->autoUpdater = std::make_unique<SlowUpdater> (destroying);
+
+    // The last holder goes on another thread, as when a host deletes a plug-in there.
+    std::thread release ([held = std::move (data)]() mutable { held.reset(); });
+    ASSERT_TRUE (destroying.wait (5000));
+
+    auto next = getSharedData();
+    EXPECT_EQ (next->getUserName(), "Saved when the last holder went");
+    release.join();
 }
 
 TEST_F (SharedDataTest, UserTreeAccessors)
