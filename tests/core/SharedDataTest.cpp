@@ -180,21 +180,57 @@ TEST_F (SharedDataTest, AFolderWhereAFileBelongsIsLeftAlone)
     userFile.deleteRecursively();
 }
 
-TEST_F (SharedDataTest, OldSettingsFileIsMovedIntoTheSettingsFolder)
+namespace
+{
+    struct LogCapture : juce::Logger
+    {
+        LogCapture() { juce::Logger::setCurrentLogger (this); }
+        ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { text << message << "\n"; }
+        juce::String text;
+    };
+} // namespace
+
+TEST_F (SharedDataTest, TheOldSettingsFileIsMovedToTheFileThatIsOpened)
 {
     const auto oldFile = userDataFolder.getChildFile ("Moravel");
-    const auto newFile = settingsFolder.getChildFile ("Moravel.settings");
+    const auto opened = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quenford Software/Settings/Moravel.settings");
     userDataFolder.createDirectory();
-    oldFile.replaceWithText ("<old/>");
-    newFile.getParentDirectory().createDirectory();
-    newFile.replaceWithText ("<new/>");
+    ASSERT_TRUE (oldFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="kept" val="old value"/></PROPERTIES>)"));
+    opened.getParentDirectory().createDirectory();
+    ASSERT_TRUE (opened.replaceWithText ("<PROPERTIES/>"));
 
-    auto data = getSharedData();
-    EXPECT_FALSE (oldFile.exists());
-    EXPECT_EQ (newFile.loadFileAsString(), "<old/>");
-    ASSERT_NE (data->settingsFile, nullptr);
-    EXPECT_EQ (data->settingsFile->getFile(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quenford Software/Settings/Moravel.settings"));
-    newFile.deleteFile();
+    {
+        auto data = getSharedData();
+        EXPECT_FALSE (oldFile.exists());
+        ASSERT_NE (data->settingsFile, nullptr);
+        EXPECT_EQ (data->settingsFile->getFile(), opened);
+        EXPECT_EQ (data->settingsFile->getValue ("kept"), "old value");
+    }
+
+    opened.deleteFile();
+}
+
+TEST_F (SharedDataTest, AFailedSettingsMigrationKeepsTheOldFileAndIsReported)
+{
+    const auto oldFile = userDataFolder.getChildFile ("Moravel");
+    const auto quenford = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quenford Software");
+    const auto settingsFolderOfTheFile = quenford.getChildFile ("Settings");
+    ASSERT_TRUE (oldFile.replaceWithText ("<PROPERTIES/>"));
+    settingsFolderOfTheFile.deleteRecursively();
+    quenford.createDirectory();
+    ASSERT_TRUE (settingsFolderOfTheFile.replaceWithText ("a file where the folder belongs"));
+
+    {
+        LogCapture log;
+        auto data = getSharedData();
+        EXPECT_TRUE (log.text.contains ("Settings not migrated")) << log.text;
+    }
+
+    EXPECT_EQ (oldFile.loadFileAsString(), "<PROPERTIES/>");
+    EXPECT_EQ (settingsFolderOfTheFile.loadFileAsString(), "a file where the folder belongs");
+    oldFile.deleteFile();
+    settingsFolderOfTheFile.deleteFile();
 }
 
 namespace
