@@ -1,8 +1,8 @@
 #pragma once
 
 // The crash log: when the process crashes, the stack backtrace is written to the file
-// "crashLog" in the data folder (userDataFolder); the next start of the program uploads and
-// deletes it (API_Adaptor::sendCrashLog).
+// "crashLog" in the data folder (userDataFolder); the next start of the program uploads it and
+// deletes it once the server has taken it (API_Adaptor::sendCrashLog).
 
 // The crash handler; the argument is ignored. Safe inside a signal handler: it uses only
 // memory prepared by installCrashLog. Writes nothing when there is no backtrace.

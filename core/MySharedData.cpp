@@ -10,6 +10,9 @@
 #include "ui/toolkit/StyleSheet.h"
 #include "web/AutoUpdater.h"
 
+#include <condition_variable>
+#include <mutex>
+
 namespace
 {
     struct SharedDataHolder
@@ -22,6 +25,21 @@ namespace
     {
         static SharedDataHolder holder;
         return holder;
+    }
+
+    // Whether a MySharedData is alive or still being destroyed. The holder's weak pointer
+    // expires before the destructor runs, so it cannot tell.
+    struct InstanceState
+    {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool alive = false;
+    };
+
+    InstanceState& instanceState()
+    {
+        static InstanceState state;
+        return state;
     }
 
     // Developer accounts that see the admin items (a deployment setting).
@@ -60,6 +78,22 @@ std::shared_ptr<MySharedData> getSharedData()
 }
 
 //==============================================================================
+MySharedData::InstanceTurn::InstanceTurn()
+{
+    auto& state = instanceState();
+    std::unique_lock<std::mutex> sl (state.lock);
+    state.ended.wait (sl, [&state] { return ! state.alive; });
+    state.alive = true;
+}
+
+MySharedData::InstanceTurn::~InstanceTurn()
+{
+    auto& state = instanceState();
+    const std::lock_guard<std::mutex> sl (state.lock);
+    state.alive = false;
+    state.ended.notify_all();
+}
+
 MySharedData::MySharedData()
     : formatManager (std::make_unique<juce::AudioPluginFormatManager>())
     , knownPluginList (std::make_unique<juce::KnownPluginList>())

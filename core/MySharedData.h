@@ -97,6 +97,20 @@ public:
     static juce::String getWebSiteUrl();
 
     //==============================================================================
+private:
+    // Waits, at construction, until the previous object of the process has been destroyed
+    // completely, and marks this one alive until its own destruction has ended (it is the first
+    // member, so the last one destroyed). The files the previous one writes when it goes (the
+    // "user" file, the settings file, the library index) are thus read only after they are
+    // written. Nothing destroyed with the shared data may ask for the shared data.
+    struct InstanceTurn
+    {
+        InstanceTurn();
+        ~InstanceTurn();
+    };
+    InstanceTurn instanceTurn;
+
+public:
     juce::ValueTree userData { "userData" };
     bool debugView = false;
     std::unique_ptr<juce::AudioPluginFormatManager> formatManager;

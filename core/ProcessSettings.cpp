@@ -22,16 +22,25 @@ juce::File MySharedData::getSettingsFileFile()
 //==============================================================================
 void MySharedData::migrateAndOpenSettingsFile()
 {
-    // Older versions kept the settings beside the data as a file named after the product.
+    // Older versions kept the settings beside the data as a file named after the product. It
+    // is moved to the very file opened below, so that it is the one read.
     const auto oldFile = userDataFolder.getChildFile (getProductName());
-    if (oldFile.existsAsFile())
-    {
-        const auto newFile = settingsFolder.getChildFile (getProductName() + ".settings");
+    const auto newFile = getSettingsFileFile();
 
+    if (oldFile.existsAsFile() && newFile != oldFile)
+    {
         if (newFile.isDirectory())
+        {
             juce::Logger::writeToLog ("Settings not migrated: a folder stands at " + newFile.getFullPathName());
-        else if (newFile != oldFile && newFile.getParentDirectory().createDirectory().wasOk())
-            oldFile.replaceFileIn (newFile); // one rename: the newer file is never lost first
+        }
+        else
+        {
+            const auto folder = newFile.getParentDirectory().createDirectory();
+            if (folder.failed())
+                juce::Logger::writeToLog ("Settings not migrated: " + folder.getErrorMessage());
+            else if (! oldFile.replaceFileIn (newFile)) // one rename: the newer file is never lost first
+                juce::Logger::writeToLog ("Settings not migrated: cannot move " + oldFile.getFullPathName() + " to " + newFile.getFullPathName());
+        }
     }
 
     juce::PropertiesFile::Options options;

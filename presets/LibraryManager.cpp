@@ -10,19 +10,18 @@ namespace
 
 //==============================================================================
 LibraryReader::LibraryReader (LibraryManager& ownerToUse)
-    : juce::Thread ("Library Reader"), owner (&ownerToUse)
 {
-    startThread();
+    juce::WeakReference<LibraryManager> target (&ownerToUse);
+    worker.start ([target] (WorkerThread::Control& control) { readIndexFiles (control, target); });
 }
 
 LibraryReader::~LibraryReader()
 {
-    signalThreadShouldExit();
-    if (! waitForThreadToExit (2000))
-        waitForThreadToExit (-1);
+    if (! worker.stopAndDetach (stopWaitMs))
+        juce::Logger::writeToLog ("Library Reader did not stop in time and finishes on its own");
 }
 
-void LibraryReader::run()
+void LibraryReader::readIndexFiles (WorkerThread::Control& control, juce::WeakReference<LibraryManager> target)
 {
     // Files are read here; the trees are handed to the manager on the message thread, where
     // every other user of the index works.
@@ -31,7 +30,7 @@ void LibraryReader::run()
 
     for (const auto& name : LibraryManager::indexNames())
     {
-        if (threadShouldExit())
+        if (control.shouldExit())
             return;
 
         const auto file = libraryFolder.getChildFile (name);
@@ -41,18 +40,17 @@ void LibraryReader::run()
             continue;
         }
 
-        juce::FileInputStream in (file);
-        if (in.failedToOpen())
-        {
-            // Kept as it is (not deleted, not overwritten at the end); loading stops here.
-            unreadable.add (name);
-            break;
-        }
+        // The strict reader: a corrupt count cannot make it reserve gigabytes or loop.
+        auto tree = readTreeFromFile (file);
+        if (! tree.isValid())
+            unreadable.add (name); // kept as it is: not deleted, not overwritten at the end
 
-        trees.add (juce::ValueTree::readFromStream (in));
+        trees.add (tree);
     }
 
-    juce::WeakReference<LibraryManager> target = owner;
+    if (control.shouldExit())
+        return;
+
     juce::MessageManager::callAsync ([target, trees, unreadable] {
         if (auto* manager = target.get())
             manager->applyLoadedTrees (trees, unreadable);
@@ -83,7 +81,10 @@ LibraryManager::LibraryManager()
 
     if (! settingsFile().exists())
         settingsFile().create();
-    loadPathList (readTreeFromFile (settingsFile()));
+
+    const auto settings = readTreeFromFile (settingsFile());
+    keepSettingsFile = ! settings.isValid() && settingsFile().getSize() > 0;
+    loadPathList (settings);
 
     apiAdaptor.addChangeListener (this);
 }
@@ -99,17 +100,32 @@ LibraryManager::~LibraryManager()
         return;
     }
 
-    samplesTree.setProperty ("UID", nextUid, nullptr);
-    tracksTree.setProperty ("UID", nextUid, nullptr);
-
-    for (const auto& name : indexNames())
+    // Trees the reader never handed over hold nothing of the files: writing them would replace
+    // the user's index with empty ones.
+    if (loaded)
     {
-        if (keepOnDisk.contains (name))
-            continue;
+        samplesTree.setProperty ("UID", nextUid, nullptr);
+        tracksTree.setProperty ("UID", nextUid, nullptr);
 
-        const auto result = writeTreeAtomically (libraryFolder.getChildFile (name), memberTree (name));
-        if (result.failed())
-            juce::Logger::writeToLog ("Library index not saved: " + result.getErrorMessage());
+        for (const auto& name : indexNames())
+        {
+            if (keepOnDisk.contains (name))
+                continue;
+
+            const auto result = writeTreeAtomically (libraryFolder.getChildFile (name), memberTree (name));
+            if (result.failed())
+                juce::Logger::writeToLog ("Library index not saved: " + result.getErrorMessage());
+        }
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Library index not saved: it had not been loaded yet");
+    }
+
+    if (keepSettingsFile)
+    {
+        juce::Logger::writeToLog ("Library settings not saved: the file could not be read at start");
+        return;
     }
 
     juce::ValueTree settings ("settings");
@@ -146,11 +162,8 @@ void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees
             nextUid = samplesTree.getProperty ("UID", 10000);
     }
 
-    if (unreadable.isEmpty())
-    {
-        loaded = true;
-        sendChangeMessage();
-    }
+    loaded = true;
+    sendChangeMessage();
 }
 
 void LibraryManager::loadPathList (juce::ValueTree settings)

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "web/API_Adaptor.h"
+#include "web/WorkerThread.h"
 
 #include <memory>
 
@@ -11,16 +12,23 @@ class LibraryManager;
 
 // Reads the four library index files on its own thread ("Library Reader") and hands the trees
 // to the manager on the message thread. Owned (and deleted) by the manager alone.
-class LibraryReader : public juce::Thread
+class LibraryReader
 {
 public:
     explicit LibraryReader (LibraryManager& owner);
-    ~LibraryReader() override;
+    // Asks the reader to stop and waits at most stopWaitMs; a read stuck in the file system then
+    // finishes on its own and hands nothing over.
+    ~LibraryReader();
 
-    void run() override;
+    static constexpr int stopWaitMs = 2000;
+
+    bool isThreadRunning() const { return worker.isRunning(); }
 
 private:
-    juce::WeakReference<LibraryManager> owner;
+    // The reader's job: touches no manager, only files, and posts the result.
+    static void readIndexFiles (WorkerThread::Control& control, juce::WeakReference<LibraryManager> target);
+
+    WorkerThread worker { "Library Reader" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryReader)
 };
@@ -33,8 +41,9 @@ class LibraryManager : public juce::ChangeBroadcaster,
 {
 public:
     LibraryManager();
-    // Stops the reader and writes the index and settings files (each atomically; a file that
-    // could not be read at start is left as it is).
+    // Stops the reader and writes the index and settings files, each atomically. Only what was
+    // loaded is written: before the reader has handed over, no index file is touched, and a
+    // file that could not be read at start is left as it is.
     ~LibraryManager() override;
 
     // The clip record of an id: in "Samples" by "id", then "UID", then in "Tracks" likewise.
@@ -72,7 +81,8 @@ private:
     friend class LibraryReader;
 
     // On the message thread: copies the trees the reader got into the index. `unreadable`
-    // names index files that exist but could not be read; they are not overwritten later.
+    // names index files that exist but could not be read or are not a tree; they are not
+    // overwritten later.
     void applyLoadedTrees (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable);
 
     juce::ValueTree& memberTree (const juce::String& name);
@@ -81,6 +91,7 @@ private:
 
     juce::StringArray keepOnDisk;
     bool loaded = false;
+    bool keepSettingsFile = false; // it exists but is not a tree
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryManager)

@@ -20,9 +20,6 @@ namespace
     std::atomic<bool> crashLogSent { false };
     std::atomic<bool> sessionStarted { false };
 
-    // How long the destructor waits for the worker once its request has been aborted.
-    constexpr int workerStopWaitMs = 2000;
-
     juce::String fullForm (const juce::URL& url) { return url.toString (true); }
     juce::String addressForm (const juce::URL& url) { return url.toString (false); }
 
@@ -34,7 +31,6 @@ namespace
 
 //==============================================================================
 API_Adaptor::API_Adaptor()
-    : juce::Thread ("API connection")
 {
     if (crashLogFile().existsAsFile())
         sendCrashLog();
@@ -44,20 +40,12 @@ API_Adaptor::~API_Adaptor()
 {
     stopTimer();
 
-    // Abort the request in flight so the host is not held for a whole network time-out.
-    signalThreadShouldExit();
-    {
-        const juce::ScopedLock sl (inFlightLock);
-        if (inFlight != nullptr)
-            inFlight->cancel();
-    }
+    // Abort the request in flight so the host is not held for a whole network time-out; a
+    // worker that still does not return is left to finish alone.
+    if (! worker.stopAndDetach (workerStopWaitMs))
+        juce::Logger::writeToLog ("API connection: the worker did not stop in time and finishes on its own");
 
-    if (! waitForThreadToExit (workerStopWaitMs))
-    {
-        // The aborted transfer ends at its next step; the worker is never killed.
-        waitForThreadToExit (-1);
-    }
-
+    stopTimer();
     masterReference.clear();
 }
 
@@ -103,6 +91,24 @@ void API_Adaptor::enqueueRequest (const juce::URL& url, int type, const juce::St
         startThread();
 }
 
+void API_Adaptor::startThread()
+{
+    // The timer restarts the worker while requests wait; it stops itself once the worker is idle.
+    if (worker.start ([this] (WorkerThread::Control& control) { performNextRequest (control, this); }))
+        startTimer (100);
+}
+
+bool API_Adaptor::isThreadRunning() const
+{
+    return worker.isRunning();
+}
+
+bool API_Adaptor::stopThread (int timeoutMs)
+{
+    worker.signalStop();
+    return worker.waitForExit (timeoutMs);
+}
+
 ApiReply API_Adaptor::request (const juce::URL& url, bool wait)
 {
     if (getBaseUrl().isEmpty())
@@ -114,7 +120,7 @@ ApiReply API_Adaptor::request (const juce::URL& url, bool wait)
         return {};
     }
 
-    storeReply (url, performPost (url, 5000, false));
+    storeReply (url, performPost (url, 5000, nullptr).text);
     sendChangeMessage();
     return replies.getLast();
 }
@@ -179,65 +185,86 @@ bool API_Adaptor::isDownloading (const juce::String&) const
 }
 
 //==============================================================================
-juce::String API_Adaptor::performPost (const juce::URL& url, int connectionTimeoutMs, bool abortable)
+API_Adaptor::PostResult API_Adaptor::performPost (const juce::URL& url, int connectionTimeoutMs, WorkerThread::Control* control)
 {
+    PostResult result;
     juce::WebInputStream stream (url, true);
     stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (5);
 
-    if (abortable)
-    {
-        const juce::ScopedLock sl (inFlightLock);
-        if (threadShouldExit())
-            return {};
-        inFlight = &stream;
-    }
+    // Set by the abort step, which runs under the control's abort lock; read after the step has
+    // been cleared under the same lock.
+    bool aborted = false;
+    if (control != nullptr && ! control->setAbort ([&stream, &aborted] {
+            aborted = true;
+            stream.cancel();
+        }))
+        return result;
 
-    juce::String text;
     if (stream.connect (nullptr) && ! stream.isError())
-        text = stream.readEntireStreamAsString();
-
-    if (abortable)
     {
-        const juce::ScopedLock sl (inFlightLock);
-        inFlight = nullptr;
+        result.status = stream.getStatusCode();
+        result.text = stream.readEntireStreamAsString();
+        result.complete = ! stream.isError() && stream.isExhausted();
     }
 
-    return text;
+    if (control != nullptr)
+    {
+        control->setAbort (nullptr);
+        result.complete = result.complete && ! aborted;
+    }
+
+    return result;
 }
 
-void API_Adaptor::run()
+void API_Adaptor::performNextRequest (WorkerThread::Control& control, API_Adaptor* owner)
 {
-    if (! isTimerRunning())
-        startTimer (100);
-
     ApiRequest next;
-    {
-        const juce::ScopedLock sl (requests.getLock());
-        if (requests.isEmpty())
-            return;
-        next = requests.getReference (0);
-        requests.remove (0);
-    }
+    bool found = false;
+    control.withOwner ([&] {
+        const juce::ScopedLock sl (owner->requests.getLock());
+        if (! owner->requests.isEmpty())
+        {
+            next = owner->requests.getReference (0);
+            owner->requests.remove (0);
+            found = true;
+        }
+    });
+
+    if (! found)
+        return;
 
     switch (next.type)
     {
         case 1:
+        case 4:
         {
-            const auto text = performPost (next.url, 6000, true);
-            if (threadShouldExit())
-                return;
-            storeReply (next.url, text);
+            const bool isLong = next.type == 4;
+            if (isLong)
+                control.withOwner ([&] { owner->longRequestRunning = true; });
+
+            const auto result = performPost (next.url, isLong ? 150000 : 6000, &control);
+
+            control.withOwner ([&] {
+                if (isLong)
+                    owner->longRequestRunning = false;
+                if (! control.shouldExit())
+                    owner->storeReply (next.url, result.text);
+            });
             break;
         }
 
-        case 4:
+        case crashLogRequest:
         {
-            longRequestRunning = true;
-            const auto text = performPost (next.url, 150000, true);
-            longRequestRunning = false;
-            if (threadShouldExit())
-                return;
-            storeReply (next.url, text);
+            // Deleted only once the server has it, and only when no newer log has replaced it
+            // meanwhile.
+            const juce::File log (next.tag);
+            const auto stamp = log.getLastModificationTime();
+            const auto size = log.getSize();
+
+            const auto result = performPost (next.url, 4000, &control);
+            if (result.complete && result.status >= 200 && result.status < 300
+                && log.getLastModificationTime() == stamp && log.getSize() == size)
+                log.deleteFile();
             break;
         }
 
@@ -245,7 +272,10 @@ void API_Adaptor::run()
             break;
     }
 
-    sendChangeMessage();
+    control.withOwner ([&] {
+        if (! control.shouldExit())
+            owner->sendChangeMessage();
+    });
 }
 
 void API_Adaptor::timerCallback()
@@ -298,7 +328,7 @@ void API_Adaptor::getClipInfo (int clipId, bool wait, bool ownedOnly)
         return;
     }
 
-    storeReply (url, performPost (url, 3000, false));
+    storeReply (url, performPost (url, 3000, nullptr).text);
     sendChangeMessage();
 }
 
@@ -327,32 +357,28 @@ void API_Adaptor::sendCrashLog()
     if (crashLogSent.exchange (true))
         return;
 
+    // Performed by the worker like any request, so no thread waits on the upload.
+    const auto file = crashLogFile();
     const auto url = endpoint ("crashlogs/report_crash/")
                          .withParameter ("product_name", getProductName())
                          .withParameter ("version", versionText)
                          .withParameter ("OS", operatingSystem())
-                         .withParameter ("user_email", getUserEmail());
+                         .withParameter ("user_email", getUserEmail())
+                         .withFileToUpload ("crash_file", file, "text/plain");
 
-    juce::WeakReference<API_Adaptor> weakThis (this);
-    juce::MessageManager::callAsync ([weakThis, url] {
-        if (weakThis == nullptr)
-            return; // the log stays for a later process
-
-        const auto file = crashLogFile();
-        const auto upload = url.withFileToUpload ("crash_file", file, "text/plain");
-
-        if (auto stream = upload.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                                        .withConnectionTimeoutMs (4000)
-                                                        .withNumRedirectsToFollow (5)))
-            stream->readEntireStreamAsString();
-
-        file.deleteFile();
-    });
+    enqueueRequest (url, crashLogRequest, file.getFullPathName());
 }
 
 //==============================================================================
 void API_Adaptor_Deleting::handleIdle()
 {
+    // One request per worker start: carry on while requests wait.
+    if (requests.size() > 0)
+    {
+        startThread();
+        return;
+    }
+
     // Deleted from a fresh message-loop call rather than inside our own timer callback.
     juce::WeakReference<API_Adaptor> weakThis (this);
     juce::MessageManager::callAsync ([weakThis] {

@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "web/WorkerThread.h"
+
 #include <atomic>
 #include <memory>
 
@@ -10,7 +12,7 @@
 struct ApiRequest
 {
     juce::URL url;
-    int type = 1; // 1 request, 3 download, 4 long request
+    int type = 1; // 1 request, 3 download, 4 long request, 5 crash-log upload (tag: the log's path)
     juce::String tag;
 };
 
@@ -34,14 +36,17 @@ using ApiRequestList = juce::Array<ApiRequest, juce::CriticalSection>;
 // runs until something is queued.
 class API_Adaptor : public juce::ChangeBroadcaster,
                     public juce::ChangeListener,
-                    public juce::Thread,
                     public juce::Timer
 {
 public:
-    // Uploads a crash log left by an earlier run, once per process.
+    // Queues the upload of a crash log left by an earlier run, once per process.
     API_Adaptor();
-    // Aborts a request in flight and waits briefly for the worker; never kills it.
+    // Aborts the request in flight and waits at most workerStopWaitMs for the worker. A worker
+    // that is still inside a system call then finishes on its own without touching this client.
     ~API_Adaptor() override;
+
+    static constexpr int workerStopWaitMs = 2000;
+    static constexpr int crashLogRequest = 5;
 
     // The web service's base address (ends in "/"); a deployment setting, process-wide.
     static void setBaseUrl (const juce::String& address);
@@ -90,8 +95,8 @@ public:
     // Once per process: reports a usage session ("usage/start_session/").
     void startSession();
 
-    // Once per process, when a crash log exists: uploads it (on the message thread) and then
-    // deletes it whatever the result.
+    // Once per process, when a crash log exists: queues its upload. The worker deletes the log
+    // once the server has taken it (a 2xx status); otherwise it stays for a later process.
     void sendCrashLog();
 
     // The signed-in user's e-mail from userDataHandle, or anonymousEmail.
@@ -104,16 +109,31 @@ public:
     std::atomic<bool> longRequestRunning { false };
     std::atomic<int> downloadProgress { 0 };
 
-    void run() override;
+    // The worker "API connection": performs one queued request per start.
+    void startThread();
+    bool isThreadRunning() const;
+    // Asks the worker to return, aborting its request, and waits up to timeoutMs (negative:
+    // without limit). A request aborted this way stores nothing and sends no change message;
+    // the rest of the queue stays. True when the worker has ended.
+    bool stopThread (int timeoutMs);
+
     void timerCallback() override;
 
 private:
-    // Opens url as a POST and reads the whole reply; the stream can be cancelled from the
-    // destructor. Empty text when nothing could be read.
-    juce::String performPost (const juce::URL& url, int connectionTimeoutMs, bool abortable);
+    struct PostResult
+    {
+        juce::String text;
+        int status = 0;
+        bool complete = false; // connected and read to the end, not aborted
+    };
 
-    juce::CriticalSection inFlightLock;
-    juce::WebInputStream* inFlight = nullptr;
+    // Opens url as a POST and reads the whole reply. With a control, a stop aborts the transfer.
+    static PostResult performPost (const juce::URL& url, int connectionTimeoutMs, WorkerThread::Control* control);
+
+    // The worker's job. It reaches the client only through control.withOwner.
+    static void performNextRequest (WorkerThread::Control& control, API_Adaptor* owner);
+
+    WorkerThread worker { "API connection" };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)

@@ -2,23 +2,21 @@
 
 #include "core/Constants.h"
 
-AutoUpdater::AutoUpdater()
-    : juce::Thread ("AutoUpdater Thread")
-{
-}
+AutoUpdater::AutoUpdater() = default;
 
 AutoUpdater::~AutoUpdater()
 {
-    signalThreadShouldExit();
-    if (! waitForThreadToExit (3000))
-        waitForThreadToExit (-1);
+    if (! worker.stopAndDetach (stopWaitMs))
+        juce::Logger::writeToLog ("AutoUpdater: the check did not stop in time and finishes on its own");
 
     downloadTask.reset();
 }
 
-void AutoUpdater::run()
+void AutoUpdater::startThread()
 {
-    // The update check runs only when a caller starts the thread; none does yet.
+    // The check itself is not built yet. When it is, it reaches this object (downloadTask) only
+    // through control.withOwner, so a check that outlives its updater touches nothing of it.
+    worker.start ([] (WorkerThread::Control&) {});
 }
 
 juce::File AutoUpdater::getUpdateFile() const

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ChildTestProcess.h"
 #include "core/Constants.h"
 #include "core/CrashLog.h"
 
@@ -19,22 +20,6 @@ namespace
         std::_Exit (99); // not reached
     }
 
-    // Runs `body` in a child process and returns its wait status.
-    template <typename Body>
-    int inChild (Body body)
-    {
-        const pid_t pid = ::fork();
-        if (pid == 0)
-        {
-            body();
-            std::_Exit (0);
-        }
-
-        int status = 0;
-        ::waitpid (pid, &status, 0);
-        return status;
-    }
-
     const char* markerPath = nullptr;
 
     void hostHandler (int)
@@ -44,20 +29,47 @@ namespace
         ::close (fd);
         std::_Exit (42);
     }
+
+    int crashInChild (const std::string& job, const std::vector<std::string>& environment = {})
+    {
+        return qvtest::runChildTest ("CrashLogChild.DISABLED_Crash", job, environment);
+    }
 } // namespace
+
+// The child's side: a fresh process that installs the log (after a host's handler, for
+// "hostFirst") and then faults or aborts.
+TEST (CrashLogChild, DISABLED_Crash)
+{
+    const auto job = qvtest::childJob();
+    if (job.empty())
+        GTEST_SKIP() << "runs only as a child of the crash-log tests";
+
+    static std::string marker;
+    if (job == "hostFirst")
+    {
+        marker = std::getenv ("QV_MARKER");
+        markerPath = marker.c_str();
+        std::signal (SIGSEGV, hostHandler);
+        installCrashLog();
+        installCrashLog(); // installing again must not chain to ourselves
+        crashHere();
+    }
+
+    installCrashLog();
+    if (job == "abort")
+        std::abort();
+    crashHere();
+}
 
 TEST (CrashLog, ACrashingProcessLeavesItsBacktrace)
 {
     userDataFolder.createDirectory();
     ASSERT_TRUE (crashLog.replaceWithText ("an older crash"));
 
-    const int status = inChild ([] {
-        installCrashLog();
-        crashHere();
-    });
+    const int status = crashInChild ("fault");
 
     // The process still dies of its fault.
-    ASSERT_TRUE (WIFSIGNALED (status));
+    ASSERT_TRUE (WIFSIGNALED (status)) << status;
     EXPECT_EQ (WTERMSIG (status), SIGSEGV);
 
     ASSERT_TRUE (crashLog.existsAsFile());
@@ -80,17 +92,10 @@ TEST (CrashLog, AHandlerInstalledBeforeOursStillRuns)
     const auto marker = userDataFolder.getChildFile ("hostHandlerRan");
     marker.deleteFile();
     crashLog.deleteFile();
-    const auto markerText = marker.getFullPathName().toStdString();
-    markerPath = markerText.c_str();
 
-    const int status = inChild ([] {
-        std::signal (SIGSEGV, hostHandler);
-        installCrashLog();
-        installCrashLog(); // installing again must not chain to ourselves
-        crashHere();
-    });
+    const int status = crashInChild ("hostFirst", { "QV_MARKER=" + marker.getFullPathName().toStdString() });
 
-    ASSERT_TRUE (WIFEXITED (status));
+    ASSERT_TRUE (WIFEXITED (status)) << status;
     EXPECT_EQ (WEXITSTATUS (status), 42);
     EXPECT_EQ (marker.loadFileAsString(), "host");
     EXPECT_TRUE (crashLog.existsAsFile());
@@ -102,12 +107,9 @@ TEST (CrashLog, AHandlerInstalledBeforeOursStillRuns)
 TEST (CrashLog, AnAbortIsLoggedAndStillAborts)
 {
     crashLog.deleteFile();
-    const int status = inChild ([] {
-        installCrashLog();
-        std::abort();
-    });
+    const int status = crashInChild ("abort");
 
-    ASSERT_TRUE (WIFSIGNALED (status));
+    ASSERT_TRUE (WIFSIGNALED (status)) << status;
     EXPECT_EQ (WTERMSIG (status), SIGABRT);
     EXPECT_TRUE (crashLog.existsAsFile());
     crashLog.deleteFile();

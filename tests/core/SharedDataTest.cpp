@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
+#include "ChildTestProcess.h"
 #include "TestSupport.h"
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
 #include "core/MySharedData.h"
 #include "presets/LibraryManager.h"
 #include "web/API_Adaptor.h"
+#include "web/AutoUpdater.h"
 
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -122,28 +125,30 @@ TEST_F (SharedDataTest, PackArchivesAreUnpackedAndRemovedUnlessRefused)
     userDataFolder.getChildFile ("Presets").deleteRecursively();
 }
 
+// The child's side: a fresh process whose file size limit stops the write part-way. Exits 0
+// when the failure was reported.
+TEST (SharedDataChild, DISABLED_SaveUnderAFileSizeLimit)
+{
+    if (qvtest::childJob() != "fileSizeLimit")
+        GTEST_SKIP() << "runs only as a child of the shared-data tests";
+
+    auto data = getSharedData();
+    data->userData.setProperty ("big", juce::String::repeatedString ("x", 200000), nullptr);
+    std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit limit { 50000, 50000 };
+    ::setrlimit (RLIMIT_FSIZE, &limit);
+    const bool reported = data->saveUserData().failed();
+    std::_Exit (reported ? 0 : 1); // no destructor: it would save again
+}
+
 TEST_F (SharedDataTest, AFailedUserFileWriteKeepsThePreviousFileAndIsReported)
 {
     ASSERT_TRUE (writeTreeAtomically (userFile, userTree ("Previous")).wasOk());
     juce::MemoryBlock before;
     ASSERT_TRUE (userFile.loadFileAsData (before));
 
-    // A child process whose file size limit stops the write part-way.
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        auto data = getSharedData();
-        data->userData.setProperty ("big", juce::String::repeatedString ("x", 200000), nullptr);
-        std::signal (SIGXFSZ, SIG_IGN);
-        struct rlimit limit { 50000, 50000 };
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-        const bool reported = data->saveUserData().failed();
-        std::_Exit (reported ? 0 : 1);
-    }
-
-    int status = 0;
-    ::waitpid (pid, &status, 0);
-    ASSERT_TRUE (WIFEXITED (status));
+    const int status = qvtest::runChildTest ("SharedDataChild.DISABLED_SaveUnderAFileSizeLimit", "fileSizeLimit");
+    ASSERT_TRUE (WIFEXITED (status)) << status;
     EXPECT_EQ (WEXITSTATUS (status), 0) << "the failure was not reported";
     juce::MemoryBlock after;
     ASSERT_TRUE (userFile.loadFileAsData (after));
@@ -175,21 +180,88 @@ TEST_F (SharedDataTest, AFolderWhereAFileBelongsIsLeftAlone)
     userFile.deleteRecursively();
 }
 
-TEST_F (SharedDataTest, OldSettingsFileIsMovedIntoTheSettingsFolder)
+namespace
+{
+    struct LogCapture : juce::Logger
+    {
+        LogCapture() { juce::Logger::setCurrentLogger (this); }
+        ~LogCapture() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override { text << message << "\n"; }
+        juce::String text;
+    };
+} // namespace
+
+TEST_F (SharedDataTest, TheOldSettingsFileIsMovedToTheFileThatIsOpened)
 {
     const auto oldFile = userDataFolder.getChildFile ("Moravel");
-    const auto newFile = settingsFolder.getChildFile ("Moravel.settings");
+    const auto opened = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quenford Software/Settings/Moravel.settings");
     userDataFolder.createDirectory();
-    oldFile.replaceWithText ("<old/>");
-    newFile.getParentDirectory().createDirectory();
-    newFile.replaceWithText ("<new/>");
+    ASSERT_TRUE (oldFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="kept" val="old value"/></PROPERTIES>)"));
+    opened.getParentDirectory().createDirectory();
+    ASSERT_TRUE (opened.replaceWithText ("<PROPERTIES/>"));
 
+    {
+        auto data = getSharedData();
+        EXPECT_FALSE (oldFile.exists());
+        ASSERT_NE (data->settingsFile, nullptr);
+        EXPECT_EQ (data->settingsFile->getFile(), opened);
+        EXPECT_EQ (data->settingsFile->getValue ("kept"), "old value");
+    }
+
+    opened.deleteFile();
+}
+
+TEST_F (SharedDataTest, AFailedSettingsMigrationKeepsTheOldFileAndIsReported)
+{
+    const auto oldFile = userDataFolder.getChildFile ("Moravel");
+    const auto quenford = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quenford Software");
+    const auto settingsFolderOfTheFile = quenford.getChildFile ("Settings");
+    ASSERT_TRUE (oldFile.replaceWithText ("<PROPERTIES/>"));
+    settingsFolderOfTheFile.deleteRecursively();
+    quenford.createDirectory();
+    ASSERT_TRUE (settingsFolderOfTheFile.replaceWithText ("a file where the folder belongs"));
+
+    {
+        LogCapture log;
+        auto data = getSharedData();
+        EXPECT_TRUE (log.text.contains ("Settings not migrated")) << log.text;
+    }
+
+    EXPECT_EQ (oldFile.loadFileAsString(), "<PROPERTIES/>");
+    EXPECT_EQ (settingsFolderOfTheFile.loadFileAsString(), "a file where the folder belongs");
+    oldFile.deleteFile();
+    settingsFolderOfTheFile.deleteFile();
+}
+
+namespace
+{
+    // Holds the shared data's destruction up before the user file is saved.
+    struct SlowUpdater : AutoUpdater
+    {
+        explicit SlowUpdater (juce::WaitableEvent& enteredToUse) : entered (enteredToUse) {}
+        ~SlowUpdater() override
+        {
+            entered.signal();
+            juce::Thread::sleep (300);
+        }
+        juce::WaitableEvent& entered;
+    };
+} // namespace
+
+TEST_F (SharedDataTest, TheNextObjectReadsTheUserFileOnlyAfterThePreviousOneSavedIt)
+{
+    juce::WaitableEvent destroying;
     auto data = getSharedData();
-    EXPECT_FALSE (oldFile.exists());
-    EXPECT_EQ (newFile.loadFileAsString(), "<old/>");
-    ASSERT_NE (data->settingsFile, nullptr);
-    EXPECT_EQ (data->settingsFile->getFile(), juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).getChildFile ("Quenford Software/Settings/Moravel.settings"));
-    newFile.deleteFile();
+    data->userData.setProperty ("name", "Saved when the last holder went", nullptr);
+    data->autoUpdater = std::make_unique<SlowUpdater> (destroying);
+
+    // The last holder goes on another thread, as when a host deletes a plug-in there.
+    std::thread release ([held = std::move (data)]() mutable { held.reset(); });
+    ASSERT_TRUE (destroying.wait (5000));
+
+    auto next = getSharedData();
+    EXPECT_EQ (next->getUserName(), "Saved when the last holder went");
+    release.join();
 }
 
 TEST_F (SharedDataTest, UserTreeAccessors)

@@ -6,6 +6,10 @@
 #include "presets/LibraryManager.h"
 #include "web/LocalHttpServer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
     struct LibraryFixture : ::testing::Test
@@ -28,6 +32,20 @@ namespace
     };
 
     using Library = LibraryFixture;
+
+    juce::MemoryBlock bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock data;
+        f.loadFileAsData (data);
+        return data;
+    }
+
+    juce::ValueTree treeWithOneChild (const juce::String& type, const juce::String& childType)
+    {
+        juce::ValueTree t (type);
+        t.appendChild (juce::ValueTree (childType), nullptr);
+        return t;
+    }
 } // namespace
 
 TEST_F (Library, FirstStartThenClipsSurviveARestart)
@@ -105,13 +123,77 @@ TEST_F (Library, SearchFoldersAreLoadedOnceAndMissingOnesDropped)
 TEST_F (Library, ACorruptIndexFileLeavesItsTreeAndTheOthersLoad)
 {
     libraryFolder.createDirectory();
-    libraryFolder.getChildFile ("Samples").replaceWithText ("not a tree");
-    juce::ValueTree tracks ("Tracks");
-    tracks.appendChild (juce::ValueTree ("Track"), nullptr);
-    ASSERT_TRUE (writeTreeAtomically (libraryFolder.getChildFile ("Tracks"), tracks).wasOk());
+    const auto samples = libraryFolder.getChildFile ("Samples");
+    const auto presets = libraryFolder.getChildFile ("Presets");
+    samples.replaceWithText ("not a tree");
+    libraryFolder.getChildFile ("Settings").replaceWithText ("not a tree either");
+    // A tree whose property count claims two billion entries: read strictly, it is refused at
+    // once instead of reserving gigabytes.
+    const unsigned char hugeCount[] = { 'P', 'r', 'e', 's', 'e', 't', 's', 0, 4, 0xff, 0xff, 0xff, 0x7f };
+    ASSERT_TRUE (presets.replaceWithData (hugeCount, sizeof (hugeCount)));
+    ASSERT_TRUE (writeTreeAtomically (libraryFolder.getChildFile ("Tracks"), treeWithOneChild ("Tracks", "Track")).wasOk());
 
-    auto manager = makeLoaded();
-    EXPECT_EQ (manager->samplesTree.getNumChildren(), 0);
-    EXPECT_EQ (manager->tracksTree.getNumChildren(), 1);
-    EXPECT_EQ (manager->nextUid, 10000);
+    {
+        auto manager = makeLoaded();
+        EXPECT_EQ (manager->samplesTree.getNumChildren(), 0);
+        EXPECT_EQ (manager->presetsTree.getNumChildren(), 0);
+        EXPECT_EQ (manager->tracksTree.getNumChildren(), 1);
+        EXPECT_EQ (manager->nextUid, 10000);
+        manager->tracksTree.appendChild (juce::ValueTree ("Track"), nullptr);
+    }
+
+    // The files that could not be read are kept as they were; the others are written.
+    EXPECT_EQ (samples.loadFileAsString(), "not a tree");
+    EXPECT_EQ (libraryFolder.getChildFile ("Settings").loadFileAsString(), "not a tree either");
+    EXPECT_EQ (bytesOf (presets), juce::MemoryBlock (hugeCount, sizeof (hugeCount)));
+    EXPECT_EQ (readTreeFromFile (libraryFolder.getChildFile ("Tracks")).getNumChildren(), 2);
+}
+
+TEST_F (Library, AManagerGoneBeforeLoadingLeavesTheIndexFilesAlone)
+{
+    juce::StringArray names { "Samples", "Tracks", "Presets", "Packs" };
+    std::vector<juce::MemoryBlock> before;
+    for (const auto& name : names)
+    {
+        ASSERT_TRUE (writeTreeAtomically (libraryFolder.getChildFile (name), treeWithOneChild (name, "item")).wasOk());
+        before.push_back (bytesOf (libraryFolder.getChildFile (name)));
+    }
+
+    // The hand-over needs the message loop, which does not run in between.
+    std::make_unique<LibraryManager>().reset();
+
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ (bytesOf (libraryFolder.getChildFile (names[i])), before[(size_t) i]) << names[i];
+    EXPECT_TRUE (libraryFolder.getChildFile ("Settings").existsAsFile());
+}
+
+TEST_F (Library, AReaderStuckInTheFileSystemDoesNotHoldTheManager)
+{
+    // A named pipe with no writer: opening it blocks until one comes, as a hung mount would.
+    libraryFolder.createDirectory();
+    const auto pipe = libraryFolder.getChildFile ("Samples");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (writeTreeAtomically (libraryFolder.getChildFile ("Tracks"), treeWithOneChild ("Tracks", "Track")).wasOk());
+    const auto tracksBefore = bytesOf (libraryFolder.getChildFile ("Tracks"));
+
+    auto manager = std::make_unique<LibraryManager>();
+    qvtest::pump (100);
+    EXPECT_FALSE (manager->isLoaded());
+
+    const auto start = juce::Time::getMillisecondCounter();
+    manager.reset();
+    const auto took = juce::Time::getMillisecondCounter() - start;
+    EXPECT_GE (took, (juce::uint32) LibraryReader::stopWaitMs - 100);
+    EXPECT_LT (took, (juce::uint32) LibraryReader::stopWaitMs + 1000);
+    EXPECT_EQ (bytesOf (libraryFolder.getChildFile ("Tracks")), tracksBefore);
+
+    // Let the reader go: it finishes on its own and hands nothing to the manager that is gone.
+    const int writer = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE (writer, 0) << "the reader was not waiting on the pipe";
+    ::close (writer);
+    qvtest::pump (500);
+
+    pipe.deleteFile();
+    auto again = makeLoaded();
+    EXPECT_EQ (again->tracksTree.getNumChildren(), 1);
 }

@@ -2,10 +2,14 @@
 
 #include "LocalHttpServer.h"
 #include "TestSupport.h"
+#include "core/ChildTestProcess.h"
 #include "core/Constants.h"
 #include "web/API_Adaptor.h"
 #include "web/AutoUpdater.h"
 #include "web/JsonToJuceReader.h"
+#include "web/WorkerThread.h"
+
+#include <sys/wait.h>
 
 namespace
 {
@@ -59,6 +63,63 @@ TEST_F (ApiAdaptor, UploadsACrashLogOnceAndDeletesIt)
     }
     EXPECT_TRUE (crashLog.existsAsFile());
     EXPECT_EQ (server.countRequestsTo ("/crashlogs/report_crash/"), 1);
+    crashLog.deleteFile();
+}
+
+// The child's side: a fresh process (the upload is tried once per process) with a crash log.
+// "wait" lets the upload end; "destroy" destroys the client while the upload is in flight.
+TEST (ApiAdaptorChild, DISABLED_UploadCrashLog)
+{
+    const auto job = qvtest::childJob();
+    if (job.empty())
+        GTEST_SKIP() << "runs only as a child of the crash-log upload tests";
+
+    API_Adaptor::setBaseUrl (std::getenv ("QV_API_BASE"));
+    auto client = std::make_unique<API_Adaptor>();
+    ASSERT_TRUE (client->isThreadRunning());
+
+    if (job == "destroy")
+    {
+        qvtest::pump (500);
+        client.reset();
+        return;
+    }
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! client->isThreadRunning() && client->requests.size() == 0; }, 20000));
+}
+
+TEST (ApiAdaptorCrashLog, IsKeptUnlessTheServerTookIt)
+{
+    const auto crashLog = userDataFolder.getChildFile ("crashLog");
+    userDataFolder.createDirectory();
+
+    const struct
+    {
+        const char* what;
+        bool useServer;
+        int status, delayMs;
+        const char* job;
+    } cases[] = {
+        { "connection refused", false, 200, 0, "wait" },
+        { "server error", true, 500, 0, "wait" },
+        { "client destroyed before the reply", true, 200, 60000, "destroy" },
+    };
+
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (crashLog.replaceWithText ("0: test: frame + 0x10"));
+        LocalHttpServer server;
+        server.setReply ("{}", c.delayMs, c.status);
+        const auto base = c.useServer ? server.getBaseUrl() : juce::String ("http://127.0.0.1:9/");
+
+        const int status = qvtest::runChildTest ("ApiAdaptorChild.DISABLED_UploadCrashLog", c.job, { "QV_API_BASE=" + base.toStdString() });
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << c.what << ": " << status;
+
+        EXPECT_EQ (crashLog.loadFileAsString(), "0: test: frame + 0x10") << c.what;
+        if (c.useServer)
+            EXPECT_EQ (server.countRequestsTo ("/crashlogs/report_crash/"), 1) << c.what;
+    }
+
     crashLog.deleteFile();
 }
 
@@ -120,6 +181,7 @@ TEST_F (ApiAdaptor, DestroyingAClientAbortsItsRequestInFlight)
     auto client = std::make_unique<API_Adaptor>();
     client->addChangeListener (&listener);
     client->getPresetByName ("Slow", "QV Moravel");
+    client->enqueueRequest (API_Adaptor::endpoint ("queued/"));
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.getRequests().size() == 1; }));
 
     const auto start = juce::Time::getMillisecondCounter();
@@ -127,10 +189,40 @@ TEST_F (ApiAdaptor, DestroyingAClientAbortsItsRequestInFlight)
     client.reset();
     const auto took = juce::Time::getMillisecondCounter() - start;
 
-    EXPECT_LT (took, 3000u);
-    qvtest::pump (100);
+    EXPECT_LT (took, (juce::uint32) API_Adaptor::workerStopWaitMs);
+    qvtest::pump (300);
     EXPECT_EQ (listener.count, 0);
+    EXPECT_EQ (server.getRequests().size(), 1u); // the queue went with the client
     server.setReply ("{}");
+}
+
+TEST_F (ApiAdaptor, StoppingTheWorkerDropsTheRequestInFlightAndKeepsTheQueue)
+{
+    server.setReply ("{}", 60000);
+    API_Adaptor client;
+    client.enqueueRequest (API_Adaptor::endpoint ("slow/"));
+    client.enqueueRequest (API_Adaptor::endpoint ("next/"));
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.getRequests().size() == 1; }));
+
+    EXPECT_TRUE (client.stopThread (API_Adaptor::workerStopWaitMs));
+    EXPECT_EQ (client.replies.size(), 0);
+    EXPECT_EQ (client.requests.size(), 1);
+
+    server.setReply ("{\"v\": 1}");
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return client.getCachedReply (API_Adaptor::endpoint ("next/")).text.isNotEmpty(); }, 10000));
+    EXPECT_EQ (server.countRequestsTo ("/next/"), 1);
+}
+
+TEST_F (ApiAdaptor, ASelfDeletingClientWorksOffItsQueueBeforeItGoes)
+{
+    server.setReply ("{}", 100);
+    juce::WeakReference<API_Adaptor> client = new API_Adaptor_Deleting();
+    for (const auto* path : { "a/", "b/", "c/" })
+        client->enqueueRequest (API_Adaptor::endpoint (path));
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return client == nullptr; }, 10000));
+    for (const auto* path : { "/a/", "/b/", "/c/" })
+        EXPECT_EQ (server.countRequestsTo (path), 1) << path;
 }
 
 TEST_F (ApiAdaptor, UsageSessionIsSentOnceByASelfDeletingClient)
@@ -219,4 +311,82 @@ TEST (AutoUpdater, IsMadeIdleAndNamesItsInstaller)
     EXPECT_EQ (updater.getThreadName(), "AutoUpdater Thread");
     EXPECT_FALSE (updater.isThreadRunning());
     EXPECT_EQ (updater.getUpdateFile(), updatesFolder.getChildFile ("QV_Moravel.exe"));
+}
+
+TEST (AutoUpdater, IsDestroyedAtOnceWhenIdle)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    {
+        AutoUpdater updater;
+        updater.startThread();
+    }
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+}
+
+//==============================================================================
+namespace
+{
+    // What a job shares with the test once its owner is gone.
+    struct JobRecord
+    {
+        juce::WaitableEvent release;
+        std::atomic<bool> ownerRefused { false };
+        std::atomic<bool> ended { false };
+    };
+
+    struct Owner
+    {
+        int touched = 0;
+        WorkerThread worker { "test worker" };
+    };
+} // namespace
+
+TEST (WorkerThread, AnAbortedJobEndsAtOnceAndOneJobRunsAtATime)
+{
+    Owner owner;
+    auto record = std::make_shared<JobRecord>();
+
+    ASSERT_TRUE (owner.worker.start ([record] (WorkerThread::Control& control) {
+        // A blocking call that its abort step breaks, like a cancelled stream.
+        if (control.setAbort ([record] { record->release.signal(); }))
+            record->release.wait (-1);
+        control.setAbort (nullptr);
+        record->ended = true;
+    }));
+    EXPECT_TRUE (owner.worker.isRunning());
+    EXPECT_FALSE (owner.worker.start ([] (WorkerThread::Control&) {}));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (owner.worker.stopAndDetach (5000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_TRUE (record->ended);
+    EXPECT_FALSE (owner.worker.isRunning());
+
+    // Detached: nothing more starts.
+    EXPECT_FALSE (owner.worker.start ([] (WorkerThread::Control&) {}));
+}
+
+TEST (WorkerThread, AJobThatIgnoresTheStopOutlivesItsOwnerWithoutTouchingIt)
+{
+    auto owner = std::make_unique<Owner>();
+    auto* ownerAddress = owner.get();
+    auto record = std::make_shared<JobRecord>();
+
+    ASSERT_TRUE (owner->worker.start ([record, ownerAddress] (WorkerThread::Control& control) {
+        record->release.wait (-1); // stuck where no abort reaches, like a hung file system
+        record->ownerRefused = ! control.withOwner ([&] { ++ownerAddress->touched; });
+        record->ended = true;
+    }));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (owner->worker.stopAndDetach (200));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    owner.reset();
+
+    record->release.signal();
+    for (int i = 0; i < 500 && ! record->ended; ++i)
+        juce::Thread::sleep (10);
+
+    EXPECT_TRUE (record->ended);
+    EXPECT_TRUE (record->ownerRefused);
 }

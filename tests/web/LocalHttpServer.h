@@ -3,10 +3,12 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <sys/socket.h>
 #include <vector>
 
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests: it records every request and answers each
-// with `replyBody` (after `replyDelayMs`, which lets a test keep a request in flight).
+// with `replyBody` and `replyStatus` (after `replyDelayMs`, which lets a test keep a request in
+// flight).
 class LocalHttpServer : private juce::Thread
 {
 public:
@@ -46,11 +48,12 @@ public:
         return n;
     }
 
-    void setReply (const juce::String& body, int delayMs = 0)
+    void setReply (const juce::String& body, int delayMs = 0, int status = 200)
     {
         const juce::ScopedLock sl (lock);
         replyBody = body;
         replyDelayMs = delayMs;
+        replyStatus = status;
     }
 
 private:
@@ -115,21 +118,28 @@ private:
         r.body = juce::MemoryBlock (static_cast<const char*> (data.getData()) + bodyStart, data.getSize() - bodyStart);
 
         juce::String body;
-        int delay = 0;
+        int delay = 0, status = 200;
         {
             const juce::ScopedLock sl (lock);
             requests.push_back (r);
             body = replyBody;
             delay = replyDelayMs;
+            status = replyStatus;
         }
 
+        // A later setReply with a shorter delay also ends a wait already under way.
         for (int waited = 0; waited < delay && ! threadShouldExit(); waited += 10)
+        {
             juce::Thread::sleep (10);
+            const juce::ScopedLock sl (lock);
+            delay = replyDelayMs;
+        }
 
         const auto utf8 = body.toStdString();
-        const auto reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+        const auto reply = "HTTP/1.1 " + std::to_string (status) + (status == 200 ? " OK" : " Error") + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                            + std::to_string (utf8.size()) + "\r\n\r\n" + utf8;
-        s.write (reply.data(), (int) reply.size());
+        // The client may be gone (an aborted request): no SIGPIPE for that.
+        ::send (s.getRawSocketHandle(), reply.data(), reply.size(), MSG_NOSIGNAL);
     }
 
     juce::StreamingSocket listener;
@@ -137,4 +147,5 @@ private:
     std::vector<Request> requests;
     juce::String replyBody { "{}" };
     int replyDelayMs = 0;
+    int replyStatus = 200;
 };

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// A background job on a thread of its own that its owner never has to wait for long.
+//
+// The owner cannot kill a thread, and a thread stuck in a system call (a network transfer, a
+// file on a hung mount) may take any time to return. So stopping is cooperative and bounded:
+// the job is asked to return, the blocking call it registered is aborted, and the owner waits
+// a short while. A job that is still running after that keeps running on its own: everything
+// it uses is held by the shared Control, and it reaches its owner only through
+// Control::withOwner, which does nothing once the owner has detached.
+class WorkerThread
+{
+public:
+    // Shared by the worker object and the running job; lives as long as either.
+    class Control
+    {
+    public:
+        // True once a stop has been asked for.
+        bool shouldExit() const noexcept { return exitRequested.load(); }
+
+        // Registers what a stop runs to break the job's current blocking call (for example
+        // cancelling a stream). Returns false, registering nothing, when a stop has already been
+        // asked for. The job clears it (an empty function) before the objects it refers to go.
+        bool setAbort (std::function<void()> abortStep);
+
+        // Runs fn under the owner lock while the owner is attached and returns true; returns
+        // false without running it once the owner has detached. Keep fn short: the owner's
+        // destructor waits for it.
+        template <typename Fn>
+        bool withOwner (Fn&& fn)
+        {
+            const std::lock_guard<std::mutex> sl (ownerLock);
+            if (! ownerAttached)
+                return false;
+            fn();
+            return true;
+        }
+
+    private:
+        friend class WorkerThread;
+
+        std::atomic<bool> exitRequested { false };
+
+        std::mutex abortLock;
+        std::function<void()> abort;
+
+        std::mutex ownerLock;
+        bool ownerAttached = true;
+
+        std::mutex stateLock;
+        std::condition_variable stateChanged;
+        bool running = false;
+    };
+
+    explicit WorkerThread (const juce::String& threadName);
+
+    // Asks a running job to stop and detaches the owner; does not wait.
+    ~WorkerThread();
+
+    // Starts job on a new thread unless a job is running. False when one runs, when the owner
+    // has detached or when no thread could be made.
+    bool start (std::function<void (Control&)> job);
+
+    bool isRunning() const;
+    const juce::String& getName() const noexcept { return name; }
+
+    // Asks the job to return and runs its registered abort step. Any thread.
+    void signalStop();
+
+    // Waits up to timeoutMs (negative: without limit) for the job to end; true when none runs.
+    bool waitForExit (int timeoutMs) const;
+
+    // For the owner's destructor: signalStop, wait up to timeoutMs, then detach the owner so
+    // that a job still running never touches it again. True when the job had ended.
+    bool stopAndDetach (int timeoutMs);
+
+private:
+    const juce::String name;
+    std::shared_ptr<Control> control;
+
+    JUCE_DECLARE_NON_COPYABLE (WorkerThread)
+};
