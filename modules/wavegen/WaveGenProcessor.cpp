@@ -121,9 +121,6 @@ void WaveGenProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     const auto n = buffer.getNumSamples();
 
-    if (workBuffer.getNumSamples() < n)
-        workBuffer.setSize (2, n);
-
     renderOscillator (n);
 
     for (int c = 0; c < juce::jmin (buffer.getNumChannels(), workBuffer.getNumChannels()); ++c)
@@ -286,8 +283,10 @@ void WaveGenProcessor::renderOscillator (int n)
         wasPlaying = playing;
     }
 
+    // The room prepare made serves every block up to its size, whatever came before; the buffer is
+    // cleared below, so nothing needs keeping.
     if (workBuffer.getNumSamples() != n)
-        workBuffer.setSize (2, n, true, true, true);
+        workBuffer.setSize (2, n, false, false, true);
 
     workBuffer.clear();
     oscillator.renderBlock (workBuffer, n);

@@ -368,3 +368,44 @@ TEST (AutoFilterProcessor, SteadyStateBlocksAllocateNothing)
     }
     EXPECT_EQ (allocations, 0);
 }
+
+// Block lengths change from block to block and the compressor hands over four channels: no shape
+// up to the prepared size takes new memory, the first block after prepare included.
+TEST (AutoFilterProcessor, AnyBlockShapeWithinThePreparedSizeAllocatesNothing)
+{
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    Rig rig;
+    rig.setNormalised (AutoFilterProcessor::lfoAmpIndex, 1.0f);
+    juce::AudioBuffer<float> storage (4, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+
+    struct Shape { int channels, samples; bool wholeBlock; };
+    const Shape shapes[] = { { 2, 32, true }, { 2, 256, true }, { 4, 256, false }, { 2, 1, true }, { 4, 100, false },
+                             { 2, 255, true }, { 3, 64, false }, { 2, 128, true }, { 4, 1, false }, { 2, 256, true } };
+
+    long allocations = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        if (round == 1)
+            rig.filter.setFilterType (5); // taken over in the rounds that follow
+        for (auto shape : shapes)
+        {
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    storage.setSample (ch, i, random.nextFloat() - 0.5f);
+            juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), shape.channels, shape.samples);
+
+            const qvtest::ScopedAllocationCount count;
+            if (shape.wholeBlock)
+                rig.filter.processBlock (b, midi);
+            else
+                rig.filter.process (b, midi);
+            allocations += count.count();
+        }
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (rig.filter.getKind(), (int) Dsp::bandStop);
+}

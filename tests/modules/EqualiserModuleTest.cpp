@@ -154,3 +154,33 @@ TEST (GraphicEQProcessor, RunsTheBankAndRebuildsOnQWithoutAllocating)
     // A narrow "Q" lifts the band's middle: its crossovers resonate.
     EXPECT_GT (levelOf (1300.0), 0.5f);
 }
+
+// Blocks of any length up to the prepared size, in any order, take no new memory.
+TEST (GraphicEQProcessor, AnyBlockLengthWithinThePreparedSizeAllocatesNothing)
+{
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    GraphicEQProcessor eq;
+    eq.setPlayHead (&playHead);
+    eq.setPlayConfigDetails (2, 2, 48000.0, 512);
+    eq.prepareToPlay (48000.0, 512);
+    for (int k = 0; k < 31; ++k)
+        eq.getParamAt (2 + k)->setPlainValue (k % 2 == 0 ? 6.0f : -6.0f);
+
+    juce::AudioBuffer<float> storage (2, 512);
+    juce::MidiBuffer midi;
+    long allocations = 0;
+    int done = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int n : { 64, 512, 1, 300, 511, 128, 512, 7 })
+        {
+            juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
+            fillSine (b, 1000.0, 48000.0, done);
+            done += n;
+            const qvtest::ScopedAllocationCount count;
+            eq.processBlock (b, midi);
+            allocations += count.count();
+        }
+    EXPECT_EQ (allocations, 0);
+}

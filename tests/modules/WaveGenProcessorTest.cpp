@@ -1,6 +1,7 @@
 // The wave generator module: parameters, rate by units, gain, host alignment and state.
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 #include "core/MySharedData.h"
 #include "modules/wavegen/WaveGenProcessor.h"
@@ -423,4 +424,32 @@ TEST (WaveGenProcessor, WholeStateRoundTripsThroughTheHostChunk)
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return other->oscillator.waveType == 4 && ! other->isSuspended(); }, 5000));
     EXPECT_EQ (other->getParamAt (WaveGenProcessor::ampIndex)->getPlainValue(), 40.0f);
     EXPECT_EQ (other->getParamAt (WaveGenProcessor::toneIndex)->getPlainValue(), 5.0f);
+}
+
+// Rendered as an audio module, blocks of any length up to the prepared size take no new memory,
+// whatever length came before.
+TEST (WaveGenProcessor, AnyBlockLengthWithinThePreparedSizeAllocatesNothing)
+{
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    SharedHost host;
+    auto w = makeModule (true, 512);
+    w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.25f);
+
+    juce::AudioBuffer<float> storage (2, 512);
+    juce::MidiBuffer midi;
+    long allocations = 0;
+    float peak = 0.0f;
+    for (int round = 0; round < 3; ++round)
+        for (int n : { 64, 512, 1, 300, 511, 128, 512, 7 })
+        {
+            juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
+            const qvtest::ScopedAllocationCount count;
+            w->process (b, midi);
+            allocations += count.count();
+            peak = std::max (peak, b.getMagnitude (0, n));
+        }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (peak, 0.1f); // it rendered
 }
