@@ -3,12 +3,13 @@
 FilterHandover::~FilterHandover()
 {
     delete pending.exchange (nullptr);
-    delete retired.exchange (nullptr);
+    collectGarbage();
 }
 
 void FilterHandover::collectGarbage()
 {
-    delete retired.exchange (nullptr);
+    for (auto& slot : retired)
+        delete slot.exchange (nullptr);
 }
 
 void FilterHandover::publishFilter (std::unique_ptr<Dsp::Filter> filter)
@@ -36,15 +37,24 @@ void FilterHandover::publishParam (int index, double value) noexcept
 
 Dsp::Filter* FilterHandover::acquire() noexcept
 {
-    // The old filter leaves in the packet that brought the new one; a control thread destroys it.
-    // While the previous one has not been collected, the swap waits for a later block.
-    if (retired.load() == nullptr)
+    // The old filter leaves in the packet that brought the new one, put down in a free slot; a
+    // control thread destroys it. A publish may collect just before this takes the filter it
+    // replaces, so more than one slot is needed for the newer filter not to wait for yet another
+    // publish. With every slot taken (never in practice) the swap waits for a later block.
+    if (pending.load() != nullptr)
     {
-        if (auto* packet = pending.exchange (nullptr))
+        for (auto& slot : retired)
         {
-            std::swap (packet->filter, live);
-            liveGeneration = packet->generation;
-            retired.store (packet);
+            if (slot.load() != nullptr)
+                continue;
+
+            if (auto* packet = pending.exchange (nullptr))
+            {
+                std::swap (packet->filter, live);
+                liveGeneration = packet->generation;
+                slot.store (packet);
+            }
+            break;
         }
     }
 

@@ -41,6 +41,11 @@ public:
 private:
     static constexpr int maxParams = 8;
 
+    // Filters the audio thread has put down and no control thread has destroyed yet. Every publish
+    // collects them first, so at most two can wait at once (the one pending when it collected and
+    // the one it publishes); the rest is margin.
+    static constexpr int maxRetired = 4;
+
     struct Packet
     {
         std::unique_ptr<Dsp::Filter> filter;
@@ -50,7 +55,7 @@ private:
     void applyPendingValues() noexcept;
 
     std::atomic<Packet*> pending { nullptr };
-    std::atomic<Packet*> retired { nullptr };
+    std::atomic<Packet*> retired[maxRetired] {};
     std::atomic<uint64_t> mailbox { 0 }; // generation << 32 | bits of the changed values
     std::atomic<double> values[maxParams] {};
     std::atomic<bool> resetRequested { false };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -163,4 +164,61 @@ TEST (FilterHandover, ReplacedFiltersDieOffTheAudioThread)
     }
 
     EXPECT_EQ (destroyed.load(), 10000);
+}
+
+// Two type changes within one block: the audio thread may take the first between the second
+// publish's clean-up and its hand-over. The second must still go live at the next block, and the
+// values written for it must reach it.
+TEST (FilterHandover, SecondOfTwoQuickPublishesGoesLiveWithItsValues)
+{
+    FilterHandover handover;
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 };
+    std::atomic<const Dsp::Filter*> lastRun { nullptr };
+    std::atomic<double> lastCutoff { 0.0 };
+
+    // Short blocks, back to back: the audio thread is always about to take what was published.
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 8);
+        b.clear();
+        while (running.load())
+        {
+            if (auto* f = handover.acquire())
+            {
+                f->process (8, b.getArrayOfWritePointers());
+                lastCutoff = f->getParam (1);
+            }
+            lastRun = handover.getLive();
+            ++blocks;
+        }
+    });
+
+    int stale = 0, lostValues = 0, timedOut = 0;
+    for (int k = 0; k < 5000; ++k)
+    {
+        handover.publishFilter (lowPass (1000.0, 0.7));
+        auto second = lowPass (2000.0, 0.7);
+        const auto* secondRaw = second.get();
+        handover.publishFilter (std::move (second));
+        const double cutoff = 100.0 + k;
+        handover.publishParam (1, cutoff);
+
+        const long seen = blocks.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        while (blocks.load() < seen + 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (blocks.load() < seen + 3)
+            ++timedOut;
+
+        if (lastRun.load() != secondRaw)
+            ++stale;
+        else if (lastCutoff.load() != cutoff)
+            ++lostValues;
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_EQ (timedOut, 0);
+    EXPECT_EQ (stale, 0);
+    EXPECT_EQ (lostValues, 0);
 }
