@@ -90,3 +90,49 @@ void FilterHandover::applyPendingValues() noexcept
 
     live->setParams (p);
 }
+
+void FilterHandover::publishLiveValues() noexcept
+{
+    if (live == nullptr)
+        return;
+
+    const auto& p = live->getParams();
+    const auto sequence = publishedSequence.load (std::memory_order_relaxed);
+    publishedSequence.store (sequence + 1);
+    publishedGeneration.store (liveGeneration);
+    for (int i = 0; i < maxParams; ++i)
+        publishedValues[i].store (p[(size_t) i]);
+    publishedSequence.store (sequence + 2);
+}
+
+Dsp::ParamValues FilterHandover::currentValues (const Dsp::ParamValues& controlValues) const noexcept
+{
+    // The audio thread writes once a block; a few tries always find a quiet moment.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto before = publishedSequence.load();
+        if ((before & 1u) != 0)
+            continue;
+
+        const auto generation = publishedGeneration.load();
+        Dsp::ParamValues values {};
+        for (int i = 0; i < maxParams; ++i)
+            values[(size_t) i] = publishedValues[i].load();
+
+        if (publishedSequence.load() != before)
+            continue;
+
+        if (before == 0 || generation != controlGeneration)
+            return controlValues;
+
+        // Values written since the audio thread last took the mailbox are the newer ones.
+        const auto m = mailbox.load();
+        const auto waiting = (uint32_t) (m >> 32) == controlGeneration ? (uint32_t) (m & 0xffffffffu) : 0u;
+        for (int i = 0; i < maxParams; ++i)
+            if ((waiting & (1u << i)) != 0)
+                values[(size_t) i] = controlValues[(size_t) i];
+        return values;
+    }
+
+    return controlValues;
+}

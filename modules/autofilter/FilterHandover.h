@@ -32,11 +32,20 @@ public:
     // Destroys a filter the audio thread has handed back.
     void collectGarbage();
 
+    // The values the running filter has or is about to get: those it last published, except where
+    // the control side has written a value it has not taken yet. Until the audio thread runs the
+    // newest published filter, `controlValues` (what the control side gave that filter) whole.
+    Dsp::ParamValues currentValues (const Dsp::ParamValues& controlValues) const noexcept;
+
     //==============================================================================
     // Audio side: takes over a published filter and pending values, applies a requested reset,
     // and returns the live filter (null until one was published and taken over).
     Dsp::Filter* acquire() noexcept;
     Dsp::Filter* getLive() const noexcept { return live.get(); }
+
+    // Audio side, after the block's own changes to the live filter: makes its values readable by
+    // the control side (currentValues).
+    void publishLiveValues() noexcept;
 
 private:
     static constexpr int maxParams = 8;
@@ -63,4 +72,10 @@ private:
 
     std::unique_ptr<Dsp::Filter> live;
     uint32_t liveGeneration = 0;
+
+    // The live filter's values for the control side, under a sequence count that is odd while
+    // the audio thread writes them.
+    std::atomic<uint32_t> publishedSequence { 0 };
+    std::atomic<uint32_t> publishedGeneration { 0 };
+    std::atomic<double> publishedValues[maxParams] {};
 };

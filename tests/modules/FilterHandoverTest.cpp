@@ -222,3 +222,38 @@ TEST (FilterHandover, SecondOfTwoQuickPublishesGoesLiveWithItsValues)
     EXPECT_EQ (stale, 0);
     EXPECT_EQ (lostValues, 0);
 }
+
+// What the control side is shown: the live filter's values as it last published them, values it
+// has not taken yet on top, and the control side's own values until it runs the newest filter.
+TEST (FilterHandover, CurrentValuesFollowTheRunningFilter)
+{
+    FilterHandover handover;
+    const Dsp::ParamValues controlA { 48000.0, 1000.0, 0.7 };
+    EXPECT_EQ (handover.currentValues (controlA), controlA); // nothing ran yet
+
+    handover.publishFilter (lowPass (1000.0, 0.7));
+    EXPECT_EQ (handover.currentValues (controlA), controlA);
+    auto* live = handover.acquire();
+    live->setParam (1, 5000.0); // the audio thread's own change, as the modulation makes it
+    handover.publishLiveValues();
+    EXPECT_EQ (handover.currentValues (controlA)[1], 5000.0);
+    EXPECT_EQ (handover.currentValues (controlA)[2], 0.7);
+
+    // Written, not yet taken: the written value shows, beside the running cutoff.
+    const Dsp::ParamValues controlQ { 48000.0, 1000.0, 3.0 };
+    handover.publishParam (2, 3.0);
+    EXPECT_EQ (handover.currentValues (controlQ)[2], 3.0);
+    EXPECT_EQ (handover.currentValues (controlQ)[1], 5000.0);
+    handover.acquire();
+    handover.publishLiveValues();
+    EXPECT_EQ (handover.currentValues (controlQ)[2], 3.0);
+    EXPECT_EQ (handover.currentValues (controlQ)[1], 5000.0);
+
+    // A newer filter, not yet running: its own starting values.
+    const Dsp::ParamValues controlB { 48000.0, 200.0, 1.0 };
+    handover.publishFilter (lowPass (200.0, 1.0));
+    EXPECT_EQ (handover.currentValues (controlB), controlB);
+    handover.acquire();
+    handover.publishLiveValues();
+    EXPECT_EQ (handover.currentValues (controlB)[1], 200.0);
+}
