@@ -328,11 +328,15 @@ void WaveGenProcessor::alignToHostPosition (const juce::AudioPlayHead::PositionI
     const float s = r == 0.0 ? 0.0f
                              : (float) currentSampleRate() * (float) (numerator * 60) / (float) bpm * (float) r;
 
+    // The offset and the phase may both be negative: the distance forward is wrapped into
+    // 0 .. 2 pi as a whole.
     const auto target = std::fmod (s * oscillator.toneIncrement + oscillator.phaseOffset.getTargetValue(), twoPi);
-    auto d = target - std::fmod (oscillator.wavePhase, twoPi);
+    auto d = std::fmod (target - std::fmod (oscillator.wavePhase, twoPi), twoPi);
 
     if (d < 0.0f)
         d += twoPi;
+    if (d >= twoPi)
+        d -= twoPi;
 
     const auto k = juce::jmin (15000.0f, d / oscillator.masterIncrement);
 

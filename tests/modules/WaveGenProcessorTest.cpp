@@ -322,6 +322,35 @@ TEST (WaveGenProcessor, TransportStartAlignsThePhaseToTheBar)
     EXPECT_NEAR (w->oscillator.wavePhase, std::fmod ((0.6 + 0.25) * twoPi + 480 * inc, twoPi), 1e-3);
 }
 
+// The distance to the bar's phase is wrapped whole: negative "Phase" offsets and phases standing
+// anywhere land on the bar's phase (4 Hz here, so the move is always less than a cycle).
+TEST (WaveGenProcessor, TransportStartAlignsWithAnyOffsetAndPhase)
+{
+    struct Case { float offsetDegrees, phase; double ppq; };
+    for (auto c : { Case { 0.0f, 1.0f, 1.3 }, Case { -170.0f, 6.0f, 0.1 }, Case { -170.0f, -2.5f, 0.1 },
+                    Case { -90.0f, 0.2f, 3.9 }, Case { 120.0f, 6.2f, 2.0 }, Case { -180.0f, 3.0f, 0.0 } })
+    {
+        SharedHost host;
+        auto w = makeModule();
+        w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.125f); // 4 Hz
+        w->getParamAt (WaveGenProcessor::phaseIndex)->setPlainValue (c.offsetDegrees);
+        w->parameterValueChanged (WaveGenProcessor::phaseIndex, 0.0f);
+        for (int i = 0; i < 10; ++i)
+            runBlock (*w); // the offset ramps in
+        w->oscillator.wavePhase = c.phase;
+
+        host.position().setIsPlaying (true);
+        host.position().setPpqPosition (c.ppq);
+        runBlock (*w);
+
+        const double inc = twoPi * 4.0 / sr;
+        const double samplesIntoBar = sr * (4 * 60) / 120.0 * (std::fmod (c.ppq, 4.0) / 4.0);
+        const double expected = samplesIntoBar * inc + c.offsetDegrees / 180.0 * 3.14159265358979 + 480 * inc;
+        const double difference = std::remainder (w->oscillator.wavePhase - expected, twoPi);
+        EXPECT_NEAR (difference, 0.0, 1e-3) << c.offsetDegrees << " deg, phase " << c.phase << ", ppq " << c.ppq;
+    }
+}
+
 TEST (WaveGenProcessor, AlignmentMovesAtMost15000SamplesAndOnlyInMeasures)
 {
     // 1 Hz (half a measure), starting at quarter note 1: the target is half a cycle on, further
