@@ -6,7 +6,9 @@
 #include "core/MySharedData.h"
 #include "modules/wavegen/WaveGenProcessor.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -190,6 +192,7 @@ TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
         auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
         freq->setRange (c.lo, c.hi);
         freq->getValueObject()->setUnits (c.units);
+        w->refreshUnits(); // what the control side does when units change
         freq->setPlainValue (c.value);
         w->updateFrequency();
 
@@ -202,9 +205,66 @@ TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
     auto w = makeModule();
     auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
     freq->getValueObject()->setUnits ("furlongs");
+    w->refreshUnits();
     w->updateFrequency();
     EXPECT_EQ (freq->getUnits(), "meas");
     EXPECT_NEAR (frequencyOf (*w), 1.0, 1e-5);
+
+    // Without a play head the units stay as they are; the rate is half a measure meanwhile, and
+    // the switch comes with the play head.
+    auto bare = makeModule (false);
+    auto* bareFreq = bare->getParamAt (WaveGenProcessor::freqIndex);
+    bareFreq->getValueObject()->setUnits ("furlongs");
+    bare->refreshUnits();
+    EXPECT_EQ (bareFreq->getUnits(), "furlongs");
+    bare->setPlayHead (&hostPlayHead);
+    runBlock (*bare);
+    EXPECT_NEAR (frequencyOf (*bare), 1.0, 1e-5);
+    qvtest::deliverPosted();
+    EXPECT_EQ (bareFreq->getUnits(), "meas");
+}
+
+// The audio path never reads the units' text, which the control side replaces at will: it reads
+// what the control side published. Units swapped on a control thread while blocks render, then
+// the last ones are what the next block uses.
+TEST (WaveGenProcessor, UnitsChangedOnAControlThreadReachTheAudioPathAsPublished)
+{
+    SharedHost host;
+    auto w = makeModule();
+    auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
+    auto* amp = w->getParamAt (WaveGenProcessor::ampIndex);
+    freq->setPlainValue (0.5f);
+
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 480);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            w->renderOscillator (480);
+            ++blocks;
+        }
+    });
+
+    const char* freqUnits[] = { "Hz", "meas", "sec", "ms" };
+    const char* ampUnits[] = { "%", "dB" };
+    for (int k = 0; k < 4000; ++k)
+    {
+        freq->getValueObject()->setUnits (freqUnits[k % 4]);
+        amp->getValueObject()->setUnits (ampUnits[(k / 4) % 2]);
+        w->refreshUnits();
+    }
+    while (blocks.load() < 10)
+        std::this_thread::yield();
+    running = false;
+    audio.join();
+
+    // Last: "ms" and "dB". 0.5 ms a cycle is 2 kHz; "Amp" 100 read as dB is clamped to a gain of 1.
+    w->updateFrequency();
+    EXPECT_NEAR (frequencyOf (*w), 2000.0, 2000.0 * 1e-5);
+    w->renderOscillator (480);
+    EXPECT_EQ (w->lastGain, 1.0);
 }
 
 TEST (WaveGenProcessor, TempoChangeReachesTheNextBlock)
@@ -273,6 +333,7 @@ TEST (WaveGenProcessor, AmpRampsOverTheNextBlock)
     SharedHost host;
     auto w = makeModule();
     w->getParamAt (WaveGenProcessor::freqIndex)->setUnits ("Hz");
+    w->refreshUnits();
     w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (5.0f);
 
     runBlock (*w);
@@ -374,6 +435,7 @@ TEST (WaveGenProcessor, AlignmentMovesAtMost15000SamplesAndOnlyInMeasures)
         auto w = makeModule();
         auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
         freq->setUnits ("Hz");
+        w->refreshUnits();
         freq->setPlainValue (8.0f);
         runBlock (*w);
         const double before = w->oscillator.wavePhase;
