@@ -223,10 +223,6 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (filter == nullptr || sharedData->audioSetup.sampleRate == 0.0)
         return;
 
-    // A filter just taken over starts on the modulated cutoff, however little the modulation moved.
-    const bool newFilter = filter != lastRunFilter;
-    lastRunFilter = filter;
-
     const int n = buffer.getNumSamples();
     if (workBuffer.getNumSamples() != n)
         workBuffer.setSize (2, n, false, true, true);
@@ -246,6 +242,11 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         const auto m = osc.waveformValue (osc.skewPhase (osc.wavePhase)) * params[lfoAmpIndex]->getNormalisedValue();
         const auto u = (float) ((double) params[freqIndex]->getNormalisedValue() + 0.3 * (double) m);
         const auto cutoff = cutoffForNormalised (u);
+
+        // A filter taken over since the modulation last ran starts on the modulated cutoff,
+        // however little the modulation moved.
+        const bool newFilter = handover.getLiveGeneration() != modulatedGeneration;
+        modulatedGeneration = handover.getLiveGeneration();
 
         if (newFilter || std::abs (lastCutoff.load() - cutoff) > 0.01f)
         {

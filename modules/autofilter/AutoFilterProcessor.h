@@ -112,7 +112,7 @@ private:
     FilterHandover handover;
     std::atomic<int> pendingWork { 0 };
     std::atomic<float> pendingRes { 0.0f };
-    const Dsp::Filter* lastRunFilter = nullptr; // audio thread
+    uint32_t modulatedGeneration = 0; // audio thread: the filter the modulation last ran on
     Poster poster { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoFilterProcessor)

@@ -42,6 +42,8 @@ public:
     // and returns the live filter (null until one was published and taken over).
     Dsp::Filter* acquire() noexcept;
     Dsp::Filter* getLive() const noexcept { return live.get(); }
+    // Audio side: the number of the live filter's publication (0 until one was taken over).
+    uint32_t getLiveGeneration() const noexcept { return liveGeneration; }
 
     // Audio side, after the block's own changes to the live filter: makes its values readable by
     // the control side (currentValues).
