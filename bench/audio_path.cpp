@@ -201,13 +201,38 @@ namespace
 
         Input input (blockSize);
         juce::MidiBuffer midi;
-        for (auto _ : state)
+
+        // Time the product only once it makes sound: a suspended product (a state or preset
+        // still being applied) returns silent blocks at a fraction of the cost. Its first blocks
+        // fade in, and posted work needs the message loop.
+        bool sounding = false;
+        const auto giveUpAt = juce::Time::getMillisecondCounter() + 5000;
+        while (! sounding && juce::Time::getMillisecondCounter() < giveUpAt)
         {
-            input.refresh();
-            product->processBlock (input.block, midi);
-            benchmark::DoNotOptimize (input.block.getReadPointer (0));
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+            for (int k = 0; k < 8; ++k)
+            {
+                input.refresh();
+                product->processBlock (input.block, midi);
+            }
+            sounding = ! product->isSuspended() && input.block.getMagnitude (0, 0, blockSize) > 0.01f;
         }
-        setCounters (state, blockSize);
+
+        if (! sounding)
+        {
+            state.SkipWithError ("the product produced no sound");
+        }
+        else
+        {
+            for (auto _ : state)
+            {
+                input.refresh();
+                product->processBlock (input.block, midi);
+                benchmark::DoNotOptimize (input.block.getReadPointer (0));
+            }
+            setCounters (state, blockSize);
+        }
+
         product.reset();
         juce::DeletedAtShutdown::deleteAll();
     }

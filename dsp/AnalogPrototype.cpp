@@ -44,11 +44,18 @@ namespace Dsp
     {
         // At the edges of their range some constructions run out of precision (an elliptic design
         // of high order and extreme selectivity puts poles on the imaginary axis). Report that as
-        // a failed design rather than hand on an unstable filter.
+        // a failed design rather than hand on an unstable filter, or one whose zeros are not
+        // numbers; a zero exactly at infinity is what a low pass means.
+        auto isUsableZero = [] (Complex z) {
+            return isInfinite (z) || (std::isfinite (z.real()) && std::isfinite (z.imag()));
+        };
+
         for (int i = 0; i < getNumEntries(); ++i)
         {
-            const Complex pole = (*this)[i].poles[0];
-            if (! (pole.real() < 0) || ! std::isfinite (pole.imag()) || ! std::isfinite (pole.real()))
+            const auto& entry = (*this)[i];
+            const Complex pole = entry.poles[0];
+            if (! (pole.real() < 0) || ! std::isfinite (pole.imag()) || ! std::isfinite (pole.real())
+                || ! isUsableZero (entry.zeros[0]) || ! isUsableZero (entry.zeros[1]))
             {
                 clear();
                 throw std::logic_error ("filter design is numerically unstable");
@@ -128,9 +135,12 @@ namespace Dsp
     {
         setNormal (pi, 1);
 
-        // A shelf of no gain is flat: poles on top of the zeros (the formula below would divide by
-        // an epsilon of 0).
-        if (gainDb == 0)
+        const double g = -gainDb;
+        const double gh = std::pow (10.0, g / 20);
+
+        // A shelf of no gain, or of a gain too small to move the linear gain off 1, is flat: poles
+        // on top of the zeros (the formula below would divide by an epsilon of 0).
+        if (gainDb == 0 || gh == 1)
         {
             for (int i = 0; i < n / 2; ++i)
             {
@@ -143,14 +153,15 @@ namespace Dsp
             return;
         }
 
-        const double g = -gainDb;
         double r = std::abs (gainDb) < rippleDb ? std::abs (gainDb) : rippleDb;
         if (g < 0)
             r = -r;
 
-        const double gh = std::pow (10.0, g / 20);
+        // When the ripple takes the whole gain (Gb = 1) epsilon is the distance of Gh from 1. For
+        // a boost Gh lies below 1, and a negative epsilon would put the poles next to the
+        // imaginary axis and the shelf tens of decibels off its gain.
         const double gb = std::pow (10.0, (g - r) / 20);
-        const double eps = gb != 1 ? std::sqrt ((gh * gh - gb * gb) / (gb * gb - 1)) : gh - 1;
+        const double eps = gb != 1 ? std::sqrt ((gh * gh - gb * gb) / (gb * gb - 1)) : std::abs (gh - 1);
 
         const double u = std::log (std::pow (gb * std::sqrt (1 + 1 / (eps * eps)) + gh / eps, 1.0 / n));
         const double v = std::log (std::pow (1 / eps + std::sqrt (1 + 1 / (eps * eps)), 1.0 / n));

@@ -22,9 +22,10 @@ namespace Dsp
     // again. Bad arguments (an order below 1 or above the capacity, a ripple or attenuation that is
     // not above 0 dB) are rejected with std::invalid_argument before anything changes. A design
     // that fails on the way (a root search or factorisation that does not converge, or poles that
-    // come out unstable at the limits of precision) throws std::logic_error and leaves the
-    // prototype empty and forgotten, so a retry designs afresh. Designs allocate and may throw:
-    // run them off the audio thread.
+    // come out unstable or zeros that come out as no number at the limits of precision) throws
+    // std::logic_error and leaves the prototype empty and forgotten, so a retry designs afresh.
+    // A Chebyshev shelf whose gain is too small to register in double precision is flat. Designs
+    // allocate and may throw: run them off the audio thread.
     class AnalogPrototype : public PoleZeroLayout
     {
     public:

@@ -241,6 +241,22 @@ namespace Dsp
             bandShelf
         };
 
+        // Checked before the prototype is designed, so that a rejected set-up changes nothing.
+        void check (double sampleRate, double frequency)
+        {
+            if (! (sampleRate > 0) || ! std::isfinite (sampleRate))
+                throw std::invalid_argument ("sample rate must be above 0");
+            if (! (frequency > 0) || ! (frequency < sampleRate / 2))
+                throw std::invalid_argument ("frequency must lie between 0 and half the sample rate");
+        }
+
+        void check (double sampleRate, double frequency, double width)
+        {
+            check (sampleRate, frequency);
+            if (! (width > 0) || ! std::isfinite (width))
+                throw std::invalid_argument ("bandwidth must be above 0");
+        }
+
         // The steps after the prototype's design: transform, band-shelf normal, stages.
         void finishSetup (Cascade& cascade, Response response, double sampleRate, double frequency, double width = 0)
         {
@@ -268,60 +284,60 @@ namespace Dsp
     // clang-format off
     namespace Butterworth
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f)             { c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f)            { c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w)  { c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w)  { c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::bandStop, fs, f, w); }
-        void setupLowShelf (Cascade& c, int n, double fs, double f, double g)  { c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighShelf (Cascade& c, int n, double fs, double f, double g) { c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g) { c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::bandShelf, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f)             { check (fs, f); c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f)            { check (fs, f); c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w)  { check (fs, f, w); c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w)  { check (fs, f, w); c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g)  { check (fs, f); c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g) { check (fs, f); c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g) { check (fs, f, w); c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::bandShelf, fs, f, w); }
     } // namespace Butterworth
 
     namespace ChebyshevI
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, double r)             { c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, double r)            { c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r)  { c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r)  { c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::bandStop, fs, f, w); }
-        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double r)  { c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double r) { c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double r) { c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::bandShelf, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, double r)             { check (fs, f); c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double r)            { check (fs, f); c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r)  { check (fs, f, w); c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r)  { check (fs, f, w); c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double r)  { check (fs, f); c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double r) { check (fs, f); c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double r) { check (fs, f, w); c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::bandShelf, fs, f, w); }
     } // namespace ChebyshevI
 
     namespace ChebyshevII
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, double s)             { c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, double s)            { c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double s)  { c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double s)  { c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::bandStop, fs, f, w); }
-        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double s)  { c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double s) { c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double s) { c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::bandShelf, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, double s)             { check (fs, f); c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double s)            { check (fs, f); c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double s)  { check (fs, f, w); c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double s)  { check (fs, f, w); c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double s)  { check (fs, f); c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double s) { check (fs, f); c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double s) { check (fs, f, w); c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::bandShelf, fs, f, w); }
     } // namespace ChebyshevII
 
     namespace Elliptic
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, double r, double k)            { c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, double r, double k)           { c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r, double k) { c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r, double k) { c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, double r, double k)            { check (fs, f); c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double r, double k)           { check (fs, f); c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r, double k) { check (fs, f, w); c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r, double k) { check (fs, f, w); c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::bandStop, fs, f, w); }
     } // namespace Elliptic
 
     namespace Bessel
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, RootFinder& work)            { c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, RootFinder& work)           { c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::bandStop, fs, f, w); }
-        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, RootFinder& work) { c.getAnalogPrototype().designBesselLowShelf (n, g, work); finishSetup (c, Response::lowPass, fs, f); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, RootFinder& work)            { check (fs, f); c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, RootFinder& work)           { check (fs, f); c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { check (fs, f, w); c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { check (fs, f, w); c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, RootFinder& work) { check (fs, f); c.getAnalogPrototype().designBesselLowShelf (n, g, work); finishSetup (c, Response::lowPass, fs, f); }
     } // namespace Bessel
 
     namespace Legendre
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)            { c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)           { c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)            { check (fs, f); c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::lowPass, fs, f); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)           { check (fs, f); c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::highPass, fs, f); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { check (fs, f, w); c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::bandPass, fs, f, w); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { check (fs, f, w); c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::bandStop, fs, f, w); }
     } // namespace Legendre
     // clang-format on
 } // namespace Dsp

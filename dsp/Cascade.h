@@ -13,8 +13,11 @@ namespace Dsp
     // holds coefficients only; running audio through them is the owner's business.
     //
     // Storage is sized for `maxOrder` at construction. A set-up either succeeds or throws and
-    // leaves the stages as they were (std::invalid_argument for rejected arguments,
-    // std::logic_error when a root search fails). Set-ups allocate: call them off the audio thread.
+    // leaves the stages as they were (std::invalid_argument for rejected arguments: a sample rate
+    // not above 0, a frequency not strictly between 0 and half the sample rate, a bandwidth not
+    // above 0, or the prototype's own; std::logic_error when a root search fails). Band edges
+    // beyond 0 or half the sample rate are clamped, not rejected. Set-ups allocate: call them off
+    // the audio thread.
     class Cascade
     {
     public:

@@ -32,6 +32,7 @@ AutoFilterProcessor::AutoFilterProcessor()
         control->copyParamsFrom (nullptr);
         auto live = AutoFilterDesigns::makeGliding (4, 2, 512);
         live->setParams (control->getParams());
+        viewFilter = AutoFilterDesigns::makePlain (4);
         installFilter (std::move (live), std::move (control));
     }
 
@@ -140,9 +141,11 @@ void AutoFilterProcessor::setFilterType (int type)
         {
             kind = AutoFilterDesigns::kindOf (type);
 
-            // Taken over by meaning, then the plain "Freq" and "Res" on top: the new filter starts
-            // where the old one was and glides to them.
-            control->copyParamsFrom (controlFilter.get());
+            // Taken over by meaning from the running filter (its cutoff where the modulation put
+            // it), then the plain "Freq" and "Res" on top: the new filter starts where the old one
+            // was and glides to them.
+            viewFilter->setParams (handover.currentValues (controlFilter->getParams()));
+            control->copyParamsFrom (viewFilter.get());
             const auto rate = sharedData->audioSetup.sampleRate;
             if (rate != 0.0)
                 control->setParamById (Dsp::sampleRate, rate);
@@ -151,6 +154,7 @@ void AutoFilterProcessor::setFilterType (int type)
             live->setParams (control->getParams());
 
             controlFilter = std::move (control);
+            viewFilter = AutoFilterDesigns::makePlain (type);
             applyFcAndQ (false);
             live->setParams (controlFilter->getParams());
             live->reset();
@@ -239,7 +243,12 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         const auto u = (float) ((double) params[freqIndex]->getNormalisedValue() + 0.3 * (double) m);
         const auto cutoff = cutoffForNormalised (u);
 
-        if (std::abs (lastCutoff.load() - cutoff) > 0.01f)
+        // A filter taken over since the modulation last ran starts on the modulated cutoff,
+        // however little the modulation moved.
+        const bool newFilter = handover.getLiveGeneration() != modulatedGeneration;
+        modulatedGeneration = handover.getLiveGeneration();
+
+        if (newFilter || std::abs (lastCutoff.load() - cutoff) > 0.01f)
         {
             lastCutoff = cutoff;
             auto values = filter->getParams();
@@ -247,6 +256,8 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
             filter->setParams (values);
         }
     }
+
+    handover.publishLiveValues();
 
     const int channels = juce::jmin (2, buffer.getNumChannels());
     for (int ch = 0; ch < channels; ++ch)
@@ -369,13 +380,12 @@ void AutoFilterProcessor::Poster::performPostedWork()
 Dsp::ParamValues AutoFilterProcessor::getFilterParams() const
 {
     const juce::ScopedLock sl (controlLock);
-    return controlFilter->getParams();
+    return handover.currentValues (controlFilter->getParams());
 }
 
 double AutoFilterProcessor::getFilterParam (int index) const
 {
-    const juce::ScopedLock sl (controlLock);
-    return index >= 0 && index < 8 ? controlFilter->getParam (index) : 0.0;
+    return index >= 0 && index < 8 ? getFilterParams()[(size_t) index] : 0.0;
 }
 
 int AutoFilterProcessor::getFilterNumParams() const
@@ -399,7 +409,8 @@ std::string AutoFilterProcessor::getFilterName() const
 Dsp::Complex AutoFilterProcessor::getFilterResponse (double normalisedFrequency) const
 {
     const juce::ScopedLock sl (controlLock);
-    return controlFilter->getResponse (normalisedFrequency);
+    viewFilter->setParams (handover.currentValues (controlFilter->getParams()));
+    return viewFilter->getResponse (normalisedFrequency);
 }
 
 //==============================================================================
@@ -415,5 +426,6 @@ void AutoFilterProcessor::restoreSubStates (juce::ValueTree tree)
     filterType = type;
     setFilterType (type);
     waveGenerator.restoreStateFromTree (tree);
+    waveGenerator.refreshUnits(); // the "LFO" parameters share their units with it
     queueControlWork (changeMessageWork);
 }

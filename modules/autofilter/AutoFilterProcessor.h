@@ -17,8 +17,9 @@
 // Threads: the audio thread alone owns and runs the live filter. Type changes (message thread,
 // load thread) build a new filter and hand it over through a FilterHandover; the old one is
 // destroyed off the audio thread. Parameter changes are applied to a control-side twin of the
-// filter (same design, one channel, never run) and travel to the live filter as values. The twin
-// is what the panel and getters read.
+// filter (same design, one channel, never run) and travel to the live filter as values. The
+// panel and getters read the live filter's values, which the audio thread publishes every block
+// (the modulated cutoff among them), with control values it has not taken yet on top.
 class AutoFilterProcessor : public InternalPlugin
 {
 public:
@@ -57,8 +58,9 @@ public:
     int getFilterType() const noexcept { return filterType.load(); }
     int getKind() const noexcept { return kind.load(); }
 
-    // The current filter as the controls set it (message or load thread; the LFO's movement is
-    // not in it, see getLastCutoff).
+    // The running filter: its values as of its last block (the modulated cutoff included), with
+    // values set since on top; until the audio thread runs a newly selected type, that type's
+    // starting values. Message or load thread.
     Dsp::ParamValues getFilterParams() const;
     double getFilterParam (int index) const;
     int getFilterNumParams() const;
@@ -106,9 +108,11 @@ private:
 
     juce::CriticalSection controlLock;
     std::unique_ptr<Dsp::Filter> controlFilter;
+    std::unique_ptr<Dsp::Filter> viewFilter; // same design as the twin, set to the running values
     FilterHandover handover;
     std::atomic<int> pendingWork { 0 };
     std::atomic<float> pendingRes { 0.0f };
+    uint32_t modulatedGeneration = 0; // audio thread: the filter the modulation last ran on
     Poster poster { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoFilterProcessor)

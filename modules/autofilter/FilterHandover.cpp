@@ -3,12 +3,13 @@
 FilterHandover::~FilterHandover()
 {
     delete pending.exchange (nullptr);
-    delete retired.exchange (nullptr);
+    collectGarbage();
 }
 
 void FilterHandover::collectGarbage()
 {
-    delete retired.exchange (nullptr);
+    for (auto& slot : retired)
+        delete slot.exchange (nullptr);
 }
 
 void FilterHandover::publishFilter (std::unique_ptr<Dsp::Filter> filter)
@@ -36,15 +37,24 @@ void FilterHandover::publishParam (int index, double value) noexcept
 
 Dsp::Filter* FilterHandover::acquire() noexcept
 {
-    // The old filter leaves in the packet that brought the new one; a control thread destroys it.
-    // While the previous one has not been collected, the swap waits for a later block.
-    if (retired.load() == nullptr)
+    // The old filter leaves in the packet that brought the new one, put down in a free slot; a
+    // control thread destroys it. A publish may collect just before this takes the filter it
+    // replaces, so more than one slot is needed for the newer filter not to wait for yet another
+    // publish. With every slot taken (never in practice) the swap waits for a later block.
+    if (pending.load() != nullptr)
     {
-        if (auto* packet = pending.exchange (nullptr))
+        for (auto& slot : retired)
         {
-            std::swap (packet->filter, live);
-            liveGeneration = packet->generation;
-            retired.store (packet);
+            if (slot.load() != nullptr)
+                continue;
+
+            if (auto* packet = pending.exchange (nullptr))
+            {
+                std::swap (packet->filter, live);
+                liveGeneration = packet->generation;
+                slot.store (packet);
+            }
+            break;
         }
     }
 
@@ -79,4 +89,50 @@ void FilterHandover::applyPendingValues() noexcept
         return;
 
     live->setParams (p);
+}
+
+void FilterHandover::publishLiveValues() noexcept
+{
+    if (live == nullptr)
+        return;
+
+    const auto& p = live->getParams();
+    const auto sequence = publishedSequence.load (std::memory_order_relaxed);
+    publishedSequence.store (sequence + 1);
+    publishedGeneration.store (liveGeneration);
+    for (int i = 0; i < maxParams; ++i)
+        publishedValues[i].store (p[(size_t) i]);
+    publishedSequence.store (sequence + 2);
+}
+
+Dsp::ParamValues FilterHandover::currentValues (const Dsp::ParamValues& controlValues) const noexcept
+{
+    // The audio thread writes once a block; a few tries always find a quiet moment.
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto before = publishedSequence.load();
+        if ((before & 1u) != 0)
+            continue;
+
+        const auto generation = publishedGeneration.load();
+        Dsp::ParamValues values {};
+        for (int i = 0; i < maxParams; ++i)
+            values[(size_t) i] = publishedValues[i].load();
+
+        if (publishedSequence.load() != before)
+            continue;
+
+        if (before == 0 || generation != controlGeneration)
+            return controlValues;
+
+        // Values written since the audio thread last took the mailbox are the newer ones.
+        const auto m = mailbox.load();
+        const auto waiting = (uint32_t) (m >> 32) == controlGeneration ? (uint32_t) (m & 0xffffffffu) : 0u;
+        for (int i = 0; i < maxParams; ++i)
+            if ((waiting & (1u << i)) != 0)
+                values[(size_t) i] = controlValues[(size_t) i];
+        return values;
+    }
+
+    return controlValues;
 }

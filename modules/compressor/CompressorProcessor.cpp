@@ -295,9 +295,11 @@ void CompressorProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (numChannels == 0 || n == 0)
         return;
 
+    // Reshaped within the room prepare made: their contents are written before they are read, so
+    // nothing needs keeping, and a shape that fits takes no new memory whatever came before.
     if (detectorBuffer.getNumChannels() != numChannels || detectorBuffer.getNumSamples() != n)
         for (auto* b : { &detectorBuffer, &midSideBuffer, &saturationBuffer })
-            b->setSize (numChannels, n, true, true, true);
+            b->setSize (numChannels, n, false, false, true);
 
     // Detector source: the main pair, or the side-chain pair when it is there and wanted. A lone
     // third channel serves as both sides.
@@ -351,8 +353,13 @@ void CompressorProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
                 midSideBuffer.copyFrom (ch, 0, detectorBuffer, ch, 0, n);
     }
 
+    // The filter sees the detector pair only: the rest of the buffer carries nothing, and a wider
+    // block would need more room in the filter's own buffers.
     if (sidechainFilter.enabledParam.getPlainValue() != 0.0f)
-        sidechainFilter.processBlock (detectorBuffer, midi);
+    {
+        juce::AudioBuffer<float> detectorPair (detectorBuffer.getArrayOfWritePointers(), juce::jmin (2, numChannels), n);
+        sidechainFilter.processBlock (detectorPair, midi);
+    }
 
     computeGainCurves (detectorBuffer);
 

@@ -175,6 +175,7 @@ void GraphicEQBank::process (const float* const* input, float* const* output, in
     {
         auto& gain = gains[(size_t) band];
         gain.setTargetValue (targets[(size_t) band]);
+        settledGains[(size_t) band].store (gain.getTargetValue(), std::memory_order_relaxed);
         const float start = gain.getCurrentValue();
         const float end = gain.skip (n);
 

@@ -62,6 +62,13 @@ public:
     void process (float* const* channels, int numSamples) noexcept { process (channels, channels, numSamples); }
     void process (const float* const* input, float* const* output, int numSamples) noexcept;
 
+    // Any thread: the gain band `band` ramps to, as the audio thread took it in its last block
+    // (0 before the first). A new coefficient set ends every ramp there.
+    float getSettledGain (int band) const noexcept
+    {
+        return juce::isPositiveAndBelow (band, numBands) ? settledGains[(size_t) band].load (std::memory_order_relaxed) : 0.0f;
+    }
+
     // For the audio thread and tests: the band's gain as it stands after the last block.
     float getCurrentGain (int band) const noexcept { return gains[(size_t) band].getCurrentValue(); }
     bool isRamping (int band) const noexcept { return gains[(size_t) band].isSmoothing(); }
@@ -124,6 +131,9 @@ private:
     std::array<juce::SmoothedValue<float>, numBands> gains;
     std::array<float, numBands> targets {};
     std::array<bool, numBands> bandRan {};
+
+    // Written by the audio thread, read anywhere.
+    std::array<std::atomic<float>, numBands> settledGains {};
 
     JUCE_DECLARE_NON_COPYABLE (GraphicEQBank)
 };

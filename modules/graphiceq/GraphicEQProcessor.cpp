@@ -109,19 +109,28 @@ void GraphicEQProcessor::rebuildBandFilters()
 
 void GraphicEQProcessor::computeResponse()
 {
-    responseCurve.resize (256);
-    responseCurve.fill (0.0f);
+    constexpr int numPoints = 256;
+    juce::Array<float> curve;
+    curve.resize (numPoints);
 
     const double rate = sharedData != nullptr ? sharedData->audioSetup.sampleRate : 44100.0;
     const float q = getQ();
-    for (int p = 0; p < 256; ++p)
+    for (int p = 0; p < numPoints; ++p)
     {
         const float mel = (float) p * 0.00390625f * 3785.165f + 31.748415f;
         const double hz = (std::pow (10.0f, mel / 2595.0f) - 1.0f) * 700.0f;
         double sum = 0.0;
         for (int k = 0; k < numBands; ++k)
-            sum += GraphicEQBank::bandMagnitude (k, hz, rate, q)
-                 * GraphicEQBank::gainFromDecibels (params[2 + k]->getPlainValue());
-        responseCurve.set (p, (float) (sum / numBands));
+            sum += GraphicEQBank::bandMagnitude (k, hz, rate, q) * bank.getSettledGain (k);
+        curve.set (p, (float) (sum / numBands));
     }
+
+    const juce::ScopedLock sl (responseLock);
+    responseCurve.swapWith (curve);
+}
+
+juce::Array<float> GraphicEQProcessor::getResponseCurve() const
+{
+    const juce::ScopedLock sl (responseLock);
+    return responseCurve;
 }

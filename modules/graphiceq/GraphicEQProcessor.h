@@ -34,13 +34,18 @@ public:
     // New filter coefficients for the current "Q" (message thread), then the response curve.
     void rebuildBandFilters();
 
-    // The summed response of the bands at their gains, 256 points on the bands' mel axis, each
-    // divided by the band count. Nothing in the product draws it.
+    // The summed response of the bands, each weighted by the gain its ramp ends on (the gains the
+    // audio thread last took, so all 0 before the first block), 256 points on the bands' mel
+    // axis, each divided by the band count. Nothing in the product draws it. Called from the
+    // thread that prepares and from the message thread; never on the audio thread.
     void computeResponse();
+
+    // A copy of the curve as last computed (empty before the first preparation). Any thread but
+    // the audio thread.
+    juce::Array<float> getResponseCurve() const;
 
     float getQ() const;
 
-    juce::Array<float> responseCurve;
     FFTProcessor analyser;
     int sampleRateInt = 0;
     GraphicEQBank bank;
@@ -54,6 +59,10 @@ private:
         GraphicEQProcessor& owner;
     };
     RebuildPoster rebuildPoster { *this };
+
+    // Preparation and "Q" rebuilds run on different threads; each writes the curve whole.
+    mutable juce::CriticalSection responseLock;
+    juce::Array<float> responseCurve;
 
     // Audio thread: each band's last value in dB and its linear gain.
     std::array<float, numBands> bandDecibels, bandGains;

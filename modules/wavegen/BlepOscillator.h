@@ -37,7 +37,8 @@ public:
     };
 
     // How many corrections can be pending at once. Ordinary settings keep a few dozen alive; when
-    // the list is full the oldest (the one nearest its end) makes room for the newest.
+    // the list is full the oldest (the first in the list; new ones are appended) makes room for
+    // the newest.
     static constexpr int correctionCapacity = 256;
 
     enum WaveType

@@ -94,6 +94,7 @@ WaveGenProcessor::WaveGenProcessor()
 
     loadsDefaultPreset = false;
     postConstruct();
+    refreshUnits();
 
     lastTempo = 0.0;
     lastGain = 0.0;
@@ -115,14 +116,12 @@ void WaveGenProcessor::prepare (double sampleRate, int blockSize)
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
     oscillator.setSampleRate ((float) sampleRate);
     oscillator.setMaximumBlockSize (blockSize);
+    refreshUnits();
 }
 
 void WaveGenProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const auto n = buffer.getNumSamples();
-
-    if (workBuffer.getNumSamples() < n)
-        workBuffer.setSize (2, n);
 
     renderOscillator (n);
 
@@ -145,6 +144,7 @@ void WaveGenProcessor::addSubStates (juce::ValueTree tree)
 void WaveGenProcessor::restoreSubStates (juce::ValueTree tree)
 {
     oscillator.readOscillatorState (tree.getOrCreateChildWithName (stateChildType, nullptr));
+    refreshUnits(); // the parameters, units included, were read before this
     sendModuleChange();
 }
 
@@ -162,8 +162,65 @@ double WaveGenProcessor::currentSampleRate() const
     return sharedData->audioSetup.sampleRate;
 }
 
+void WaveGenProcessor::refreshUnits()
+{
+    auto* freq = getParamAt (freqIndex);
+    auto kind = RateUnits::other;
+
+    if (freq != nullptr)
+    {
+        const auto units = freq->getUnits();
+        if (units == unitsMeasures)
+            kind = RateUnits::measures;
+        else if (units == unitsHz)
+            kind = RateUnits::hertz;
+        else if (units == unitsSeconds)
+            kind = RateUnits::seconds;
+        else if (units == unitsMilliseconds)
+            kind = RateUnits::milliseconds;
+        else if (units == unitsSemitones)
+            kind = RateUnits::semitones;
+    }
+
+    freqUnits = (int) kind;
+
+    auto* amp = getParamAt (ampIndex);
+    ampInDecibels = amp != nullptr && amp->getUnits() == unitsDecibels;
+}
+
+void WaveGenProcessor::switchUnknownUnitsToMeasures()
+{
+    auto* freq = getParamAt (freqIndex);
+    refreshUnits();
+    if (freq == nullptr || freqUnits.load() != (int) RateUnits::other)
+        return;
+
+    // Unknown units: read the rate as measures from now on, starting at mid travel.
+    freq->setUnits (unitsMeasures);
+    freq->setValueQuantised (0.5f, false, 0.0);
+    refreshUnits();
+}
+
+void WaveGenProcessor::ChangePoster::performPostedWork()
+{
+    if (owner.unknownUnitsSeen.exchange (false))
+        owner.switchUnknownUnitsToMeasures();
+    else
+        owner.refreshUnits();
+    owner.sendChangeMessage();
+}
+
 void WaveGenProcessor::parameterValueChanged (int parameterIndex, float)
 {
+    // Units are read here on the control side only; elsewhere the message thread does it.
+    if (parameterIndex == freqIndex || parameterIndex == ampIndex)
+    {
+        if (PostedWorkTarget::isMessageThread())
+            refreshUnits();
+        else
+            changePoster.postWork();
+    }
+
     if (getPlayHead() == nullptr)
         return;
 
@@ -222,41 +279,48 @@ void WaveGenProcessor::updateFrequency()
     auto* freq = getParamAt (freqIndex);
     const double v = freq != nullptr ? freq->getPlainValue() : 0.0;
     const auto& position = sharedData->playHead.position;
-    const auto units = freq != nullptr ? freq->getUnits() : juce::String();
     double f = 0.0;
 
-    if (units == unitsMeasures)
+    switch ((RateUnits) freqUnits.load())
     {
-        f = tempoSyncedFrequency (v, getHostBpm (position), getBeatsPerBar (position));
-    }
-    else if (units == unitsHz)
-    {
-        f = v;
-    }
-    else if (units == unitsSeconds)
-    {
-        f = 1.0 / v;
-    }
-    else if (units == unitsMilliseconds)
-    {
-        f = 1000.0 / v;
-    }
-    else if (units == unitsSemitones)
-    {
-        const auto& range = freq->getCurrentRange();
-        const auto note = range.start <= 0.0f && range.end <= 24.0f ? (int) v + 60 : (int) v;
-        f = 440.0 * std::pow (2.0, (note - 69) / 12.0);
-    }
-    else
-    {
-        // Unknown units: read the rate as measures from now on, starting at mid travel.
-        if (freq != nullptr)
+        case RateUnits::measures:
+            f = tempoSyncedFrequency (v, getHostBpm (position), getBeatsPerBar (position));
+            break;
+
+        case RateUnits::hertz:
+            f = v;
+            break;
+
+        case RateUnits::seconds:
+            f = 1.0 / v;
+            break;
+
+        case RateUnits::milliseconds:
+            f = 1000.0 / v;
+            break;
+
+        case RateUnits::semitones:
         {
-            freq->setUnits (unitsMeasures);
-            freq->setValueQuantised (0.5f, false, 0.0);
+            const auto& range = freq->getCurrentRange();
+            const auto note = range.start <= 0.0f && range.end <= 24.0f ? (int) v + 60 : (int) v;
+            f = 440.0 * std::pow (2.0, (note - 69) / 12.0);
+            break;
         }
 
-        f = tempoSyncedFrequency (0.5, getHostBpm (position), getBeatsPerBar (position));
+        case RateUnits::other:
+        default:
+            // Half a measure this time; the units become measures on the control side.
+            f = tempoSyncedFrequency (0.5, getHostBpm (position), getBeatsPerBar (position));
+            if (PostedWorkTarget::isMessageThread())
+            {
+                switchUnknownUnitsToMeasures();
+            }
+            else
+            {
+                unknownUnitsSeen = true;
+                changePoster.postWork();
+            }
+            break;
     }
 
     if (std::isnan (f))
@@ -286,8 +350,10 @@ void WaveGenProcessor::renderOscillator (int n)
         wasPlaying = playing;
     }
 
+    // The room prepare made serves every block up to its size, whatever came before; the buffer is
+    // cleared below, so nothing needs keeping.
     if (workBuffer.getNumSamples() != n)
-        workBuffer.setSize (2, n, true, true, true);
+        workBuffer.setSize (2, n, false, false, true);
 
     workBuffer.clear();
     oscillator.renderBlock (workBuffer, n);
@@ -295,7 +361,7 @@ void WaveGenProcessor::renderOscillator (int n)
     auto* amp = getParamAt (ampIndex);
     double g = 1.0;
 
-    if (amp != nullptr && amp->getUnits() == unitsDecibels)
+    if (amp != nullptr && ampInDecibels.load())
     {
         const double v = amp->getPlainValue();
         g = v > -100.0 ? std::pow (10.0, v * 0.05) : 0.0;
@@ -314,7 +380,7 @@ void WaveGenProcessor::alignToHostPosition (const juce::AudioPlayHead::PositionI
 {
     auto* freq = getParamAt (freqIndex);
 
-    if (! position.getIsPlaying() || freq == nullptr || freq->getUnits() != unitsMeasures)
+    if (! position.getIsPlaying() || freq == nullptr || freqUnits.load() != (int) RateUnits::measures)
         return;
 
     // Without a time signature the bar is taken as two beats, both for its length in quarter
@@ -329,11 +395,15 @@ void WaveGenProcessor::alignToHostPosition (const juce::AudioPlayHead::PositionI
     const float s = r == 0.0 ? 0.0f
                              : (float) currentSampleRate() * (float) (numerator * 60) / (float) bpm * (float) r;
 
+    // The offset and the phase may both be negative: the distance forward is wrapped into
+    // 0 .. 2 pi as a whole.
     const auto target = std::fmod (s * oscillator.toneIncrement + oscillator.phaseOffset.getTargetValue(), twoPi);
-    auto d = target - std::fmod (oscillator.wavePhase, twoPi);
+    auto d = std::fmod (target - std::fmod (oscillator.wavePhase, twoPi), twoPi);
 
     if (d < 0.0f)
         d += twoPi;
+    if (d >= twoPi)
+        d -= twoPi;
 
     const auto k = juce::jmin (15000.0f, d / oscillator.masterIncrement);
 

@@ -4,6 +4,8 @@
 #include "core/PostedWork.h"
 #include "modules/wavegen/BlepOscillator.h"
 
+#include <atomic>
+
 // The wave generator module: one band-limited oscillator whose rate is given in hertz, in
 // measures of the host's bar, as a cycle length or as a note. Run as an audio module it replaces
 // its two output channels with the oscillator's signal; while the rate is in measures, the phase
@@ -16,7 +18,9 @@
 // Threads: process, renderOscillator and alignToHostPosition run on the audio thread; so may
 // parameterValueChanged (host automation), which otherwise runs on the message thread. The
 // oscillator's settings are plain fields written from both. State is read and written on the
-// thread that saves or restores the module.
+// thread that saves or restores the module. The units of "Freq" and "Amp" are text that the
+// control side may replace at any time: only the control side reads them (refreshUnits) and the
+// audio path reads what it published.
 class WaveGenProcessor : public InternalPlugin
 {
 public:
@@ -46,6 +50,13 @@ public:
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
+    // Control side (message, load or preparing thread, never the audio thread): reads the units
+    // of "Freq" and "Amp" and publishes them for the audio path. Runs at construction,
+    // preparation, state restore and when "Freq" or "Amp" changes; a change of units alone, with
+    // no change of value, is seen at the next of these. Unknown units of "Freq" are switched to
+    // measures at mid travel on the message thread when a frequency update meets them.
+    void refreshUnits();
+
     // Recomputes the oscillator's increments from "Freq" read by its units (public: the auto
     // filter calls it when the tempo changes). Does nothing until a play head has been set and
     // while the shared sample rate is 0.
@@ -74,12 +85,28 @@ private:
     double currentSampleRate() const;
     void sendModuleChange();
 
-    // Change messages asked for off the message thread are sent from there.
+    enum class RateUnits
+    {
+        measures,
+        hertz,
+        seconds,
+        milliseconds,
+        semitones,
+        other
+    };
+
+    void switchUnknownUnitsToMeasures();
+
+    std::atomic<int> freqUnits { (int) RateUnits::other };
+    std::atomic<bool> ampInDecibels { false };
+    std::atomic<bool> unknownUnitsSeen { false };
+
+    // Change messages and units checks asked for off the message thread are done there.
     struct ChangePoster : public PostedWorkTarget
     {
         explicit ChangePoster (WaveGenProcessor& o) : owner (o) {}
         ~ChangePoster() override { stopPostedWork(); }
-        void performPostedWork() override { owner.sendChangeMessage(); }
+        void performPostedWork() override;
         WaveGenProcessor& owner;
     };
 

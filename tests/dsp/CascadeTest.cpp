@@ -405,6 +405,38 @@ TEST (CascadeTest, Shelves)
         EXPECT_NEAR (magnitude (c, f), 1.0, 1e-12);
 }
 
+// Chebyshev shelves whose gain lies within the ripple, boosts and cuts alike, down to gains too
+// small to register: finite coefficients, 0 dB at the far end, and a gain at DC that stays within
+// the ripple band between 0 dB and the shelf's gain.
+TEST (CascadeTest, ChebyshevShelvesWithSmallGainsStayWithinTheirBand)
+{
+    Cascade c (16);
+    const double fs = 48000;
+    for (double g : { 1.0, 0.5, 0.1, 1e-3, 1e-6, 1e-8, 1e-9, 1e-12, 1e-15, 1e-17 })
+        for (double sign : { 1.0, -1.0 })
+            for (int n : { 3, 4 })
+                for (bool typeII : { false, true })
+                {
+                    const double gain = sign * g;
+                    SCOPED_TRACE (std::to_string (gain) + " dB, order " + std::to_string (n) + (typeII ? ", type II" : ", type I"));
+                    if (typeII)
+                        ChebyshevII::setupLowShelf (c, n, fs, 1000, gain, 1.0);
+                    else
+                        ChebyshevI::setupLowShelf (c, n, fs, 1000, gain, 1.0);
+
+                    for (int s = 0; s < c.getNumStages(); ++s)
+                    {
+                        const auto& st = c.getStage (s);
+                        for (double v : { st.a0, st.a1, st.a2, st.b0, st.b1, st.b2 })
+                            ASSERT_TRUE (std::isfinite (v));
+                    }
+                    EXPECT_NEAR (toDb (magnitude (c, 0.5)), 0.0, 1e-9);
+                    const double dc = toDb (magnitude (c, 0));
+                    EXPECT_LE (dc, std::max (gain, 0.0) + 1e-9);
+                    EXPECT_GE (dc, std::min (gain, 0.0) - 1e-9);
+                }
+}
+
 TEST (CascadeTest, RejectedDesignsKeepTheCascade)
 {
     Cascade c (6);
@@ -416,6 +448,21 @@ TEST (CascadeTest, RejectedDesignsKeepTheCascade)
     EXPECT_THROW (Elliptic::setupHighPass (c, 4, 48000, 1000, 0, 1), std::invalid_argument);
     EXPECT_THROW (Butterworth::setupLowPass (c, 7, 48000, 1000), std::invalid_argument);
     EXPECT_THROW (Butterworth::setupLowPass (c, 0, 48000, 1000), std::invalid_argument);
+
+    // Rates, frequencies and bandwidths outside what a set-up can design.
+    EXPECT_THROW (Butterworth::setupLowPass (c, 4, 0, 1000), std::invalid_argument);
+    EXPECT_THROW (Butterworth::setupLowPass (c, 4, -48000, 1000), std::invalid_argument);
+    EXPECT_THROW (Butterworth::setupLowPass (c, 4, std::nan (""), 1000), std::invalid_argument);
+    EXPECT_THROW (Butterworth::setupHighPass (c, 4, 48000, 0), std::invalid_argument);
+    EXPECT_THROW (Butterworth::setupHighPass (c, 4, 48000, -10), std::invalid_argument);
+    EXPECT_THROW (ChebyshevI::setupLowShelf (c, 4, 48000, 24000, 6, 1), std::invalid_argument);
+    EXPECT_THROW (ChebyshevII::setupHighShelf (c, 4, 48000, 30000, 6, 20), std::invalid_argument);
+    EXPECT_THROW (Butterworth::setupBandPass (c, 2, 48000, std::nan (""), 100), std::invalid_argument);
+    EXPECT_THROW (Butterworth::setupBandPass (c, 2, 48000, 5000, 0), std::invalid_argument);
+    EXPECT_THROW (Butterworth::setupBandStop (c, 2, 48000, 5000, -100), std::invalid_argument);
+    EXPECT_THROW (Butterworth::setupBandShelf (c, 2, 48000, 5000, std::nan (""), 6), std::invalid_argument);
+    EXPECT_THROW (Elliptic::setupBandPass (c, 2, 48000, 5000, 0, 1, 1), std::invalid_argument);
+    EXPECT_EQ (c.getCascadeResponse (0.01), before);
 
     // A design that fails on the way leaves the stages alone too.
     EXPECT_THROW (Elliptic::setupLowPass (c, 3, 48000, 1000, 3000, 1), std::logic_error);

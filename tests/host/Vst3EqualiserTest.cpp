@@ -104,14 +104,18 @@ namespace
 
 TEST (Vst3Equaliser, AllBandsAtMinusHundredGiveExactSilence)
 {
-    Product product (48000.0, 512);
-    ASSERT_NE (product.instance, nullptr);
-    product.setBands (-100.0);
-    product.start (false, true);
+    for (double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        Product product (rate, 512);
+        ASSERT_NE (product.instance, nullptr);
+        product.setBands (-100.0);
+        product.start (false, true);
 
-    const auto y = product.render (sine (440.0, 48000.0, 48000, 0.5f));
-    for (float v : y)
-        ASSERT_EQ (v, 0.0f);
+        const auto y = product.render (sine (440.0, rate, (int) rate, 0.5f));
+        for (float v : y)
+            ASSERT_EQ (v, 0.0f);
+    }
 }
 
 TEST (Vst3Equaliser, BandTenBoostedPeaksInsideItsBand)

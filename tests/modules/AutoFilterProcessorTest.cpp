@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -50,6 +51,29 @@ namespace
         const auto z1 = std::polar (1.0, -2.0 * pi * f / fs);
         const auto z2 = z1 * z1;
         return std::abs ((b0 + b1 * z1 + b2 * z2) / (a0 + a1 * z1 + a2 * z2));
+    }
+
+    // The cookbook's low-pass or high-pass run over `x` from rest, in double.
+    std::vector<double> rbjFilter (bool highPass, double fs, double fc, double q, const std::vector<float>& x)
+    {
+        const double w0 = 2.0 * pi * fc / fs;
+        const double alpha = std::sin (w0) / (2.0 * q);
+        const double c = std::cos (w0);
+        const double b0 = highPass ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
+        const double b1 = highPass ? -(1.0 + c) : 1.0 - c;
+        const double b2 = b0;
+        const double a0 = 1.0 + alpha, a1 = -2.0 * c, a2 = 1.0 - alpha;
+        std::vector<double> y (x.size());
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            y[i] = (b0 * x[i] + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2) / a0;
+            x2 = x1;
+            x1 = x[i];
+            y2 = y1;
+            y1 = y[i];
+        }
+        return y;
     }
 
     // The mel mapping of "Freq", from the mel scale itself.
@@ -106,6 +130,29 @@ namespace
         SharedRate shared;
         AutoFilterProcessor filter;
     };
+
+    // "Freq" at the middle, "Res" at Q 1, the LFO at full depth and then held at its peak: the
+    // running filter's cutoff stands at the mel value for 0.8, far from "Freq". Returns that cutoff.
+    float holdLfoAtItsPeak (Rig& rig)
+    {
+        rig.setNormalised (AutoFilterProcessor::freqIndex, 0.5f);
+        rig.setNormalised (AutoFilterProcessor::resIndex, 0.5f); // Q = 2^(8 x 0.5 - 4)
+        rig.setNormalised (AutoFilterProcessor::lfoAmpIndex, 1.0f);
+        juce::AudioBuffer<float> b (2, rig.blockSize);
+        juce::MidiBuffer midi;
+        b.clear();
+        rig.filter.processBlock (b, midi); // the tempo is taken: the rate stays as set below
+
+        auto& osc = rig.filter.waveGenerator.oscillator;
+        osc.toneIncrement = osc.masterIncrement = osc.actualIncrement = 0.0f;
+        osc.wavePhase = (float) (pi / 2.0);
+        for (int k = 0; k < 4; ++k)
+        {
+            b.clear();
+            rig.filter.processBlock (b, midi);
+        }
+        return rig.filter.getLastCutoff();
+    }
 } // namespace
 
 TEST (AutoFilterProcessor, AfterConstructionALowPassAtEightKilohertz)
@@ -367,4 +414,108 @@ TEST (AutoFilterProcessor, SteadyStateBlocksAllocateNothing)
         allocations += count.count();
     }
     EXPECT_EQ (allocations, 0);
+}
+
+// Block lengths change from block to block and the compressor hands over four channels: no shape
+// up to the prepared size takes new memory, the first block after prepare included.
+TEST (AutoFilterProcessor, AnyBlockShapeWithinThePreparedSizeAllocatesNothing)
+{
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    Rig rig;
+    rig.setNormalised (AutoFilterProcessor::lfoAmpIndex, 1.0f);
+    juce::AudioBuffer<float> storage (4, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (3);
+
+    struct Shape { int channels, samples; bool wholeBlock; };
+    const Shape shapes[] = { { 2, 32, true }, { 2, 256, true }, { 4, 256, false }, { 2, 1, true }, { 4, 100, false },
+                             { 2, 255, true }, { 3, 64, false }, { 2, 128, true }, { 4, 1, false }, { 2, 256, true } };
+
+    long allocations = 0;
+    for (int round = 0; round < 3; ++round)
+    {
+        if (round == 1)
+            rig.filter.setFilterType (5); // taken over in the rounds that follow
+        for (auto shape : shapes)
+        {
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    storage.setSample (ch, i, random.nextFloat() - 0.5f);
+            juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), shape.channels, shape.samples);
+
+            const qvtest::ScopedAllocationCount count;
+            if (shape.wholeBlock)
+                rig.filter.processBlock (b, midi);
+            else
+                rig.filter.process (b, midi);
+            allocations += count.count();
+        }
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_EQ (rig.filter.getKind(), (int) Dsp::bandStop);
+}
+
+// The panel reads the running filter: its cutoff where the LFO put it, and values set since its
+// last block on top.
+TEST (AutoFilterProcessor, ThePanelSeesTheModulatedFilter)
+{
+    Rig rig;
+    const float cutoff = holdLfoAtItsPeak (rig);
+    ASSERT_NEAR (cutoff, melCutoff (0.8), melCutoff (0.8) * 0.01);
+    ASSERT_GT (std::abs (cutoff - rig.filter.getParamAt (AutoFilterProcessor::freqIndex)->getPlainValue()), 1000.0f);
+
+    EXPECT_EQ (rig.filter.getFilterParam (1), (double) cutoff);
+    EXPECT_EQ (rig.filter.getFilterParams()[1], (double) cutoff);
+    for (double f : { 300.0, 3000.0, 7000.0, 15000.0 })
+    {
+        const double shown = std::abs (rig.filter.getFilterResponse (f / rig.sampleRate));
+        const double expected = rbjMagnitude (false, rig.sampleRate, cutoff, 1.0, f);
+        EXPECT_NEAR (shown, expected, expected * 1e-6) << f << " Hz";
+    }
+
+    // "Res" moved since the last block: shown at once, beside the running cutoff.
+    rig.setNormalised (AutoFilterProcessor::resIndex, 1.0f);
+    EXPECT_NEAR (rig.filter.getFilterParam (2), 16.0, 1e-4);
+    EXPECT_EQ (rig.filter.getFilterParam (1), (double) cutoff);
+}
+
+// A new type takes over where the running filter stands: from its first sample it filters at the
+// modulated cutoff, not at "Freq".
+TEST (AutoFilterProcessor, ANewTypeStartsOnTheModulatedCutoff)
+{
+    Rig rig;
+    const float cutoff = holdLfoAtItsPeak (rig);
+
+    // A type change gives "Q" the plain value of "Res"; let the low-pass settle on it first, so
+    // that only the cutoff is in question below.
+    rig.filter.setFilterType (1);
+    juce::AudioBuffer<float> b (2, rig.blockSize);
+    juce::MidiBuffer midi;
+    for (int k = 0; k < 6; ++k)
+    {
+        b.clear();
+        rig.filter.processBlock (b, midi);
+    }
+    const double q = rig.filter.getParamAt (AutoFilterProcessor::resIndex)->getPlainValue();
+    ASSERT_NEAR (rig.filter.getFilterParam (2), q, 1e-6);
+    ASSERT_EQ (rig.filter.getFilterParam (1), (double) cutoff);
+
+    rig.filter.setFilterType (2);
+
+    std::vector<float> x ((size_t) rig.blockSize);
+    juce::Random random (21);
+    for (auto& v : x)
+        v = random.nextFloat() - 0.5f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < rig.blockSize; ++i)
+            b.setSample (ch, i, x[(size_t) i]);
+    rig.filter.processBlock (b, midi);
+
+    const auto expected = rbjFilter (true, rig.sampleRate, cutoff, q, x);
+    for (int i = 0; i < rig.blockSize; ++i)
+        ASSERT_NEAR (b.getSample (0, i), expected[(size_t) i], 1e-5) << i;
+    EXPECT_EQ (rig.filter.getFilterParam (1), (double) cutoff);
+    EXPECT_EQ (rig.filter.getKind(), (int) Dsp::highPass);
 }

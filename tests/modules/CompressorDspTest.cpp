@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -113,6 +115,39 @@ TEST (GainComputer, HistoryValuesAndTempoSyncedTimes)
     EXPECT_DOUBLE_EQ (tempoSyncedMs (2.0, 90.0, 3.0), 4000.0);
     EXPECT_DOUBLE_EQ (tempoSyncedMs (1.0, 0.0, 0.0), 2000.0);
     EXPECT_DOUBLE_EQ (tempoSyncedMs (0.25, 60.0, 4.0), 1000.0);
+}
+
+// "TanH Saturation" is tanh (2 v) on every sample of every channel; other factors scale the
+// drive the same way. Against the library's tanh in double.
+TEST (GainComputer, TanhDriveIsTanhOfTheScaledSample)
+{
+    const float inputs[] = { 0.5f, -0.5f, 0.0f, 1.0f, -0.03f, 0.25f, 3.0f, -40.0f, 1.0e-6f };
+    const int n = (int) std::size (inputs);
+
+    for (float factor : { 2.0f, 1.0f, 0.5f, 7.0f, 0.0f })
+    {
+        juce::AudioBuffer<float> buffer (3, n);
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, inputs[i] * (float) (ch + 1) / 2.0f);
+
+        tanhDrive (buffer, factor);
+
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < n; ++i)
+            {
+                const double v = (double) (inputs[i] * (float) (ch + 1) / 2.0f);
+                const double expected = std::tanh ((double) factor * v);
+                EXPECT_NEAR (buffer.getSample (ch, i), expected, 2.5e-7 * std::max (1.0, std::abs (expected)) + 1e-12)
+                    << "factor " << factor << ", channel " << ch << ", input " << v;
+            }
+    }
+
+    // The shape's reference point: 0.5 becomes about 0.76159.
+    juce::AudioBuffer<float> one (1, 1);
+    one.setSample (0, 0, 0.5f);
+    tanhDrive (one, 2.0f);
+    EXPECT_NEAR (one.getSample (0, 0), 0.76159, 1e-5);
 }
 
 TEST (GainComputer, TransferCurveStopsAtZeroDecibels)

@@ -503,6 +503,62 @@ TEST (CompressorProcessor, SteadyStateBlocksAllocateNothing)
     }
 }
 
+// Hosts change the block length and the side-chain bus comes and goes: no shape up to the
+// prepared size may take new memory, in whatever order they come, the first block after prepare
+// included. The module's own path is counted here, with every stage on and mid/side switching.
+TEST (CompressorProcessor, AnyBlockShapeWithinThePreparedSizeAllocatesNothing)
+{
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    Rig rig (44100.0, 512);
+    rig.set (CompressorProcessor::lookaheadIndex, 3.0f);
+    rig.set (CompressorProcessor::autoMakeupIndex, 1.0f);
+    rig.set (CompressorProcessor::sidechainIndex, 1.0f);
+    rig.set (CompressorProcessor::filterEnabledIndex, 1.0f);
+    for (int index : { CompressorProcessor::softClipIndex, CompressorProcessor::saturationIndex, CompressorProcessor::tanhSaturationIndex })
+    {
+        rig.set (index, 30.0f);
+        rig.comp.getParamAt (index)->setEngaged (true);
+    }
+
+    struct Shape { int channels, samples; };
+    const Shape shapes[] = { { 2, 64 }, { 2, 512 }, { 4, 100 }, { 2, 1 }, { 4, 512 }, { 3, 300 },
+                             { 2, 256 }, { 4, 7 }, { 2, 511 }, { 4, 512 }, { 3, 512 }, { 2, 33 } };
+
+    juce::AudioBuffer<float> storage (4, 512);
+    juce::MidiBuffer midi;
+    juce::Random random (9);
+    long allocations = 0;
+    int block = 0;
+    for (int round = 0; round < 3; ++round)
+        for (auto shape : shapes)
+        {
+            for (int ch = 0; ch < 4; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    storage.setSample (ch, i, random.nextFloat() - 0.5f);
+            juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), shape.channels, shape.samples);
+            rig.comp.useMidSideMode = (block++ % 3) == 1;
+
+            const qvtest::ScopedAllocationCount count;
+            rig.comp.process (b, midi);
+            allocations += count.count();
+            EXPECT_TRUE (std::isfinite (b.getMagnitude (0, shape.samples))) << shape.channels << " x " << shape.samples;
+        }
+    EXPECT_EQ (allocations, 0);
+
+    // The same through the whole block of the host-facing path, for stereo blocks of any length.
+    allocations = 0;
+    for (int n : { 17, 512, 1, 300, 512, 64 })
+    {
+        juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
+        const qvtest::ScopedAllocationCount count;
+        rig.comp.processBlock (b, midi);
+        allocations += count.count();
+    }
+    EXPECT_EQ (allocations, 0);
+}
+
 TEST (CompressorProcessor, ModeAndRoutingTravelInTheState)
 {
     CompressorProcessor comp;

@@ -1,12 +1,16 @@
 #include "AllocationCounter.h"
+#include "EQReference.h"
 #include "TestSupport.h"
+#include "core/MySharedData.h"
 #include "core/PostedWork.h"
 #include "modules/analyser/FFTProcessor.h"
 #include "modules/graphiceq/GraphicEQProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <complex>
 #include <thread>
 
 namespace
@@ -103,7 +107,7 @@ TEST (GraphicEQProcessor, RunsTheBankAndRebuildsOnQWithoutAllocating)
     eq.setPlayConfigDetails (2, 2, 48000.0, 512);
     eq.prepareToPlay (48000.0, 512);
     EXPECT_EQ (eq.analyser.getFftSize(), 8192);
-    ASSERT_EQ (eq.responseCurve.size(), 256);
+    ASSERT_EQ (eq.getResponseCurve().size(), 256);
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
@@ -138,7 +142,7 @@ TEST (GraphicEQProcessor, RunsTheBankAndRebuildsOnQWithoutAllocating)
 
     // "Q" moved on the audio thread: posted, rebuilt on the message thread, taken up by the next
     // block; nothing on the audio thread allocates.
-    const auto curveBefore = eq.responseCurve;
+    const auto curveBefore = eq.getResponseCurve();
     long allocations = 0;
     std::thread audio ([&]
     {
@@ -150,7 +154,128 @@ TEST (GraphicEQProcessor, RunsTheBankAndRebuildsOnQWithoutAllocating)
     });
     audio.join();
     EXPECT_EQ (allocations, 0);
-    EXPECT_TRUE (qvtest::pumpUntil ([&] { return eq.responseCurve != curveBefore; }, 3000));
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return eq.getResponseCurve() != curveBefore; }, 3000));
     // A narrow "Q" lifts the band's middle: its crossovers resonate.
     EXPECT_GT (levelOf (1300.0), 0.5f);
+}
+
+// Blocks of any length up to the prepared size, in any order, take no new memory.
+TEST (GraphicEQProcessor, AnyBlockLengthWithinThePreparedSizeAllocatesNothing)
+{
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    GraphicEQProcessor eq;
+    eq.setPlayHead (&playHead);
+    eq.setPlayConfigDetails (2, 2, 48000.0, 512);
+    eq.prepareToPlay (48000.0, 512);
+    for (int k = 0; k < 31; ++k)
+        eq.getParamAt (2 + k)->setPlainValue (k % 2 == 0 ? 6.0f : -6.0f);
+
+    juce::AudioBuffer<float> storage (2, 512);
+    juce::MidiBuffer midi;
+    long allocations = 0;
+    int done = 0;
+    for (int round = 0; round < 3; ++round)
+        for (int n : { 64, 512, 1, 300, 511, 128, 512, 7 })
+        {
+            juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
+            fillSine (b, 1000.0, 48000.0, done);
+            done += n;
+            const qvtest::ScopedAllocationCount count;
+            eq.processBlock (b, midi);
+            allocations += count.count();
+        }
+    EXPECT_EQ (allocations, 0);
+}
+
+// The response curve weights each band by the gain its ramp ends on, as the audio thread took it:
+// nothing before the first block, and a band moved since the last block still at its old gain.
+TEST (GraphicEQProcessor, ResponseCurveWeightsTheGainsTheAudioThreadTook)
+{
+    const double rate = getSharedData()->audioSetup.sampleRate;
+    GraphicEQProcessor eq;
+    eq.setPlayHead (&playHead);
+    eq.setPlayConfigDetails (2, 2, rate, 512);
+    eq.prepareToPlay (rate, 512);
+
+    const auto before = eq.getResponseCurve();
+    ASSERT_EQ (before.size(), 256);
+    for (float v : before)
+        ASSERT_EQ (v, 0.0f);
+
+    for (int k = 0; k < 31; ++k)
+        eq.getParamAt (2 + k)->setPlainValue (-100.0f);
+    eq.getParamAt (2 + 10)->setPlainValue (0.0f);
+    eq.getParamAt (2 + 3)->setPlainValue (6.0f);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    fillSine (block, 1000.0, rate, 0);
+    eq.processBlock (block, midi);
+
+    // Moved after the block: not yet taken.
+    eq.getParamAt (2 + 20)->setPlainValue (0.0f);
+    eq.rebuildBandFilters();
+    const auto curve = eq.getResponseCurve();
+    ASSERT_EQ (curve.size(), 256);
+
+    const double q = eq.getQ();
+    const double gains[31] = { 0, 0, 0, std::pow (10.0, 6.0 / 20.0), 0, 0, 0, 0, 0, 0, 1.0 };
+    double largest = 0.0;
+    for (int p = 0; p < 256; ++p)
+    {
+        const double mel = p / 256.0 * 3785.165 + 31.748415;
+        const double hz = (std::pow (10.0, mel / 2595.0) - 1.0) * 700.0;
+        double sum = 0.0;
+        for (int k = 0; k < 31; ++k)
+        {
+            if (gains[k] == 0.0)
+                continue;
+            std::complex<double> h = 1.0;
+            if (k < 30)
+                h *= eqref::lowPass (eqref::crossover (k), (int) rate, q).response (hz, (int) rate);
+            if (k > 0)
+                h *= eqref::highPass (eqref::crossover (k - 1), (int) rate, q).response (hz, (int) rate);
+            sum += std::abs (h) * gains[k];
+        }
+        const double expected = sum / 31.0;
+        largest = std::max (largest, expected);
+        EXPECT_NEAR (curve[p], expected, 1e-3 * expected + 1e-6) << p << " at " << hz << " Hz";
+    }
+    EXPECT_GT (largest, 0.02); // the two bands show
+}
+
+// Preparing on the host's thread while the message thread rebuilds for "Q" and reads the curve:
+// with nothing changed each computes the same curve, and every read sees it whole.
+TEST (GraphicEQProcessor, PrepareAndRebuildOnTwoThreadsKeepTheCurveWhole)
+{
+    GraphicEQProcessor eq;
+    eq.setPlayHead (&playHead);
+    eq.setPlayConfigDetails (2, 2, 48000.0, 512);
+    eq.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    fillSine (block, 1000.0, 48000.0, 0);
+    eq.processBlock (block, midi); // every band at 0 dB taken
+    eq.rebuildBandFilters();
+    const auto reference = eq.getResponseCurve();
+    ASSERT_EQ (reference.size(), 256);
+    ASSERT_GT (reference[128], 0.0f);
+
+    std::atomic<bool> running { true };
+    std::thread host ([&] {
+        while (running.load())
+            eq.prepare (48000.0, 512);
+    });
+
+    int torn = 0;
+    for (int k = 0; k < 300; ++k)
+    {
+        eq.rebuildBandFilters();
+        if (eq.getResponseCurve() != reference)
+            ++torn;
+    }
+    running = false;
+    host.join();
+    EXPECT_EQ (torn, 0);
 }

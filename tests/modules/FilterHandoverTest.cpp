@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <random>
@@ -163,4 +164,96 @@ TEST (FilterHandover, ReplacedFiltersDieOffTheAudioThread)
     }
 
     EXPECT_EQ (destroyed.load(), 10000);
+}
+
+// Two type changes within one block: the audio thread may take the first between the second
+// publish's clean-up and its hand-over. The second must still go live at the next block, and the
+// values written for it must reach it.
+TEST (FilterHandover, SecondOfTwoQuickPublishesGoesLiveWithItsValues)
+{
+    FilterHandover handover;
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 };
+    std::atomic<const Dsp::Filter*> lastRun { nullptr };
+    std::atomic<double> lastCutoff { 0.0 };
+
+    // Short blocks, back to back: the audio thread is always about to take what was published.
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 8);
+        b.clear();
+        while (running.load())
+        {
+            if (auto* f = handover.acquire())
+            {
+                f->process (8, b.getArrayOfWritePointers());
+                lastCutoff = f->getParam (1);
+            }
+            lastRun = handover.getLive();
+            ++blocks;
+        }
+    });
+
+    int stale = 0, lostValues = 0, timedOut = 0;
+    for (int k = 0; k < 5000; ++k)
+    {
+        handover.publishFilter (lowPass (1000.0, 0.7));
+        auto second = lowPass (2000.0, 0.7);
+        const auto* secondRaw = second.get();
+        handover.publishFilter (std::move (second));
+        const double cutoff = 100.0 + k;
+        handover.publishParam (1, cutoff);
+
+        const long seen = blocks.load();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+        while (blocks.load() < seen + 3 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (blocks.load() < seen + 3)
+            ++timedOut;
+
+        if (lastRun.load() != secondRaw)
+            ++stale;
+        else if (lastCutoff.load() != cutoff)
+            ++lostValues;
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_EQ (timedOut, 0);
+    EXPECT_EQ (stale, 0);
+    EXPECT_EQ (lostValues, 0);
+}
+
+// What the control side is shown: the live filter's values as it last published them, values it
+// has not taken yet on top, and the control side's own values until it runs the newest filter.
+TEST (FilterHandover, CurrentValuesFollowTheRunningFilter)
+{
+    FilterHandover handover;
+    const Dsp::ParamValues controlA { 48000.0, 1000.0, 0.7 };
+    EXPECT_EQ (handover.currentValues (controlA), controlA); // nothing ran yet
+
+    handover.publishFilter (lowPass (1000.0, 0.7));
+    EXPECT_EQ (handover.currentValues (controlA), controlA);
+    auto* live = handover.acquire();
+    live->setParam (1, 5000.0); // the audio thread's own change, as the modulation makes it
+    handover.publishLiveValues();
+    EXPECT_EQ (handover.currentValues (controlA)[1], 5000.0);
+    EXPECT_EQ (handover.currentValues (controlA)[2], 0.7);
+
+    // Written, not yet taken: the written value shows, beside the running cutoff.
+    const Dsp::ParamValues controlQ { 48000.0, 1000.0, 3.0 };
+    handover.publishParam (2, 3.0);
+    EXPECT_EQ (handover.currentValues (controlQ)[2], 3.0);
+    EXPECT_EQ (handover.currentValues (controlQ)[1], 5000.0);
+    handover.acquire();
+    handover.publishLiveValues();
+    EXPECT_EQ (handover.currentValues (controlQ)[2], 3.0);
+    EXPECT_EQ (handover.currentValues (controlQ)[1], 5000.0);
+
+    // A newer filter, not yet running: its own starting values.
+    const Dsp::ParamValues controlB { 48000.0, 200.0, 1.0 };
+    handover.publishFilter (lowPass (200.0, 1.0));
+    EXPECT_EQ (handover.currentValues (controlB), controlB);
+    handover.acquire();
+    handover.publishLiveValues();
+    EXPECT_EQ (handover.currentValues (controlB)[1], 200.0);
 }

@@ -1,11 +1,14 @@
 // The wave generator module: parameters, rate by units, gain, host alignment and state.
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "TestSupport.h"
 #include "core/MySharedData.h"
 #include "modules/wavegen/WaveGenProcessor.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -189,6 +192,7 @@ TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
         auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
         freq->setRange (c.lo, c.hi);
         freq->getValueObject()->setUnits (c.units);
+        w->refreshUnits(); // what the control side does when units change
         freq->setPlainValue (c.value);
         w->updateFrequency();
 
@@ -201,9 +205,66 @@ TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
     auto w = makeModule();
     auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
     freq->getValueObject()->setUnits ("furlongs");
+    w->refreshUnits();
     w->updateFrequency();
     EXPECT_EQ (freq->getUnits(), "meas");
     EXPECT_NEAR (frequencyOf (*w), 1.0, 1e-5);
+
+    // Without a play head the units stay as they are; the rate is half a measure meanwhile, and
+    // the switch comes with the play head.
+    auto bare = makeModule (false);
+    auto* bareFreq = bare->getParamAt (WaveGenProcessor::freqIndex);
+    bareFreq->getValueObject()->setUnits ("furlongs");
+    bare->refreshUnits();
+    EXPECT_EQ (bareFreq->getUnits(), "furlongs");
+    bare->setPlayHead (&hostPlayHead);
+    runBlock (*bare);
+    EXPECT_NEAR (frequencyOf (*bare), 1.0, 1e-5);
+    qvtest::deliverPosted();
+    EXPECT_EQ (bareFreq->getUnits(), "meas");
+}
+
+// The audio path never reads the units' text, which the control side replaces at will: it reads
+// what the control side published. Units swapped on a control thread while blocks render, then
+// the last ones are what the next block uses.
+TEST (WaveGenProcessor, UnitsChangedOnAControlThreadReachTheAudioPathAsPublished)
+{
+    SharedHost host;
+    auto w = makeModule();
+    auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
+    auto* amp = w->getParamAt (WaveGenProcessor::ampIndex);
+    freq->setPlainValue (0.5f);
+
+    std::atomic<bool> running { true };
+    std::atomic<long> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 480);
+        juce::MidiBuffer midi;
+        while (running.load())
+        {
+            w->renderOscillator (480);
+            ++blocks;
+        }
+    });
+
+    const char* freqUnits[] = { "Hz", "meas", "sec", "ms" };
+    const char* ampUnits[] = { "%", "dB" };
+    for (int k = 0; k < 4000; ++k)
+    {
+        freq->getValueObject()->setUnits (freqUnits[k % 4]);
+        amp->getValueObject()->setUnits (ampUnits[(k / 4) % 2]);
+        w->refreshUnits();
+    }
+    while (blocks.load() < 10)
+        std::this_thread::yield();
+    running = false;
+    audio.join();
+
+    // Last: "ms" and "dB". 0.5 ms a cycle is 2 kHz; "Amp" 100 read as dB is clamped to a gain of 1.
+    w->updateFrequency();
+    EXPECT_NEAR (frequencyOf (*w), 2000.0, 2000.0 * 1e-5);
+    w->renderOscillator (480);
+    EXPECT_EQ (w->lastGain, 1.0);
 }
 
 TEST (WaveGenProcessor, TempoChangeReachesTheNextBlock)
@@ -272,6 +333,7 @@ TEST (WaveGenProcessor, AmpRampsOverTheNextBlock)
     SharedHost host;
     auto w = makeModule();
     w->getParamAt (WaveGenProcessor::freqIndex)->setUnits ("Hz");
+    w->refreshUnits();
     w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (5.0f);
 
     runBlock (*w);
@@ -321,6 +383,35 @@ TEST (WaveGenProcessor, TransportStartAlignsThePhaseToTheBar)
     EXPECT_NEAR (w->oscillator.wavePhase, std::fmod ((0.6 + 0.25) * twoPi + 480 * inc, twoPi), 1e-3);
 }
 
+// The distance to the bar's phase is wrapped whole: negative "Phase" offsets and phases standing
+// anywhere land on the bar's phase (4 Hz here, so the move is always less than a cycle).
+TEST (WaveGenProcessor, TransportStartAlignsWithAnyOffsetAndPhase)
+{
+    struct Case { float offsetDegrees, phase; double ppq; };
+    for (auto c : { Case { 0.0f, 1.0f, 1.3 }, Case { -170.0f, 6.0f, 0.1 }, Case { -170.0f, -2.5f, 0.1 },
+                    Case { -90.0f, 0.2f, 3.9 }, Case { 120.0f, 6.2f, 2.0 }, Case { -180.0f, 3.0f, 0.0 } })
+    {
+        SharedHost host;
+        auto w = makeModule();
+        w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.125f); // 4 Hz
+        w->getParamAt (WaveGenProcessor::phaseIndex)->setPlainValue (c.offsetDegrees);
+        w->parameterValueChanged (WaveGenProcessor::phaseIndex, 0.0f);
+        for (int i = 0; i < 10; ++i)
+            runBlock (*w); // the offset ramps in
+        w->oscillator.wavePhase = c.phase;
+
+        host.position().setIsPlaying (true);
+        host.position().setPpqPosition (c.ppq);
+        runBlock (*w);
+
+        const double inc = twoPi * 4.0 / sr;
+        const double samplesIntoBar = sr * (4 * 60) / 120.0 * (std::fmod (c.ppq, 4.0) / 4.0);
+        const double expected = samplesIntoBar * inc + c.offsetDegrees / 180.0 * 3.14159265358979 + 480 * inc;
+        const double difference = std::remainder (w->oscillator.wavePhase - expected, twoPi);
+        EXPECT_NEAR (difference, 0.0, 1e-3) << c.offsetDegrees << " deg, phase " << c.phase << ", ppq " << c.ppq;
+    }
+}
+
 TEST (WaveGenProcessor, AlignmentMovesAtMost15000SamplesAndOnlyInMeasures)
 {
     // 1 Hz (half a measure), starting at quarter note 1: the target is half a cycle on, further
@@ -344,6 +435,7 @@ TEST (WaveGenProcessor, AlignmentMovesAtMost15000SamplesAndOnlyInMeasures)
         auto w = makeModule();
         auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
         freq->setUnits ("Hz");
+        w->refreshUnits();
         freq->setPlainValue (8.0f);
         runBlock (*w);
         const double before = w->oscillator.wavePhase;
@@ -423,4 +515,32 @@ TEST (WaveGenProcessor, WholeStateRoundTripsThroughTheHostChunk)
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return other->oscillator.waveType == 4 && ! other->isSuspended(); }, 5000));
     EXPECT_EQ (other->getParamAt (WaveGenProcessor::ampIndex)->getPlainValue(), 40.0f);
     EXPECT_EQ (other->getParamAt (WaveGenProcessor::toneIndex)->getPlainValue(), 5.0f);
+}
+
+// Rendered as an audio module, blocks of any length up to the prepared size take no new memory,
+// whatever length came before.
+TEST (WaveGenProcessor, AnyBlockLengthWithinThePreparedSizeAllocatesNothing)
+{
+    if (! qvtest::allocationsAreCounted())
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    SharedHost host;
+    auto w = makeModule (true, 512);
+    w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.25f);
+
+    juce::AudioBuffer<float> storage (2, 512);
+    juce::MidiBuffer midi;
+    long allocations = 0;
+    float peak = 0.0f;
+    for (int round = 0; round < 3; ++round)
+        for (int n : { 64, 512, 1, 300, 511, 128, 512, 7 })
+        {
+            juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
+            const qvtest::ScopedAllocationCount count;
+            w->process (b, midi);
+            allocations += count.count();
+            peak = std::max (peak, b.getMagnitude (0, n));
+        }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (peak, 0.1f); // it rendered
 }
