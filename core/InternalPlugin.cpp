@@ -90,9 +90,8 @@ InternalPlugin::~InternalPlugin()
     if (isTopLevel)
         closeAllPluginWindows();
 
-    // Cooperative: a job that does not return in time is waited for, never killed.
-    loadSaveThread->shutDown();
-    stopLoadThread();
+    // Normally done by the concrete processor's destructor already.
+    stopThreadsBeforeDestruction();
 
     masterReference.clear();
 
@@ -121,6 +120,15 @@ void InternalPlugin::stopLoadThread()
     {
         DBG ("Plug Load-Save Thread did not stop within 3000 ms; waiting for it");
     }
+}
+
+void InternalPlugin::stopThreadsBeforeDestruction()
+{
+    // Cooperative: a job that does not return in time is waited for, never killed, so that
+    // nothing it touches (the derived processor, settingsTree) goes before it has returned.
+    loadSaveThread->shutDown();
+    stopLoadThread();
+    loadSaveThread->waitUntilStopped();
 }
 
 //==============================================================================

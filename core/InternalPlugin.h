@@ -202,6 +202,12 @@ public:
     void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi);
 
 protected:
+    // Stops the load-save jobs and the preset searcher and waits until they have returned (never
+    // killed). The jobs call into the concrete processor (restoreSubStates, loadSettings, ...),
+    // whose members go before this base's destructor runs: every concrete processor's
+    // destructor calls this first. Calling it again does nothing more.
+    void stopThreadsBeforeDestruction();
+
     // MIDI activity of a block: the level of its last event that has one, smoothed.
     static float updateActivity (float activity, bool hasEvents, float level) noexcept;
     static bool levelOfEvent (const juce::MidiMessage& message, float& level) noexcept;

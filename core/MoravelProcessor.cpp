@@ -50,7 +50,11 @@ MoravelProcessor::MoravelProcessor()
     postConstruct();
 }
 
-MoravelProcessor::~MoravelProcessor() = default;
+MoravelProcessor::~MoravelProcessor()
+{
+    // A state job still running calls restoreSubStates on the modules below.
+    stopThreadsBeforeDestruction();
+}
 
 bool MoravelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

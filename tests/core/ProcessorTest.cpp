@@ -4,7 +4,10 @@
 #include "core/Constants.h"
 #include "core/MoravelProcessor.h"
 #include "core/PostedWork.h"
+#include "core/ProcessorSettingsFile.h"
 #include "presets/PresetFiles.h"
+
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -243,6 +246,101 @@ TEST (Processor, OnlyTheHostFacingProcessorWritesItsSettingsFile)
     EXPECT_FALSE (product->armToRec);
     product.reset();
     productFile.deleteFile();
+}
+
+//==============================================================================
+namespace
+{
+    // A member of a concrete processor that reports whether it is still there.
+    struct Member
+    {
+        explicit Member (std::atomic<bool>& flag) : alive (flag) { alive = true; }
+        ~Member() { alive = false; }
+        std::atomic<bool>& alive;
+    };
+
+    // Its state job waits inside restoreSubStates until released or asked to stop, then looks at
+    // its member, as a product's job goes on to restore its modules.
+    struct SlowRestoreProcessor : BareProcessor
+    {
+        SlowRestoreProcessor (juce::WaitableEvent& e, std::atomic<bool>& memberFlag, std::atomic<int>& seen)
+            : entered (e), member (memberFlag), memberSeen (seen) {}
+        ~SlowRestoreProcessor() override { stopThreadsBeforeDestruction(); }
+
+        void restoreSubStates (juce::ValueTree) override
+        {
+            entered.signal();
+            while (! juce::Thread::currentThreadShouldExit())
+                juce::Thread::sleep (2);
+            memberSeen = member.alive.load() ? 1 : 0;
+        }
+
+        juce::WaitableEvent& entered;
+        Member member;
+        std::atomic<int>& memberSeen;
+    };
+
+    // Its settings job ignores requests to stop until it is released, then writes the settings.
+    struct StubbornSettingsProcessor : BareProcessor
+    {
+        StubbornSettingsProcessor (juce::WaitableEvent& e, juce::WaitableEvent& r) : entered (e), release (r) {}
+        ~StubbornSettingsProcessor() override { stopThreadsBeforeDestruction(); }
+        const juce::String getName() const override { return "Stubborn Settings"; }
+
+        void loadSettings() override
+        {
+            entered.signal();
+            release.wait (-1);
+            settingsTree.setProperty ("pluginName", getName(), nullptr);
+            settingsTree.setProperty ("lateWrite", true, nullptr);
+        }
+
+        juce::WaitableEvent& entered;
+        juce::WaitableEvent& release;
+    };
+} // namespace
+
+// A state job still running when the processor goes is stopped while the concrete processor's
+// members are there: it never reaches a destroyed module.
+TEST (Processor, DestructionStopsAStateJobBeforeTheConcreteProcessorsMembersGo)
+{
+    juce::WaitableEvent entered;
+    std::atomic<bool> memberAlive { false };
+    std::atomic<int> memberSeen { -1 };
+    {
+        SlowRestoreProcessor p (entered, memberAlive, memberSeen);
+        juce::ValueTree state (p.getStateType());
+        state.appendChild (juce::ValueTree ("anything"), nullptr);
+        p.applyStateTree (state, false);
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return entered.wait (0); }, 3000));
+    }
+    EXPECT_EQ (memberSeen.load(), 1);
+    EXPECT_FALSE (memberAlive.load());
+    qvtest::pump (20);
+}
+
+// A job that outlasts the stop's time-out is waited for: the settings file is written after it
+// has returned, with what it wrote, and nothing of it runs on a destroyed processor.
+TEST (Processor, DestructionWaitsForAStuckJobBeforeSavingTheSettings)
+{
+    const auto file = midiMapsFolder.getChildFile ("Stubborn Settings");
+    file.deleteFile();
+
+    juce::WaitableEvent entered, release;
+    std::thread releaser;
+    {
+        StubbornSettingsProcessor p (entered, release);
+        p.markTopLevel(); // starts the settings job
+        ASSERT_TRUE (entered.wait (3000));
+        releaser = std::thread ([&] { juce::Thread::sleep (3500); release.signal(); });
+    }
+    releaser.join();
+
+    const auto saved = ProcessorSettingsFile::read (file);
+    ASSERT_TRUE (saved.isValid());
+    EXPECT_TRUE ((bool) saved["lateWrite"]);
+    file.deleteFile();
+    qvtest::pump (20);
 }
 
 TEST (Processor, LiveModeSwitchesEnabledWhileAControlIsTouched)
