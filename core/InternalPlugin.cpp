@@ -276,7 +276,7 @@ void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
 //==============================================================================
 void InternalPlugin::parameterValueChanged (int index, float)
 {
-    if (index == -1 || restoringValues || deliveringHeldNotifications || isDirty() || isLoading() || isSaving())
+    if (index == -1 || restoresInFlight.load() > 0 || deliveringHeldNotifications || isDirty() || isLoading() || isSaving())
         return;
 
     if (auto* p = getParamAt (index); p != nullptr && p->isMetaParameter())
@@ -374,7 +374,9 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
         return;
     }
 
-    restoringValues = true;
+    ++restoresInFlight;
+    bool applied = false;
+    const juce::ScopeGuard counted { [this, &applied] { endRestore (applied); } };
 
     if (! isTopLevel)
         enabledParam.readState (tree);
@@ -406,22 +408,26 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
     setDirty (false);
     sendChangeMessage();
     forgetRestoredState (tree);
+    applied = true;
+}
 
-    // The host hears of it on the message thread, after the parameters' own notifications.
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
+void InternalPlugin::endRestore (bool applied)
+{
+    // On the message thread, after the parameters' own notifications: they are no edits.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this), applied]
                                      {
                                          auto* self = weak.get();
                                          if (self == nullptr)
                                              return;
 
                                          PostedWork::flush();
-                                         if (! self->isLoading())
-                                             self->restoringValues = false;
+                                         --self->restoresInFlight;
 
-                                         self->tellHost (ChangeDetails()
-                                                             .withLatencyChanged (true)
-                                                             .withParameterInfoChanged (true)
-                                                             .withProgramChanged (true));
+                                         if (applied)
+                                             self->tellHost (ChangeDetails()
+                                                                 .withLatencyChanged (true)
+                                                                 .withParameterInfoChanged (true)
+                                                                 .withProgramChanged (true));
                                      });
 }
 

@@ -242,9 +242,11 @@ private:
     int presetSteps[64] {};
     std::atomic<bool> defaultPresetLoadPosted { false };
 
-    // Set while a state job writes parameters, and until the host notifications it caused have
-    // been delivered: a restore never marks the preset dirty.
-    std::atomic<bool> restoringValues { false };
+    // State jobs that have written parameters and whose host notifications have not all been
+    // delivered yet: while there are any, a change never marks the preset dirty. Each job that
+    // counts itself in posts exactly one count out, however it ends.
+    std::atomic<int> restoresInFlight { 0 };
+    void endRestore (bool applied);
 
     // The state most recently restored, until its job has applied it: what the host gets back
     // if it asks for the state meanwhile.

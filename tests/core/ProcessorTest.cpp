@@ -566,6 +566,73 @@ TEST (Processor, ParameterChangesMarkThePresetDirtyButRestoresDoNot)
     EXPECT_TRUE (product->isDirty());
 }
 
+namespace
+{
+    // Asks the load thread to stop as soon as a state job writes the watched value.
+    struct StopTheJobOnWrite : ParameterValueObject::Listener
+    {
+        void valueObjectChanged (ParameterValueObject*) override
+        {
+            if (auto* t = juce::Thread::getCurrentThread(); t != nullptr && t->getThreadName() == "Plug Load-Save Thread")
+                t->signalThreadShouldExit();
+        }
+    };
+
+    bool editMarksDirty (MoravelProcessor& product, float value)
+    {
+        product.setDirty (false);
+        product.getParameters()[MoravelProcessor::qIndex]->setValueNotifyingHost (value);
+        return qvtest::pumpUntil ([&] { return product.isDirty(); }, 2000);
+    }
+} // namespace
+
+// However a restore ends, edits afterwards mark the preset dirty again.
+TEST (Processor, EditsMarkThePresetDirtyAfterAnyRestore)
+{
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+    auto* q = product->getParamAt (MoravelProcessor::qIndex);
+
+    q->setValueQuantised (0.9f, true, 0.0);
+    const auto chunk = stateOf (*product);
+    q->setValueQuantised (0.2f, true, 0.0);
+    qvtest::pump (50);
+
+    {
+        // A job asked to stop right after it has written the parameters.
+        StopTheJobOnWrite stopper;
+        q->getValueObject()->addListener (&stopper);
+        product->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_TRUE (waitUntilIdle (*product));
+        q->getValueObject()->removeListener (&stopper);
+        qvtest::pump (50);
+        EXPECT_TRUE (editMarksDirty (*product, 0.3f));
+    }
+
+    {
+        // A job whose end is handled while a settings job runs.
+        {
+            const juce::ScopedLock sl (product->processorLock);
+            product->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->isSuspended(); }, 2000));
+        }
+        for (int i = 0; i < 3000 && product->isSuspended(); ++i)
+            juce::Thread::sleep (1); // not pumping: the job's end waits in the message queue
+        ASSERT_FALSE (product->isSuspended());
+
+        {
+            const juce::ScopedLock sl (product->processorLock);
+            ASSERT_TRUE (product->loadSaveThread->requestJob (PlugLoadSave::applySettingsMode, product->settingsTree));
+            qvtest::pump (50);
+        }
+        ASSERT_TRUE (waitUntilIdle (*product));
+        qvtest::pump (50);
+        EXPECT_NEAR (q->getNormalisedValue(), 0.9f, 1e-5f);
+        EXPECT_TRUE (editMarksDirty (*product, 0.4f));
+    }
+}
+
 TEST (Processor, PresetEntriesAndAssetOwnership)
 {
     auto product = makeProduct();
