@@ -319,11 +319,14 @@ void InternalPlugin::valueTreeParentChanged (juce::ValueTree&)
 
 void InternalPlugin::valueTreeRedirected (juce::ValueTree&)
 {
+    refreshPresetNamed();
     sendChangeMessage();
 }
 
 void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    refreshPresetNamed();
+
     if (isDirty() || isLoading() || isSaving())
         return;
 

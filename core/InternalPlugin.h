@@ -242,6 +242,11 @@ private:
     int presetSteps[64] {};
     std::atomic<bool> defaultPresetLoadPosted { false };
 
+    // Whether "meta" names a preset, for the audio thread, which must not read the tree. Kept up
+    // to date by the tree listener on whichever thread changes "meta".
+    std::atomic<bool> presetNamed { false };
+    void refreshPresetNamed();
+
     // State jobs that have written parameters and whose host notifications have not all been
     // delivered yet: while there are any, a change never marks the preset dirty. Each job that
     // counts itself in posts exactly one count out, however it ends.

@@ -72,7 +72,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (hostFacing)
     {
         if (loadsDefaultPreset && ! stateRestored.load() && ! isSuspended() && ! defaultPresetLoadPosted.load()
-            && getPresetName().isEmpty())
+            && ! presetNamed.load (std::memory_order_acquire))
         {
             stateRestored = true;
             defaultPresetLoadPosted = true;

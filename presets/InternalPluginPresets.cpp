@@ -11,6 +11,9 @@ namespace
     const juce::Colour enabledColour = juce::Colours::gold.withAlpha ((juce::uint8) 0x80);
     const juce::Colour liveColour { 0xFFADD8E6 };
 
+    // Made once: an Identifier made from text takes the string pool's lock.
+    const juce::Identifier nameKeys[] = { "name", "preset_name", "presetName" };
+
     float versionOf (const juce::ValueTree& tree, float absent)
     {
         return tree.hasProperty ("product_version") ? (float) (double) tree["product_version"] : absent;
@@ -20,13 +23,18 @@ namespace
 //==============================================================================
 juce::String InternalPlugin::getPresetName() const
 {
-    for (auto key : { "name", "preset_name", "presetName" })
+    for (const auto& key : nameKeys)
     {
         const auto name = metaTree[key].toString();
         if (name.isNotEmpty())
             return name;
     }
     return {};
+}
+
+void InternalPlugin::refreshPresetNamed()
+{
+    presetNamed.store (getPresetName().isNotEmpty(), std::memory_order_release);
 }
 
 void InternalPlugin::setDirty (bool dirty)

@@ -2,6 +2,7 @@
 // can show the audio block allocates nothing.
 #include <gtest/gtest.h>
 
+#include "LockCounter.h"
 #include "TestSupport.h"
 #include "core/MoravelProcessor.h"
 #include "core/ParameterAutomator.h"
@@ -88,6 +89,52 @@ TEST (AudioThread, TheBlockAllocatesNothing)
     audio.join();
 
     EXPECT_EQ (allocations.load(), 0);
+    qvtest::pump (50);
+}
+
+// From the very first block on (which posts the "Default" load), with MIDI, program changes and
+// host automation arriving on the audio thread: no mutex is locked or tried.
+TEST (AudioThread, TheBlockTakesNoLock)
+{
+    PlainPlayHead playHead;
+    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
+    product->setPlayHead (&playHead);
+    product->setPlayConfigDetails (2, 2, 48000.0, 512);
+    product->prepareToPlay (48000.0, 512);
+    qvtest::pumpUntil ([&] { return ! product->isSuspended(); }, 3000);
+
+    auto* mix = product->getParamAt (MoravelProcessor::mixIndex);
+    mix->getAutomator()->setEnabled (true);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    int locks = -1;
+
+    std::thread audio ([&]
+    {
+        qvtest::ScopedLockCount counter;
+        for (int block = 0; block < 100; ++block)
+        {
+            for (int i = 0; i < 4; ++i)
+                product->getParameters()[i]->setValue ((float) ((block + i) % 10) / 10.0f);
+            product->getParameters()[MoravelProcessor::firstBandIndex + block % 31]->setValue (0.7f);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.3f * std::sin (0.01f * (float) (block * 512 + i)));
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 40);
+            midi.addEvent (juce::MidiMessage::programChange (1, block % 3), 100);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 500);
+            product->processBlock (buffer, midi);
+        }
+        locks = counter.count();
+    });
+    audio.join();
+
+    EXPECT_EQ (locks, 0);
     qvtest::pump (50);
 }
 
