@@ -187,6 +187,8 @@ void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
     workingMidi.ensureSize (4096);
     learnMidi.ensureSize (4096);
 
+    audioNode.prepare (blockSize);
+
     if (isTopLevel)
     {
         if (juce::PluginHostType().isBitwigStudio())

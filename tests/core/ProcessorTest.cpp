@@ -248,6 +248,66 @@ TEST (Processor, OnlyTheHostFacingProcessorWritesItsSettingsFile)
     productFile.deleteFile();
 }
 
+// A block longer than the prepared one (a host that breaks its promise) sounds as the same
+// signal given in blocks of the prepared length.
+TEST (Processor, ABlockLongerThanPreparedIsProcessedInPieces)
+{
+    auto whole = makeProduct();
+    auto split = makeProduct();
+    for (auto* p : { whole.get(), split.get() })
+    {
+        prepare (*p, 44100.0, 512);
+        ASSERT_TRUE (waitUntilIdle (*p));
+        p->enabledParam.setPlainValue (1.0f);
+        p->getParamAt (MoravelProcessor::limiterIndex)->setPlainValue (1.0f);
+        p->getParamAt (MoravelProcessor::firstBandIndex + 20)->setValueQuantised (0.9f, true, 0.0);
+    }
+
+    auto signal = [] (int i) { return 0.6f * std::sin (0.031f * (float) i) + 0.2f * std::sin (0.47f * (float) i); };
+    int t = 0;
+    auto fill = [&] (juce::AudioBuffer<float>& b)
+    {
+        for (int i = 0; i < b.getNumSamples(); ++i, ++t)
+            for (int ch = 0; ch < 2; ++ch)
+                b.setSample (ch, i, signal (t) * (ch == 0 ? 1.0f : -0.5f));
+    };
+
+    // The same settled history for both.
+    for (int block = 0; block < 100; ++block)
+    {
+        juce::AudioBuffer<float> a (2, 512);
+        fill (a);
+        juce::AudioBuffer<float> b (a);
+        juce::MidiBuffer midi;
+        whole->processBlock (a, midi);
+        split->processBlock (b, midi);
+    }
+
+    juce::AudioBuffer<float> longBlock (2, 1000);
+    fill (longBlock);
+    juce::AudioBuffer<float> first (2, 512), second (2, 488);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first.copyFrom (ch, 0, longBlock, ch, 0, 512);
+        second.copyFrom (ch, 0, longBlock, ch, 512, 488);
+    }
+
+    juce::MidiBuffer midi;
+    whole->processBlock (longBlock, midi);
+    split->processBlock (first, midi);
+    split->processBlock (second, midi);
+
+    float peak = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto expected = i < 512 ? first.getSample (ch, i) : second.getSample (ch, i - 512);
+            ASSERT_NEAR (longBlock.getSample (ch, i), expected, 1e-5f) << "channel " << ch << " sample " << i;
+            peak = juce::jmax (peak, std::abs (expected));
+        }
+    EXPECT_GT (peak, 0.1f);
+}
+
 //==============================================================================
 namespace
 {
