@@ -5,6 +5,7 @@
 
 #include "LockCounter.h"
 #include "TestSupport.h"
+#include "core/Constants.h"
 #include "core/MoravelProcessor.h"
 #include "core/ParameterAutomator.h"
 #include "modules/wavegen/WaveGenProcessor.h"
@@ -195,6 +196,11 @@ TEST (AudioThread, BlocksOfVaryingLengthAllocateNothing)
 
     EXPECT_EQ (allocations.load(), 0);
     qvtest::pumpUntil ([&] { return ! other->isSuspended(); }, 3000);
+
+    // "Enabled" is kept in the settings file: the next test starts from a clean one.
+    product.reset();
+    other.reset();
+    midiMapsFolder.getChildFile ("Moravel").deleteFile();
 }
 
 // From the very first block on (which posts the "Default" load), with MIDI, program changes and

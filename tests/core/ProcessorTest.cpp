@@ -306,6 +306,11 @@ TEST (Processor, ABlockLongerThanPreparedIsProcessedInPieces)
             peak = juce::jmax (peak, std::abs (expected));
         }
     EXPECT_GT (peak, 0.1f);
+
+    // "Enabled" is kept in the settings file: the next test starts from a clean one.
+    whole.reset();
+    split.reset();
+    midiMapsFolder.getChildFile ("Moravel").deleteFile();
 }
 
 //==============================================================================
@@ -405,6 +410,7 @@ TEST (Processor, DestructionWaitsForAStuckJobBeforeSavingTheSettings)
 
 TEST (Processor, LiveModeSwitchesEnabledWhileAControlIsTouched)
 {
+    midiMapsFolder.getChildFile ("Moravel").deleteFile(); // "Enabled" starts off
     auto product = makeProduct();
     ASSERT_TRUE (waitUntilIdle (*product));
     auto* enabled = product->getParamAt (MoravelProcessor::enabledIndex);
@@ -434,6 +440,7 @@ TEST (Processor, LiveModeSwitchesEnabledWhileAControlIsTouched)
 // Switching "Enabled" on ramps the wet part in over exactly one block.
 TEST (Processor, WetPartRampsInOverOneBlock)
 {
+    midiMapsFolder.getChildFile ("Moravel").deleteFile(); // "Enabled" starts off
     auto product = makeProduct();
     prepare (*product, 44100.0, 256);
     ASSERT_TRUE (waitUntilIdle (*product));
