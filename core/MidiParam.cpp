@@ -668,9 +668,10 @@ juce::String MidiParam::getText (float v, int) const
 
     const auto& full = getFullRange();
     const double x = full.snapToLegalValue (full.convertFrom0to1 (clamp01 (v)));
-    char buffer[32];
-    std::snprintf (buffer, sizeof (buffer), "%g", x);
-    return buffer;
+
+    // Six significant digits as "%g" gives them, but always with a point: the host's locale may
+    // use a comma, which getValueForText would not read back.
+    return juce::String (x);
 }
 
 float MidiParam::getValueForText (const juce::String& text) const
