@@ -131,12 +131,14 @@ void MidiParam::readState (juce::ValueTree parent)
         const int qIndex = child.getProperty (qIndexId, 0);
         const int pitchQIndex = child.getProperty (pitchQIndexId, 1);
 
-        // Percentages and mixes never take a rhythmic grid from a state.
+        // Percentages and mixes never take a rhythmic grid from a state, and a value object
+        // without a beat or pitch range takes neither quantisation (a damaged or foreign state
+        // would switch a plain parameter to a range it does not have).
         const int beatMode = (vo->getUnits() == "%" || getDisplayName().contains ("Mix")) ? 0 : qIndex;
-        if (beatMode != vo->beatMode)
+        if (vo->beatSet.defined && beatMode != vo->beatMode)
             vo->setBeatQuantisation (beatMode);
 
-        if (pitchQIndex != vo->pitchMask)
+        if (vo->pitchSet.defined && pitchQIndex != vo->pitchMask)
             setPitchScale (pitchQIndex);
 
         const auto units = child.getProperty (unitsId, vo->getUnits()).toString();
