@@ -4,6 +4,7 @@
 #include "core/MySharedData.h"
 #include "core/PluginWindows.h"
 #include "core/ProcessorSettingsFile.h"
+#include "presets/PresetSearcher.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -67,6 +68,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
     pluginId = -1;
     loadSaveThread = std::make_unique<PlugLoadSave> (static_cast<LoadSaveJobRunner&> (*this));
+    presetSearcher = std::make_unique<PresetSearcher> (*this); // not started
     loadsDefaultPreset = true;
 
     apiAdaptor.addChangeListener (this);
@@ -111,6 +113,7 @@ InternalPlugin::~InternalPlugin()
     // Registered parameters belong to JUCE's parameter tree.
     params.clearQuick (false);
 
+    presetSearcher.reset();
     loadSaveThread.reset();
 }
 
@@ -126,6 +129,8 @@ void InternalPlugin::stopThreadsBeforeDestruction()
 {
     // Cooperative: a job that does not return in time is waited for, never killed, so that
     // nothing it touches (the derived processor, settingsTree) goes before it has returned.
+    presetSearcher->stop (3000);
+
     loadSaveThread->shutDown();
     stopLoadThread();
     loadSaveThread->waitUntilStopped();

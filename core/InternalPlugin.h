@@ -100,6 +100,9 @@ public:
 
     // The load-save thread runs a job or has one waiting: the audio block is silent.
     bool isSuspended() const noexcept;
+
+    // The "Preset Searching" thread (presets/PresetSearcher.h).
+    class PresetSearcher;
     void stopLoadThread();
 
     //==============================================================================
@@ -130,6 +133,13 @@ public:
     void loadPresetAtIndex (int index);
     juce::StringArray getPresetList();
     void buildPresetList (bool onlyList);
+
+    // The searcher's answer (message thread): the preset names found, which join the list, and
+    // the newest request they answer; program-change steps that waited for it are taken now.
+    void presetIndexRebuilt (const juce::StringArray& names, int answeredRequest);
+
+    // Program-change steps that wait for the searcher's answer (message thread).
+    bool hasPresetStepsWaiting() const noexcept { return ! stepsAwaitingIndex.isEmpty(); }
     void setCurrentPresetName (const juce::String& name);
     void applyPresetTree (juce::ValueTree record);
     int getAssetId();
@@ -174,6 +184,7 @@ public:
     bool armToRec = false;
     int lastProgramNumber = -1;
     std::unique_ptr<PlugLoadSave> loadSaveThread;
+    std::unique_ptr<PresetSearcher> presetSearcher;
     juce::CriticalSection processorLock;
     juce::ValueTree packsTree { "packs" };
     juce::ValueTree presetsTree { "presets" };
@@ -240,6 +251,16 @@ private:
     // Program-change steps (+1 next, -1 previous) and the first-block preset load.
     juce::AbstractFifo presetStepFifo { 64 };
     int presetSteps[64] {};
+
+    // Steps taken from the queue above, each with the re-index request it waits for: a preset
+    // saved or added since the list was built is stepped to too. Message thread.
+    struct AwaitingStep
+    {
+        int step;
+        int request;
+    };
+    juce::Array<AwaitingStep> stepsAwaitingIndex;
+    int presetIndexRequests = 0;
     std::atomic<bool> defaultPresetLoadPosted { false };
 
     // Whether "meta" names a preset, for the audio thread, which must not read the tree. Kept up

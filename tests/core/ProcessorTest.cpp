@@ -6,6 +6,7 @@
 #include "core/PostedWork.h"
 #include "core/ProcessorSettingsFile.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetSearcher.h"
 
 #include <thread>
 
@@ -514,6 +515,7 @@ namespace
         midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
         p.processBlock (b, midi);
         PostedWork::flush();
+        qvtest::pumpUntil ([&] { return ! p.hasPresetStepsWaiting(); }, 3000); // the re-index first
         qvtest::pump (20);
     }
 } // namespace
@@ -539,6 +541,42 @@ TEST (Processor, ProgramChangesStepWithinTenOfTheLastOne)
 
     ASSERT_TRUE (waitUntilIdle (*product));
     EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.1f, 1e-5f);
+    productPresets().deleteRecursively();
+}
+
+// The list built on first use is not the last word: a preset added (or saved) afterwards is
+// re-indexed by the searcher and stepped to like the others.
+TEST (Processor, ProgramChangesFindAPresetAddedLater)
+{
+    writeThreePresets();
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_EQ (product->presetSearcher->getThreadName(), "Preset Searching");
+
+    programChange (*product, 5);
+    programChange (*product, 6);
+    EXPECT_EQ (product->getPresetName(), "A");
+    EXPECT_EQ (product->getPresetList().size(), 3);
+
+    // Added after the list was built; it sorts between A and B.
+    {
+        auto maker = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*maker));
+        maker->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.77f, true, 0.0);
+        writePreset ("Ab", stateOf (*maker));
+    }
+
+    programChange (*product, 7);
+    EXPECT_EQ (product->getPresetName(), "Ab");
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.77f, 1e-5f);
+
+    programChange (*product, 8);
+    EXPECT_EQ (product->getPresetName(), "B");
+    programChange (*product, 7);
+    EXPECT_EQ (product->getPresetName(), "Ab");
+    EXPECT_FALSE (product->hasPresetStepsWaiting());
     productPresets().deleteRecursively();
 }
 
