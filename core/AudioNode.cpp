@@ -89,14 +89,17 @@ void AudioNode::refreshLook()
     mute->getValueObject()->setShapeA (StyleSheet::getDefaultIconPath (muteIconIndex));
 }
 
+void AudioNode::prepare (int blockSize)
+{
+    // Sized here, off the audio thread: the shared block size that the per-block step reads may
+    // come from another instance prepared with longer blocks.
+    if (workBuffer.getNumSamples() < blockSize)
+        workBuffer.setSize (2, blockSize, true, true, true);
+}
+
 void AudioNode::prepareBlock()
 {
     const int rate = (int) sharedData->audioSetup.sampleRate;
-    const int block = sharedData->audioSetup.bufferSize;
-
-    // Grows only; the processor's prepare step has normally sized it already.
-    if (workBuffer.getNumSamples() < block)
-        workBuffer.setSize (2, block, true, true, true);
 
     const int length = (int) std::floor (rate * 0.01);
     if (length != glideLength)

@@ -20,6 +20,10 @@ public:
 
     void valueChanged (juce::Value&) override {}
 
+    // Grows the work buffer to the block size (the processor's prepare step, never the audio
+    // thread).
+    void prepare (int blockSize);
+
     void updateInputLevels (const juce::AudioBuffer<float>& buffer);
     void updateGains();
     void applyGains (juce::AudioBuffer<float>& buffer);

@@ -4,6 +4,7 @@
 #include "core/MySharedData.h"
 #include "core/PluginWindows.h"
 #include "core/ProcessorSettingsFile.h"
+#include "presets/PresetSearcher.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
@@ -67,6 +68,7 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
     pluginId = -1;
     loadSaveThread = std::make_unique<PlugLoadSave> (static_cast<LoadSaveJobRunner&> (*this));
+    presetSearcher = std::make_unique<PresetSearcher> (*this); // not started
     loadsDefaultPreset = true;
 
     apiAdaptor.addChangeListener (this);
@@ -90,9 +92,8 @@ InternalPlugin::~InternalPlugin()
     if (isTopLevel)
         closeAllPluginWindows();
 
-    // Cooperative: a job that does not return in time is waited for, never killed.
-    loadSaveThread->shutDown();
-    stopLoadThread();
+    // Normally done by the concrete processor's destructor already.
+    stopThreadsBeforeDestruction();
 
     masterReference.clear();
 
@@ -112,6 +113,7 @@ InternalPlugin::~InternalPlugin()
     // Registered parameters belong to JUCE's parameter tree.
     params.clearQuick (false);
 
+    presetSearcher.reset();
     loadSaveThread.reset();
 }
 
@@ -121,6 +123,17 @@ void InternalPlugin::stopLoadThread()
     {
         DBG ("Plug Load-Save Thread did not stop within 3000 ms; waiting for it");
     }
+}
+
+void InternalPlugin::stopThreadsBeforeDestruction()
+{
+    // Cooperative: a job that does not return in time is waited for, never killed, so that
+    // nothing it touches (the derived processor, settingsTree) goes before it has returned.
+    presetSearcher->stop (3000);
+
+    loadSaveThread->shutDown();
+    stopLoadThread();
+    loadSaveThread->waitUntilStopped();
 }
 
 //==============================================================================
@@ -178,6 +191,8 @@ void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
     // Room for the block copies of the incoming MIDI, so that the audio thread need not grow them.
     workingMidi.ensureSize (4096);
     learnMidi.ensureSize (4096);
+
+    audioNode.prepare (blockSize);
 
     if (isTopLevel)
     {
@@ -268,7 +283,7 @@ void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
 //==============================================================================
 void InternalPlugin::parameterValueChanged (int index, float)
 {
-    if (index == -1 || restoringValues || deliveringHeldNotifications || isDirty() || isLoading() || isSaving())
+    if (index == -1 || restoresInFlight.load() > 0 || deliveringHeldNotifications || isDirty() || isLoading() || isSaving())
         return;
 
     if (auto* p = getParamAt (index); p != nullptr && p->isMetaParameter())
@@ -311,11 +326,14 @@ void InternalPlugin::valueTreeParentChanged (juce::ValueTree&)
 
 void InternalPlugin::valueTreeRedirected (juce::ValueTree&)
 {
+    refreshPresetNamed();
     sendChangeMessage();
 }
 
 void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
 {
+    refreshPresetNamed();
+
     if (isDirty() || isLoading() || isSaving())
         return;
 
@@ -366,7 +384,9 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
         return;
     }
 
-    restoringValues = true;
+    ++restoresInFlight;
+    bool applied = false;
+    const juce::ScopeGuard counted { [this, &applied] { endRestore (applied); } };
 
     if (! isTopLevel)
         enabledParam.readState (tree);
@@ -398,22 +418,26 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
     setDirty (false);
     sendChangeMessage();
     forgetRestoredState (tree);
+    applied = true;
+}
 
-    // The host hears of it on the message thread, after the parameters' own notifications.
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
+void InternalPlugin::endRestore (bool applied)
+{
+    // On the message thread, after the parameters' own notifications: they are no edits.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this), applied]
                                      {
                                          auto* self = weak.get();
                                          if (self == nullptr)
                                              return;
 
                                          PostedWork::flush();
-                                         if (! self->isLoading())
-                                             self->restoringValues = false;
+                                         --self->restoresInFlight;
 
-                                         self->tellHost (ChangeDetails()
-                                                             .withLatencyChanged (true)
-                                                             .withParameterInfoChanged (true)
-                                                             .withProgramChanged (true));
+                                         if (applied)
+                                             self->tellHost (ChangeDetails()
+                                                                 .withLatencyChanged (true)
+                                                                 .withParameterInfoChanged (true)
+                                                                 .withProgramChanged (true));
                                      });
 }
 

@@ -100,6 +100,9 @@ public:
 
     // The load-save thread runs a job or has one waiting: the audio block is silent.
     bool isSuspended() const noexcept;
+
+    // The "Preset Searching" thread (presets/PresetSearcher.h).
+    class PresetSearcher;
     void stopLoadThread();
 
     //==============================================================================
@@ -130,6 +133,13 @@ public:
     void loadPresetAtIndex (int index);
     juce::StringArray getPresetList();
     void buildPresetList (bool onlyList);
+
+    // The searcher's answer (message thread): the preset names found, which join the list, and
+    // the newest request they answer; program-change steps that waited for it are taken now.
+    void presetIndexRebuilt (const juce::StringArray& names, int answeredRequest);
+
+    // Program-change steps that wait for the searcher's answer (message thread).
+    bool hasPresetStepsWaiting() const noexcept { return ! stepsAwaitingIndex.isEmpty(); }
     void setCurrentPresetName (const juce::String& name);
     void applyPresetTree (juce::ValueTree record);
     int getAssetId();
@@ -174,6 +184,7 @@ public:
     bool armToRec = false;
     int lastProgramNumber = -1;
     std::unique_ptr<PlugLoadSave> loadSaveThread;
+    std::unique_ptr<PresetSearcher> presetSearcher;
     juce::CriticalSection processorLock;
     juce::ValueTree packsTree { "packs" };
     juce::ValueTree presetsTree { "presets" };
@@ -202,6 +213,12 @@ public:
     void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi);
 
 protected:
+    // Stops the load-save jobs and the preset searcher and waits until they have returned (never
+    // killed). The jobs call into the concrete processor (restoreSubStates, loadSettings, ...),
+    // whose members go before this base's destructor runs: every concrete processor's
+    // destructor calls this first. Calling it again does nothing more.
+    void stopThreadsBeforeDestruction();
+
     // MIDI activity of a block: the level of its last event that has one, smoothed.
     static float updateActivity (float activity, bool hasEvents, float level) noexcept;
     static bool levelOfEvent (const juce::MidiMessage& message, float& level) noexcept;
@@ -234,11 +251,28 @@ private:
     // Program-change steps (+1 next, -1 previous) and the first-block preset load.
     juce::AbstractFifo presetStepFifo { 64 };
     int presetSteps[64] {};
+
+    // Steps taken from the queue above, each with the re-index request it waits for: a preset
+    // saved or added since the list was built is stepped to too. Message thread.
+    struct AwaitingStep
+    {
+        int step;
+        int request;
+    };
+    juce::Array<AwaitingStep> stepsAwaitingIndex;
+    int presetIndexRequests = 0;
     std::atomic<bool> defaultPresetLoadPosted { false };
 
-    // Set while a state job writes parameters, and until the host notifications it caused have
-    // been delivered: a restore never marks the preset dirty.
-    std::atomic<bool> restoringValues { false };
+    // Whether "meta" names a preset, for the audio thread, which must not read the tree. Kept up
+    // to date by the tree listener on whichever thread changes "meta".
+    std::atomic<bool> presetNamed { false };
+    void refreshPresetNamed();
+
+    // State jobs that have written parameters and whose host notifications have not all been
+    // delivered yet: while there are any, a change never marks the preset dirty. Each job that
+    // counts itself in posts exactly one count out, however it ends.
+    std::atomic<int> restoresInFlight { 0 };
+    void endRestore (bool applied);
 
     // The state most recently restored, until its job has applied it: what the host gets back
     // if it asks for the state meanwhile.

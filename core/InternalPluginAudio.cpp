@@ -3,6 +3,7 @@
 #include "core/InternalPlugin.h"
 
 #include "core/MySharedData.h"
+#include "presets/PresetSearcher.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (hostFacing)
     {
         if (loadsDefaultPreset && ! stateRestored.load() && ! isSuspended() && ! defaultPresetLoadPosted.load()
-            && getPresetName().isEmpty())
+            && ! presetNamed.load (std::memory_order_acquire))
         {
             stateRestored = true;
             defaultPresetLoadPosted = true;
@@ -270,6 +271,7 @@ void InternalPlugin::performPostedPresetWork()
     if (defaultPresetLoadPosted.exchange (false))
         loadPresetByName (currentPresetName);
 
+    int request = 0;
     for (;;)
     {
         int step = 0;
@@ -283,9 +285,13 @@ void InternalPlugin::performPostedPresetWork()
                 break;
         }
 
-        if (step > 0)
-            nextPreset();
-        else
-            previousPreset();
+        // Each batch of steps waits for a fresh re-index of the preset files, so that a preset
+        // saved or added since the list was built is stepped to as well.
+        if (request == 0)
+        {
+            request = ++presetIndexRequests;
+            presetSearcher->requestReindex (getProductPresetsFolder(), request);
+        }
+        stepsAwaitingIndex.add ({ step, request });
     }
 }

@@ -137,7 +137,7 @@ void MidiGlowEffect::applyEffect (juce::Image& image, juce::Graphics& g, float s
 
 //==============================================================================
 MidiLearner::ScopedEdit::ScopedEdit (const MidiLearner& l)
-    : learner (l)
+    : learner (l), lock (l.controlLock)
 {
     ++learner.editing;
     while (learner.audioInside.load())
@@ -237,8 +237,21 @@ MidiMapEntry MidiLearner::getMapping (int index) const
     return juce::isPositiveAndBelow (index, (int) mappings.size()) ? mappings[(size_t) index] : MidiMapEntry();
 }
 
+juce::StringArray MidiLearner::getDeviceNames() const
+{
+    const juce::ScopedLock sl (controlLock);
+    return deviceNames;
+}
+
+juce::ValueTree MidiLearner::getMapTree() const
+{
+    const juce::ScopedLock sl (controlLock);
+    return mapTree;
+}
+
 juce::ValueTree MidiLearner::getMidiMapNode()
 {
+    const juce::ScopedLock sl (controlLock);
     auto node = mapTree.getOrCreateChildWithName (identifier, nullptr);
     return node.getOrCreateChildWithName (midiMapId, nullptr);
 }
@@ -259,16 +272,20 @@ void MidiLearner::startLearning()
 void MidiLearner::clearMappings()
 {
     {
-        const ScopedEdit edit (*this);
-        mappings.clear();
+        const juce::ScopedLock sl (controlLock);
+        {
+            const ScopedEdit edit (*this);
+            mappings.clear();
+        }
+        getMidiMapNode().removeAllChildren (nullptr);
     }
 
-    getMidiMapNode().removeAllChildren (nullptr);
     learning = false;
 }
 
 void MidiLearner::writeEntryToTree (const MidiMapEntry& entry)
 {
+    const juce::ScopedLock sl (controlLock);
     const auto& m = entry.message;
     juce::ValueTree child (mapEntryId);
 
@@ -292,14 +309,17 @@ void MidiLearner::writeEntryToTree (const MidiMapEntry& entry)
 void MidiLearner::addMapping (const MidiMapEntry& entry)
 {
     {
-        const ScopedEdit edit (*this);
-        mappings.push_back (entry);
-        mappings.back().inTree = true;
+        const juce::ScopedLock sl (controlLock);
+        {
+            const ScopedEdit edit (*this);
+            mappings.push_back (entry);
+            mappings.back().inTree = true;
+        }
+        deviceNames.addIfNotAlreadyThere (entry.deviceName);
+        writeEntryToTree (entry);
     }
 
     learning = false;
-    deviceNames.addIfNotAlreadyThere (entry.deviceName);
-    writeEntryToTree (entry);
     sendChangeMessage();
 }
 
@@ -323,22 +343,28 @@ void MidiLearner::performPostedWork()
 
     juce::Array<MidiMapEntry> learned;
     {
-        const ScopedEdit edit (*this);
-        for (auto& m : mappings)
+        const juce::ScopedLock sl (controlLock);
         {
-            if (! m.inTree)
+            const ScopedEdit edit (*this);
+            for (auto& m : mappings)
             {
-                m.inTree = true;
-                learned.add (m);
+                if (! m.inTree)
+                {
+                    m.inTree = true;
+                    learned.add (m);
+                }
             }
+        }
+
+        for (const auto& entry : learned)
+        {
+            deviceNames.addIfNotAlreadyThere (entry.deviceName);
+            writeEntryToTree (entry);
         }
     }
 
     for (const auto& entry : learned)
     {
-        deviceNames.addIfNotAlreadyThere (entry.deviceName);
-        writeEntryToTree (entry);
-
         auto text = juce::String ("Mapped ");
         if (entry.deviceName.isNotEmpty())
             text << entry.deviceName << " ";
@@ -356,6 +382,8 @@ void MidiLearner::loadMappings (juce::ValueTree tree)
     if (idText.isEmpty() || ! idText.containsOnly (loadableIdentifierChars))
         return;
 
+    // The load thread reads the settings while the message thread may learn or clear.
+    const juce::ScopedLock sl (controlLock);
     mapTree = tree;
     auto mapNode = getMidiMapNode();
 
@@ -405,8 +433,8 @@ void MidiLearner::loadMappings (juce::ValueTree tree)
 
 void MidiLearner::setFine (const juce::MidiMessage& message, bool shouldBeFine)
 {
-    auto mapNode = getMidiMapNode();
     const ScopedEdit edit (*this);
+    auto mapNode = getMidiMapNode();
 
     for (auto& m : mappings)
     {

@@ -76,7 +76,7 @@ public:
     bool isAnyMappingHeld() const;
     int getNumMappings() const;
     MidiMapEntry getMapping (int index) const;
-    const juce::StringArray& getDeviceNames() const noexcept { return deviceNames; }
+    juce::StringArray getDeviceNames() const;
 
     void startLearning();
     void clearMappings();
@@ -100,7 +100,7 @@ public:
     static void learnMenuResult (MidiLearner* learner, int result);
 
     // The node that holds this learner's "midiMap" child (created when missing).
-    juce::ValueTree getMapTree() const { return mapTree; }
+    juce::ValueTree getMapTree() const;
     juce::ValueTree getMidiMapNode();
 
     double getLastMidiTime() const noexcept { return lastMidiTime; }
@@ -120,13 +120,16 @@ protected:
     // For overrides of applyMidiValue, which run inside handleIncomingMidi: no edit guard.
     bool isAnyMappingHeldWhileHandlingMidi() const noexcept;
 
-    // Message-thread edits of the mappings wait for the audio thread to leave them; the audio
-    // thread never waits: it skips MIDI learn for a block while an edit is in progress.
+    // Edits of the mappings off the audio thread (the message thread, the load thread reading the
+    // settings) take controlLock against each other, then wait for the audio thread to leave
+    // them; the audio thread never waits: it skips MIDI learn for a block while an edit is in
+    // progress.
     struct ScopedEdit
     {
         explicit ScopedEdit (const MidiLearner& l);
         ~ScopedEdit();
         const MidiLearner& learner;
+        const juce::ScopedLock lock;
     };
 
     juce::String displayName { "none" };
@@ -145,6 +148,8 @@ private:
     std::atomic<float> lastValue { -1.0f };
     juce::ValueTree mapTree { "settings" };
 
+    // Guards mappings, mapTree and deviceNames between the threads other than the audio thread.
+    juce::CriticalSection controlLock;
     mutable std::atomic<int> editing { 0 };
     mutable std::atomic<bool> audioInside { false };
     std::atomic<bool> learnedOnAudioThread { false };

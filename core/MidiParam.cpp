@@ -12,11 +12,6 @@ namespace
     const juce::Identifier valuePropertyId ("value");
     constexpr int versionHint = 828;
 
-    void deleteAutomator (ParameterAutomator* a)
-    {
-        delete a;
-    }
-
     juce::String mirrorId (MidiParam* source)
     {
         const auto id = source != nullptr ? source->getIdentifier().toString() : juce::String();
@@ -39,7 +34,6 @@ MidiParam::MidiParam (const juce::String& name, juce::NormalisableRange<float> r
     : juce::RangedAudioParameter (juce::ParameterID (name, versionHint), name)
     , sharedData (getSharedData())
     , valueObject (new ParameterValueObject())
-    , automator (nullptr, deleteAutomator)
 {
     valueObject->setRangeFor (ParameterValueObject::unquantisedKind, range);
     setIdentifier (name);
@@ -50,7 +44,6 @@ MidiParam::MidiParam (const juce::String& name, MidiParam* source)
     : juce::RangedAudioParameter (juce::ParameterID (name, versionHint), name)
     , sharedData (getSharedData())
     , valueObject (source != nullptr ? source->valueObject : ParameterValueObject::Ptr (new ParameterValueObject()))
-    , automator (nullptr, deleteAutomator)
 {
     if (name.isNotEmpty() || source == nullptr)
         setIdentifier (name);
@@ -68,7 +61,6 @@ MidiParam::MidiParam (MidiParam* source)
     : juce::RangedAudioParameter (juce::ParameterID (mirrorId (source), versionHint), mirrorName (source))
     , sharedData (getSharedData())
     , valueObject (source != nullptr ? source->valueObject : ParameterValueObject::Ptr (new ParameterValueObject()))
-    , automator (nullptr, deleteAutomator)
 {
     // A mirror is the source under another roof: same learner identifier (so the same child in
     // state trees and settings files), same JUCE parameter ID, same save mode.
@@ -89,7 +81,7 @@ MidiParam::~MidiParam()
     masterReference.clear();
     detachFromValueObject();
     valueObject = nullptr;
-    automator.reset();
+    delete automator.exchange (nullptr);
 }
 
 void MidiParam::attachToValueObject()
@@ -216,8 +208,9 @@ void MidiParam::setValueQuantised (float v, bool notify, double time)
 
     if (isAutomatorActive())
     {
-        if (automator->baseValue.load() != n)
-            automator->baseValue.exchange (n);
+        auto* a = getExistingAutomator();
+        if (a->baseValue.load() != n)
+            a->baseValue.exchange (n);
     }
     else if (pendingValue.load() != -1.0f)
     {
@@ -275,7 +268,7 @@ float MidiParam::getNormalisedValue() const
 
 float MidiParam::getEffectiveValue() const
 {
-    return isAutomatorActive() ? automator->baseValue.load() : getValue();
+    return isAutomatorActive() ? getExistingAutomator()->baseValue.load() : getValue();
 }
 
 void MidiParam::setFromAutomator (float position)
@@ -508,14 +501,24 @@ bool MidiParam::isInGesture() const
 //==============================================================================
 ParameterAutomator* MidiParam::getAutomator()
 {
-    if (automator == nullptr)
-        automator.reset (new ParameterAutomator (this));
-    return automator.get();
+    if (auto* existing = getExistingAutomator())
+        return existing;
+
+    // Made on the message or the load thread and published whole: the audio thread reads the
+    // pointer without a lock. Should two threads make one at once, the first one stays.
+    auto* made = new ParameterAutomator (this);
+    ParameterAutomator* expected = nullptr;
+    if (automator.compare_exchange_strong (expected, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        return made;
+
+    delete made;
+    return expected;
 }
 
 bool MidiParam::isAutomatorActive() const noexcept
 {
-    return automator != nullptr && automator->target != nullptr && automator->enabled.load();
+    const auto* a = getExistingAutomator();
+    return a != nullptr && a->target != nullptr && a->enabled.load();
 }
 
 void MidiParam::setValueObject (ParameterValueObject* newObject)
@@ -608,7 +611,7 @@ float MidiParam::getValue() const
 {
     float v;
     if (isAutomatorActive())
-        v = automator->baseValue.load();
+        v = getExistingAutomator()->baseValue.load();
     else if (pendingValue.load() != -1.0f)
         v = pendingValue.load();
     else
@@ -668,9 +671,10 @@ juce::String MidiParam::getText (float v, int) const
 
     const auto& full = getFullRange();
     const double x = full.snapToLegalValue (full.convertFrom0to1 (clamp01 (v)));
-    char buffer[32];
-    std::snprintf (buffer, sizeof (buffer), "%g", x);
-    return buffer;
+
+    // Six significant digits as "%g" gives them, but always with a point: the host's locale may
+    // use a comma, which getValueForText would not read back.
+    return juce::String (x);
 }
 
 float MidiParam::getValueForText (const juce::String& text) const

@@ -72,7 +72,7 @@ public:
     bool isInGesture() const;
 
     ParameterAutomator* getAutomator();
-    ParameterAutomator* getExistingAutomator() const noexcept { return automator.get(); }
+    ParameterAutomator* getExistingAutomator() const noexcept { return automator.load (std::memory_order_acquire); }
     bool isAutomatorActive() const noexcept;
 
     void setValueObject (ParameterValueObject* newObject);
@@ -177,7 +177,7 @@ private:
     ParameterValueObject::Ptr valueObject;
     std::atomic<float> pendingValue { -1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> rampOffset;
-    std::unique_ptr<ParameterAutomator, void (*) (ParameterAutomator*)> automator;
+    std::atomic<ParameterAutomator*> automator { nullptr }; // owned; made once, on first use
     juce::String label;
     std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
     std::atomic<int> postedFlags { 0 };

@@ -50,7 +50,11 @@ MoravelProcessor::MoravelProcessor()
     postConstruct();
 }
 
-MoravelProcessor::~MoravelProcessor() = default;
+MoravelProcessor::~MoravelProcessor()
+{
+    // A state job still running calls restoreSubStates on the modules below.
+    stopThreadsBeforeDestruction();
+}
 
 bool MoravelProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -66,6 +70,7 @@ void MoravelProcessor::prepare (double sampleRate, int blockSize)
     setLoaded();
 
     workBuffer.setSize (2, juce::jmax (1, blockSize), true, true, true);
+    pieceMidi.ensureSize (4096);
 
     compressor.prepareToPlay (sampleRate, blockSize);
     equaliser.prepareToPlay (sampleRate, blockSize);
@@ -95,30 +100,39 @@ void MoravelProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 {
     const auto n = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
-    if (numChannels == 0)
+
+    // The work buffer keeps the size it was prepared with and is never resized here (that would
+    // allocate). A block up to that size runs in one piece; a longer one, from a host that
+    // breaks its promise, in pieces of it. Unprepared, there is nothing to run.
+    const auto capacity = workBuffer.getNumSamples();
+    if (numChannels == 0 || n <= 0 || capacity <= 0)
         return;
 
     const bool limiterOn = params[limiterIndex]->getNormalisedValue() != 0.0f;
     const bool filterOn = params[filterIndex]->getNormalisedValue() != 0.0f;
 
-    if (workBuffer.getNumSamples() != n)
-        workBuffer.setSize (2, n, true, true, true);
-    workBuffer.clear();
+    for (int offset = 0; offset < n; offset += capacity)
+    {
+        const auto length = juce::jmin (capacity, n - offset);
+        juce::AudioBuffer<float> work (workBuffer.getArrayOfWritePointers(), 2, 0, length);
 
-    // Never read or write a channel that is not there.
-    for (int ch = 0; ch < 2; ++ch)
-        workBuffer.copyFrom (ch, 0, buffer, juce::jmin (ch, numChannels - 1), 0, n);
+        // Never read or write a channel that is not there.
+        for (int ch = 0; ch < 2; ++ch)
+            work.copyFrom (ch, 0, buffer, juce::jmin (ch, numChannels - 1), offset, length);
 
-    equaliser.processBlock (workBuffer, midi);
+        pieceMidi.clear();
+        pieceMidi.addEvents (midi, offset, length, -offset);
+        equaliser.processBlock (work, pieceMidi);
 
-    if (limiterOn)
-        limiter.process (workBuffer.getArrayOfWritePointers(), 2, n);
+        if (limiterOn)
+            limiter.process (work.getArrayOfWritePointers(), 2, length);
 
-    if (filterOn)
-        lowPass.process (workBuffer.getWritePointer (0), workBuffer.getWritePointer (1), n);
+        if (filterOn)
+            lowPass.process (work.getWritePointer (0), work.getWritePointer (1), length);
 
-    for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
-        buffer.copyFrom (ch, 0, workBuffer, ch, 0, n);
+        for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+            buffer.copyFrom (ch, offset, work, ch, 0, length);
+    }
 }
 
 std::unique_ptr<juce::Component> MoravelProcessor::createProcessorPanel()

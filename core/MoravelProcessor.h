@@ -40,7 +40,8 @@ public:
     // Built, preset, prepared, given the play head and saved with the product; the block never
     // runs it and none of its parameters is exposed to the host.
     CompressorProcessor compressor;
-    juce::AudioBuffer<float> workBuffer;
+    juce::AudioBuffer<float> workBuffer; // 2 x the prepared block size
+    juce::MidiBuffer pieceMidi;          // the MIDI of one piece of the block, for the equaliser
     SaturationLimiter limiter;   // "Use Limiter": both shapes in one vectorised pass
     ButterworthLowPass lowPass;  // "Filter Mix", both channels
 

@@ -64,13 +64,14 @@ void MidiParam::writeState (juce::ValueTree parent)
     }
 
     const bool automated = isAutomatorActive();
-    const double value = automated ? (double) automator->baseValue.load()
+    auto* existingAutomator = getExistingAutomator();
+    const double value = automated ? (double) existingAutomator->baseValue.load()
                                    : (vo != nullptr ? (double) vo->getValue() : 0.0);
     child.setProperty (valueId, value, nullptr);
 
     if (automated)
     {
-        automator->writeAutomatorState (child.getOrCreateChildWithName (automatorId, nullptr));
+        existingAutomator->writeAutomatorState (child.getOrCreateChildWithName (automatorId, nullptr));
     }
     else
     {
@@ -97,8 +98,8 @@ void MidiParam::readState (juce::ValueTree parent)
     if (! child.hasProperty (valueId))
     {
         // Off first, so that the reset reaches the value rather than the automator's base.
-        if (automator != nullptr)
-            automator->setEnabled (false);
+        if (auto* a = getExistingAutomator())
+            a->setEnabled (false);
         resetToDefault();
         return;
     }
@@ -130,12 +131,14 @@ void MidiParam::readState (juce::ValueTree parent)
         const int qIndex = child.getProperty (qIndexId, 0);
         const int pitchQIndex = child.getProperty (pitchQIndexId, 1);
 
-        // Percentages and mixes never take a rhythmic grid from a state.
+        // Percentages and mixes never take a rhythmic grid from a state, and a value object
+        // without a beat or pitch range takes neither quantisation (a damaged or foreign state
+        // would switch a plain parameter to a range it does not have).
         const int beatMode = (vo->getUnits() == "%" || getDisplayName().contains ("Mix")) ? 0 : qIndex;
-        if (beatMode != vo->beatMode)
+        if (vo->beatSet.defined && beatMode != vo->beatMode)
             vo->setBeatQuantisation (beatMode);
 
-        if (pitchQIndex != vo->pitchMask)
+        if (vo->pitchSet.defined && pitchQIndex != vo->pitchMask)
             setPitchScale (pitchQIndex);
 
         const auto units = child.getProperty (unitsId, vo->getUnits()).toString();
@@ -149,14 +152,14 @@ void MidiParam::readState (juce::ValueTree parent)
     const auto automatorState = child.getChildWithName (automatorId);
     if (automatorState.isValid())
         getAutomator()->readAutomatorState (automatorState);
-    else if (automator != nullptr)
-        automator->setEnabled (false);
+    else if (auto* a = getExistingAutomator())
+        a->setEnabled (false);
 
     const double value = child.getProperty (valueId);
 
     if (isAutomatorActive())
     {
-        automator->setBaseValue (juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? (float) value : 0.0f));
+        getExistingAutomator()->setBaseValue (juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? (float) value : 0.0f));
     }
     else
     {

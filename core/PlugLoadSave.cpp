@@ -10,9 +10,20 @@ PlugLoadSave::~PlugLoadSave()
     shutDown();
     if (! stopJobs (10000))
     {
-        // Never killed: the base class waits for the job to return.
+        // Never killed, and never left running on this object: the job reads requestLock and
+        // the job trees when it returns, so wait here until it has.
         DBG ("Plug Load-Save Thread: job still running at destruction, waiting for it");
+        waitUntilStopped();
     }
+}
+
+void PlugLoadSave::waitUntilStopped()
+{
+    if (juce::Thread::getCurrentThread() == this)
+        return;
+
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
 }
 
 bool PlugLoadSave::isLoading() const noexcept

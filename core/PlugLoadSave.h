@@ -21,6 +21,7 @@ public:
 // one replaces it), so that a restore made during the start-up settings job is not lost; other
 // requests are dropped while busy. The thread is never killed: stopping asks the job to return
 // and waits a bounded time; a job that does not return in time keeps the processor suspended.
+// Destruction waits for the job however long it takes.
 class PlugLoadSave : public juce::Thread
 {
 public:
@@ -55,6 +56,10 @@ public:
 
     // No request is taken any more (the owner is going away).
     void shutDown();
+
+    // Asks the running job to return and waits for its thread to exit, however long that takes.
+    // For destructors, after stopJobs has given up: what the job touches must outlive it.
+    void waitUntilStopped();
 
     // The tree of the running or last job.
     juce::ValueTree getJobTree() const;

@@ -5,11 +5,15 @@
 #include "core/Constants.h"
 #include "core/MySharedData.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetSearcher.h"
 
 namespace
 {
     const juce::Colour enabledColour = juce::Colours::gold.withAlpha ((juce::uint8) 0x80);
     const juce::Colour liveColour { 0xFFADD8E6 };
+
+    // Made once: an Identifier made from text takes the string pool's lock.
+    const juce::Identifier nameKeys[] = { "name", "preset_name", "presetName" };
 
     float versionOf (const juce::ValueTree& tree, float absent)
     {
@@ -20,13 +24,18 @@ namespace
 //==============================================================================
 juce::String InternalPlugin::getPresetName() const
 {
-    for (auto key : { "name", "preset_name", "presetName" })
+    for (const auto& key : nameKeys)
     {
         const auto name = metaTree[key].toString();
         if (name.isNotEmpty())
             return name;
     }
     return {};
+}
+
+void InternalPlugin::refreshPresetNamed()
+{
+    presetNamed.store (getPresetName().isNotEmpty(), std::memory_order_release);
 }
 
 void InternalPlugin::setDirty (bool dirty)
@@ -123,7 +132,9 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
 
 void InternalPlugin::buildPresetList (bool onlyList)
 {
-    juce::ignoreUnused (onlyList); // the index rebuild comes with the preset searcher
+    // The files are re-indexed in the background as well; what that finds joins the list later.
+    if (! onlyList)
+        presetSearcher->requestReindex (getProductPresetsFolder(), ++presetIndexRequests);
 
     if (! userPresetsFolder.exists())
         userPresetsFolder.createDirectory();
@@ -135,6 +146,48 @@ void InternalPlugin::buildPresetList (bool onlyList)
     presetList.sort (true);
     presetListBuilt = true;
     sendChangeMessage();
+}
+
+void InternalPlugin::presetIndexRebuilt (const juce::StringArray& names, int answeredRequest)
+{
+    // The list only grows: a preset deleted on disk stays listed (loading it then asks the store).
+    bool added = false;
+    for (const auto& name : names)
+    {
+        if (! presetList.contains (name, true))
+        {
+            presetList.add (name);
+            added = true;
+        }
+    }
+
+    if (added)
+    {
+        presetList.sort (true);
+        sendChangeMessage();
+    }
+
+    // The steps this answer covers, in the order they came; later ones wait for their own.
+    juce::Array<int> steps;
+    for (int i = 0; i < stepsAwaitingIndex.size();)
+    {
+        const auto waiting = stepsAwaitingIndex.getReference (i);
+        if (waiting.request <= answeredRequest)
+        {
+            steps.add (waiting.step);
+            stepsAwaitingIndex.remove (i);
+        }
+        else
+            ++i;
+    }
+
+    for (auto step : steps)
+    {
+        if (step > 0)
+            nextPreset();
+        else
+            previousPreset();
+    }
 }
 
 juce::StringArray InternalPlugin::getPresetList()

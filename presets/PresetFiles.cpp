@@ -13,7 +13,9 @@ namespace PresetFiles
         {
             if (! productFolder.isDirectory())
                 return {};
-            return productFolder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + extension);
+            // A link back up the tree (made by the user) must not make the walk endless.
+            return productFolder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + extension,
+                                                 juce::File::FollowSymlinks::noCycles);
         }
 
         bool namesEqual (const juce::String& a, const juce::String& b)
@@ -92,10 +94,22 @@ namespace PresetFiles
 
     juce::StringArray listPresetNames (const juce::File& productFolder)
     {
+        return listPresetNames (productFolder, [] { return false; });
+    }
+
+    juce::StringArray listPresetNames (const juce::File& productFolder, const std::function<bool()>& shouldStop)
+    {
         juce::StringArray names;
-        for (const auto& f : allPresetFiles (productFolder))
+        if (! productFolder.isDirectory())
+            return names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (productFolder, true, juce::String ("*") + extension,
+                                                                juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
         {
-            const auto base = f.getFileNameWithoutExtension();
+            if (shouldStop())
+                break;
+
+            const auto base = entry.getFile().getFileNameWithoutExtension();
             if (base.isNotEmpty() && ! names.contains (base, true))
                 names.add (base);
         }

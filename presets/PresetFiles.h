@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+
 // Local preset files: "<name>.fx", XML with a "Preset" root whose "state" attribute holds the
 // processor's state stream as hexadecimal byte pairs. They live below a product folder
 // (presets folder / processor name / pack / name.fx).
@@ -25,6 +27,9 @@ namespace PresetFiles
     // Base names of every .fx file below the product folder, each once (ignoring case), sorted
     // ignoring case.
     juce::StringArray listPresetNames (const juce::File& productFolder);
+
+    // The same, asking shouldStop before each file; once it says so, what was found so far.
+    juce::StringArray listPresetNames (const juce::File& productFolder, const std::function<bool()>& shouldStop);
 
     // The "state" attribute: bytes as lower-case hex pairs separated by blanks, and back.
     juce::String encodeState (const juce::MemoryBlock& bytes);

@@ -1,31 +1,37 @@
-// Counts heap allocations made through operator new on the calling thread, so that the tests
-// can show the audio block allocates nothing.
+// Counts heap allocations made on the calling thread, so that the tests can show the audio block
+// allocates nothing. malloc and its relatives are interposed for the whole test program:
+// operator new, JUCE's HeapBlock (the audio buffers' storage) and the C library all end there.
 #include <gtest/gtest.h>
 
+#include "LockCounter.h"
 #include "TestSupport.h"
+#include "core/Constants.h"
 #include "core/MoravelProcessor.h"
 #include "core/ParameterAutomator.h"
 #include "modules/wavegen/WaveGenProcessor.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <new>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+// Sanitizers bring their own allocator, which cannot be wrapped this way.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define QV_COUNT_MALLOC 0
+#else
+ #define QV_COUNT_MALLOC 1
+#endif
 
 namespace
 {
     thread_local bool counting = false;
     std::atomic<int> allocations { 0 };
 
-    void* countedAlloc (std::size_t size)
+    inline void note() noexcept
     {
         if (counting)
             allocations.fetch_add (1, std::memory_order_relaxed);
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
     }
 
     struct PlainPlayHead : juce::AudioPlayHead
@@ -34,12 +40,55 @@ namespace
     };
 } // namespace
 
-void* operator new (std::size_t size) { return countedAlloc (size); }
-void* operator new[] (std::size_t size) { return countedAlloc (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#if QV_COUNT_MALLOC
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+
+    void* malloc (size_t size)
+    {
+        note();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        note();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, size_t size)
+    {
+        note();
+        return __libc_realloc (p, size);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        note();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        note();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** out, size_t alignment, size_t size)
+    {
+        note();
+        void* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return 12; // ENOMEM
+        *out = p;
+        return 0;
+    }
+}
+#endif
 
 TEST (AudioThread, TheBlockAllocatesNothing)
 {
@@ -88,6 +137,115 @@ TEST (AudioThread, TheBlockAllocatesNothing)
     audio.join();
 
     EXPECT_EQ (allocations.load(), 0);
+    qvtest::pump (50);
+}
+
+// Blocks of any length up to the prepared one, in any order, allocate nothing, also when
+// another instance was prepared with longer blocks; so do blocks up to twice that length, which
+// the product runs in pieces.
+TEST (AudioThread, BlocksOfVaryingLengthAllocateNothing)
+{
+    PlainPlayHead playHead;
+    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
+    product->setPlayHead (&playHead);
+    product->setPlayConfigDetails (2, 2, 48000.0, 512);
+    product->prepareToPlay (48000.0, 512);
+    product->getParamAt (MoravelProcessor::limiterIndex)->setPlainValue (1.0f);
+    product->enabledParam.setPlainValue (1.0f);
+    qvtest::pumpUntil ([&] { return ! product->isSuspended(); }, 3000);
+
+    juce::AudioBuffer<float> buffer (2, 1024);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+
+    auto runBlock = [&] (int block, int length)
+    {
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                view.setSample (ch, i, 0.3f * std::sin (0.01f * (float) (block * 1024 + i)));
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), length - 1);
+        product->processBlock (view, midi);
+    };
+
+    std::thread warmUp ([&]
+    {
+        for (int block = 0; block < 5; ++block)
+            runBlock (block, 512);
+    });
+    warmUp.join();
+
+    // Meanwhile another instance of the process is prepared with longer blocks.
+    std::unique_ptr<MoravelProcessor> other (static_cast<MoravelProcessor*> (createPluginFilter()));
+    other->setPlayConfigDetails (2, 2, 48000.0, 2048);
+    other->prepareToPlay (48000.0, 2048);
+
+    const int lengths[] = { 512, 1, 37, 256, 511, 512, 100, 700, 2, 1024, 3, 512, 64, 1000, 5, 512 };
+    std::thread audio ([&]
+    {
+        allocations = 0;
+        counting = true;
+        for (int round = 0; round < 3; ++round)
+            for (auto length : lengths)
+                runBlock (round, length);
+        counting = false;
+    });
+    audio.join();
+
+    EXPECT_EQ (allocations.load(), 0);
+    qvtest::pumpUntil ([&] { return ! other->isSuspended(); }, 3000);
+
+    // "Enabled" is kept in the settings file: the next test starts from a clean one.
+    product.reset();
+    other.reset();
+    midiMapsFolder.getChildFile ("Moravel").deleteFile();
+}
+
+// From the very first block on (which posts the "Default" load), with MIDI, program changes and
+// host automation arriving on the audio thread: no mutex is locked or tried.
+TEST (AudioThread, TheBlockTakesNoLock)
+{
+    PlainPlayHead playHead;
+    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
+    product->setPlayHead (&playHead);
+    product->setPlayConfigDetails (2, 2, 48000.0, 512);
+    product->prepareToPlay (48000.0, 512);
+    qvtest::pumpUntil ([&] { return ! product->isSuspended(); }, 3000);
+
+    auto* mix = product->getParamAt (MoravelProcessor::mixIndex);
+    mix->getAutomator()->setEnabled (true);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    int locks = -1;
+
+    std::thread audio ([&]
+    {
+        qvtest::ScopedLockCount counter;
+        for (int block = 0; block < 100; ++block)
+        {
+            for (int i = 0; i < 4; ++i)
+                product->getParameters()[i]->setValue ((float) ((block + i) % 10) / 10.0f);
+            product->getParameters()[MoravelProcessor::firstBandIndex + block % 31]->setValue (0.7f);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (ch, i, 0.3f * std::sin (0.01f * (float) (block * 512 + i)));
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, block % 128), 40);
+            midi.addEvent (juce::MidiMessage::programChange (1, block % 3), 100);
+            midi.addEvent (juce::MidiMessage::noteOff (1, 60), 500);
+            product->processBlock (buffer, midi);
+        }
+        locks = counter.count();
+    });
+    audio.join();
+
+    EXPECT_EQ (locks, 0);
     qvtest::pump (50);
 }
 

@@ -7,6 +7,8 @@
 
 #include <future>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -238,4 +240,60 @@ TEST (MidiLearn, ClearShortcutsEmptiesTheMapButKeepsDeviceNames)
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         ++n;
     EXPECT_EQ (n, 2);
+}
+
+// The load thread reads stored mappings (settings job) while the message thread learns, lists and
+// clears them and the audio thread plays the mapped controllers.
+TEST (MidiLearn, MappingsStayWholeWhileTheLoadAndMessageThreadsBothEditThem)
+{
+    juce::ValueTree stored ("settings");
+    {
+        MidiParam source ("Cutoff", Range (0.0f, 1.0f));
+        source.loadParamState (stored);
+        for (int i = 0; i < 40; ++i)
+            source.addMapping (MidiMapEntry (cc (i, 0), "Device " + juce::String (i % 3)));
+    }
+
+    constexpr int rounds = 300;
+    std::vector<juce::ValueTree> copies;
+    for (int i = 0; i < rounds; ++i)
+        copies.push_back (stored.createCopy().getChildWithName ("Cutoff"));
+
+    MidiParam p ("Cutoff", Range (0.0f, 1.0f));
+    std::atomic<bool> loading { true };
+
+    std::thread loader ([&]
+    {
+        for (auto& copy : copies)
+            p.loadMappings (copy);
+        loading = false;
+    });
+
+    std::thread audio ([&]
+    {
+        const auto midi = block ({ { cc (3, 90), 0 }, { cc (110, 20), 5 } });
+        while (loading)
+            p.handleIncomingMidi (midi, {}, p.getValue());
+    });
+
+    int iterations = 0;
+    while (loading)
+    {
+        p.addMapping (MidiMapEntry (cc (100 + iterations % 20, 0), "Keys"));
+        const int n = p.getNumMappings();
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ (p.getMapping (i).getTypeName(), "Control");
+        p.buildLearnMenu();
+        EXPECT_TRUE (p.getDeviceNames().contains ("Keys"));
+        if (++iterations % 8 == 0)
+            p.clearMappings();
+    }
+
+    loader.join();
+    audio.join();
+
+    // Whatever the interleaving, the map node holds well-formed entries only.
+    for (const auto& entry : p.getMidiMapNode())
+        EXPECT_EQ (entry.getProperty ("type").toString(), "Control");
+    EXPECT_GT (iterations, 0);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -140,6 +142,76 @@ TEST (MidiParam, DefaultAndTextOfASkewedGainAreNormalisedPositions)
     p->resetToDefault (false);
     EXPECT_NEAR (p->getPlainValue(), 0.0f, 1.0e-3f);
     EXPECT_NEAR (p->getValue(), 0.5f, 1.0e-5f);
+}
+
+namespace
+{
+    // A C locale whose decimal separator is a comma (as many hosts' users have), compiled into a
+    // folder of the test's own when the system has none; restores "C" when it goes.
+    struct CommaLocale
+    {
+        CommaLocale()
+        {
+            for (auto name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8" })
+                if (use (name))
+                    return;
+
+            const auto dir = folder.folder;
+            juce::ChildProcess localedef;
+            const juce::StringArray command { "localedef", "-i", "de_DE", "-f", "UTF-8",
+                                              dir.getChildFile ("de_DE.UTF-8").getFullPathName() };
+            if (localedef.start (command, 0) && localedef.waitForProcessToFinish (30000))
+            {
+                setenv ("LOCPATH", dir.getFullPathName().toRawUTF8(), 1);
+                use ("de_DE.UTF-8");
+            }
+        }
+
+        ~CommaLocale()
+        {
+            std::setlocale (LC_NUMERIC, "C");
+            unsetenv ("LOCPATH");
+        }
+
+        bool use (const char* name)
+        {
+            active = std::setlocale (LC_NUMERIC, name) != nullptr && std::localeconv()->decimal_point[0] == ',';
+            if (! active)
+                std::setlocale (LC_NUMERIC, "C");
+            return active;
+        }
+
+        qvtest::TempFolder folder;
+        bool active = false;
+    };
+} // namespace
+
+// The text of a value reads back as that value whatever the process's locale: a comma would read
+// back as the whole number before it.
+TEST (MidiParam, TextOfAValueReadsBackUnderACommaLocale)
+{
+    MidiParam p ("Mix", Range (0.0f, 100.0f));
+    auto gain = makeBandGain();
+
+    CommaLocale locale;
+    if (! locale.active)
+        GTEST_SKIP() << "no locale with a decimal comma could be made";
+
+    struct Case
+    {
+        MidiParam* param;
+        float plain;
+        const char* text;
+    };
+    for (auto c : { Case { &p, 0.5f, "0.5" }, Case { &p, 37.25f, "37.25" }, Case { gain.get(), -12.5f, "-12.5" },
+                    Case { gain.get(), 6.0f, "6" } })
+    {
+        const auto& range = c.param->getNormalisableRange();
+        const auto normalised = range.convertTo0to1 (c.plain);
+        const auto text = c.param->getText (normalised, 20);
+        EXPECT_EQ (text, c.text);
+        EXPECT_NEAR (c.param->getValueForText (text), normalised, 1.0e-5f) << text;
+    }
 }
 
 TEST (MidiParam, HostSetValueWithTheCurrentValueDoesNothing)

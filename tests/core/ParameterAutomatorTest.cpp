@@ -424,3 +424,49 @@ TEST (ParameterAutomator, StateReadWhileTheBlockStepRuns)
     EXPECT_TRUE (std::isfinite (p.getPlainValue()));
     EXPECT_EQ (a->oscillator.scopeRing.getTotalSize(), 512); // never reallocated under the reader
 }
+
+// The automator is made lazily off the audio thread while the audio thread asks for it: what the
+// audio thread sees is either nothing or the one whole automator, and two threads making it at
+// once end up with the same one.
+TEST (ParameterAutomator, MadeOnceAndSeenWholeByTheAudioThread)
+{
+    SharedTempo tempo (120.0, 4);
+    FixedPlayHead playHead;
+
+    for (int round = 0; round < 200; ++round)
+    {
+        MidiParam p ("Mix", Range (0.0f, 100.0f));
+        std::atomic<bool> go { false }, made { false };
+        ParameterAutomator* seen[2] = { nullptr, nullptr };
+        int activeBlocks = 0;
+
+        std::thread audio ([&]
+        {
+            while (! go.load()) {}
+            while (! made.load() || activeBlocks < 2)
+            {
+                if (p.isAutomatorActive())
+                {
+                    p.getExistingAutomator()->processAutomation (64, &playHead);
+                    ++activeBlocks;
+                }
+            }
+        });
+
+        std::thread other ([&]
+        {
+            while (! go.load()) {}
+            seen[1] = p.getAutomator();
+        });
+
+        go = true;
+        seen[0] = p.getAutomator();
+        seen[0]->setEnabled (true);
+        made = true;
+
+        other.join();
+        audio.join();
+        ASSERT_EQ (seen[0], seen[1]) << "round " << round;
+        ASSERT_EQ (p.getExistingAutomator(), seen[0]);
+    }
+}

@@ -126,6 +126,56 @@ TEST (ParameterState, ReadingGuardsRangesAndQuantisation)
     EXPECT_EQ (mix.getPlainValue(), 50.0f);
 }
 
+// A stored quantisation applies only where the value object has the range for it: a damaged or
+// foreign state leaves a plain parameter plain.
+TEST (ParameterState, QuantisationIsTakenOnlyWhereTheValueObjectAllowsIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool beatRange, pitchRange;
+        int qIndex, pitchQIndex;
+        int expectedBeatMode, expectedPitchMask;
+        const char* expectedUnits;
+    };
+    const Case cases[] = {
+        { "plain, beat stored", false, false, 5, 1, 0, 1, "dB" },
+        { "plain, scale stored", false, false, 0, 2741, 0, 1, "dB" },
+        { "plain, both stored", false, false, 3, 2741, 0, 1, "dB" },
+        { "beat range only, scale stored", true, false, 0, 2741, 0, 1, "dB" },
+        { "beat range, beat stored", true, false, 3, 1, 3, 1, "meas" },
+        { "pitch range, scale stored", false, true, 0, 2741, 0, 2741, "semis" },
+    };
+
+    for (const auto& c : cases)
+    {
+        MidiParam p ("Gain", Range (-20.0f, 20.0f));
+        p.setUnits ("dB");
+        if (c.beatRange)
+            p.setRangeFor (1, Range (0.0f, 4.0f));
+        if (c.pitchRange)
+            p.setRangeFor (2, Range (-12.0f, 12.0f));
+
+        juce::ValueTree state ("state");
+        auto child = state.getOrCreateChildWithName ("Gain", nullptr);
+        child.setProperty ("QIndex", c.qIndex, nullptr);
+        child.setProperty ("pitch_QIndex", c.pitchQIndex, nullptr);
+        child.setProperty ("value", 2.0, nullptr);
+
+        p.readState (state);
+        const auto* vo = p.getValueObject();
+        EXPECT_EQ (vo->beatMode, c.expectedBeatMode) << c.what;
+        EXPECT_EQ (vo->pitchMask, c.expectedPitchMask) << c.what;
+        EXPECT_EQ (p.getUnits(), c.expectedUnits) << c.what;
+        if (c.expectedBeatMode == 0 && c.expectedPitchMask == 1)
+        {
+            EXPECT_EQ (vo->getActiveSetIndex(), ParameterValueObject::unquantisedKind) << c.what;
+            EXPECT_EQ (p.getPlainValue(), 2.0f) << c.what;
+            EXPECT_EQ (p.getNormalisableRange().start, -20.0f) << c.what;
+        }
+    }
+}
+
 TEST (ParameterState, SaveModeTwoTakesOnlyValueAndAutomator)
 {
     juce::ValueTree state ("state");

@@ -4,7 +4,11 @@
 #include "core/Constants.h"
 #include "core/MoravelProcessor.h"
 #include "core/PostedWork.h"
+#include "core/ProcessorSettingsFile.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetSearcher.h"
+
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -245,8 +249,169 @@ TEST (Processor, OnlyTheHostFacingProcessorWritesItsSettingsFile)
     productFile.deleteFile();
 }
 
+// A block longer than the prepared one (a host that breaks its promise) sounds as the same
+// signal given in blocks of the prepared length.
+TEST (Processor, ABlockLongerThanPreparedIsProcessedInPieces)
+{
+    auto whole = makeProduct();
+    auto split = makeProduct();
+    for (auto* p : { whole.get(), split.get() })
+    {
+        prepare (*p, 44100.0, 512);
+        ASSERT_TRUE (waitUntilIdle (*p));
+        p->enabledParam.setPlainValue (1.0f);
+        p->getParamAt (MoravelProcessor::limiterIndex)->setPlainValue (1.0f);
+        p->getParamAt (MoravelProcessor::firstBandIndex + 20)->setValueQuantised (0.9f, true, 0.0);
+    }
+
+    auto signal = [] (int i) { return 0.6f * std::sin (0.031f * (float) i) + 0.2f * std::sin (0.47f * (float) i); };
+    int t = 0;
+    auto fill = [&] (juce::AudioBuffer<float>& b)
+    {
+        for (int i = 0; i < b.getNumSamples(); ++i, ++t)
+            for (int ch = 0; ch < 2; ++ch)
+                b.setSample (ch, i, signal (t) * (ch == 0 ? 1.0f : -0.5f));
+    };
+
+    // The same settled history for both.
+    for (int block = 0; block < 100; ++block)
+    {
+        juce::AudioBuffer<float> a (2, 512);
+        fill (a);
+        juce::AudioBuffer<float> b (a);
+        juce::MidiBuffer midi;
+        whole->processBlock (a, midi);
+        split->processBlock (b, midi);
+    }
+
+    juce::AudioBuffer<float> longBlock (2, 1000);
+    fill (longBlock);
+    juce::AudioBuffer<float> first (2, 512), second (2, 488);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        first.copyFrom (ch, 0, longBlock, ch, 0, 512);
+        second.copyFrom (ch, 0, longBlock, ch, 512, 488);
+    }
+
+    juce::MidiBuffer midi;
+    whole->processBlock (longBlock, midi);
+    split->processBlock (first, midi);
+    split->processBlock (second, midi);
+
+    float peak = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto expected = i < 512 ? first.getSample (ch, i) : second.getSample (ch, i - 512);
+            ASSERT_NEAR (longBlock.getSample (ch, i), expected, 1e-5f) << "channel " << ch << " sample " << i;
+            peak = juce::jmax (peak, std::abs (expected));
+        }
+    EXPECT_GT (peak, 0.1f);
+
+    // "Enabled" is kept in the settings file: the next test starts from a clean one.
+    whole.reset();
+    split.reset();
+    midiMapsFolder.getChildFile ("Moravel").deleteFile();
+}
+
+//==============================================================================
+namespace
+{
+    // A member of a concrete processor that reports whether it is still there.
+    struct Member
+    {
+        explicit Member (std::atomic<bool>& flag) : alive (flag) { alive = true; }
+        ~Member() { alive = false; }
+        std::atomic<bool>& alive;
+    };
+
+    // Its state job waits inside restoreSubStates until released or asked to stop, then looks at
+    // its member, as a product's job goes on to restore its modules.
+    struct SlowRestoreProcessor : BareProcessor
+    {
+        SlowRestoreProcessor (juce::WaitableEvent& e, std::atomic<bool>& memberFlag, std::atomic<int>& seen)
+            : entered (e), member (memberFlag), memberSeen (seen) {}
+        ~SlowRestoreProcessor() override { stopThreadsBeforeDestruction(); }
+
+        void restoreSubStates (juce::ValueTree) override
+        {
+            entered.signal();
+            while (! juce::Thread::currentThreadShouldExit())
+                juce::Thread::sleep (2);
+            memberSeen = member.alive.load() ? 1 : 0;
+        }
+
+        juce::WaitableEvent& entered;
+        Member member;
+        std::atomic<int>& memberSeen;
+    };
+
+    // Its settings job ignores requests to stop until it is released, then writes the settings.
+    struct StubbornSettingsProcessor : BareProcessor
+    {
+        StubbornSettingsProcessor (juce::WaitableEvent& e, juce::WaitableEvent& r) : entered (e), release (r) {}
+        ~StubbornSettingsProcessor() override { stopThreadsBeforeDestruction(); }
+        const juce::String getName() const override { return "Stubborn Settings"; }
+
+        void loadSettings() override
+        {
+            entered.signal();
+            release.wait (-1);
+            settingsTree.setProperty ("pluginName", getName(), nullptr);
+            settingsTree.setProperty ("lateWrite", true, nullptr);
+        }
+
+        juce::WaitableEvent& entered;
+        juce::WaitableEvent& release;
+    };
+} // namespace
+
+// A state job still running when the processor goes is stopped while the concrete processor's
+// members are there: it never reaches a destroyed module.
+TEST (Processor, DestructionStopsAStateJobBeforeTheConcreteProcessorsMembersGo)
+{
+    juce::WaitableEvent entered;
+    std::atomic<bool> memberAlive { false };
+    std::atomic<int> memberSeen { -1 };
+    {
+        SlowRestoreProcessor p (entered, memberAlive, memberSeen);
+        juce::ValueTree state (p.getStateType());
+        state.appendChild (juce::ValueTree ("anything"), nullptr);
+        p.applyStateTree (state, false);
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return entered.wait (0); }, 3000));
+    }
+    EXPECT_EQ (memberSeen.load(), 1);
+    EXPECT_FALSE (memberAlive.load());
+    qvtest::pump (20);
+}
+
+// A job that outlasts the stop's time-out is waited for: the settings file is written after it
+// has returned, with what it wrote, and nothing of it runs on a destroyed processor.
+TEST (Processor, DestructionWaitsForAStuckJobBeforeSavingTheSettings)
+{
+    const auto file = midiMapsFolder.getChildFile ("Stubborn Settings");
+    file.deleteFile();
+
+    juce::WaitableEvent entered, release;
+    std::thread releaser;
+    {
+        StubbornSettingsProcessor p (entered, release);
+        p.markTopLevel(); // starts the settings job
+        ASSERT_TRUE (entered.wait (3000));
+        releaser = std::thread ([&] { juce::Thread::sleep (3500); release.signal(); });
+    }
+    releaser.join();
+
+    const auto saved = ProcessorSettingsFile::read (file);
+    ASSERT_TRUE (saved.isValid());
+    EXPECT_TRUE ((bool) saved["lateWrite"]);
+    file.deleteFile();
+    qvtest::pump (20);
+}
+
 TEST (Processor, LiveModeSwitchesEnabledWhileAControlIsTouched)
 {
+    midiMapsFolder.getChildFile ("Moravel").deleteFile(); // "Enabled" starts off
     auto product = makeProduct();
     ASSERT_TRUE (waitUntilIdle (*product));
     auto* enabled = product->getParamAt (MoravelProcessor::enabledIndex);
@@ -276,6 +441,7 @@ TEST (Processor, LiveModeSwitchesEnabledWhileAControlIsTouched)
 // Switching "Enabled" on ramps the wet part in over exactly one block.
 TEST (Processor, WetPartRampsInOverOneBlock)
 {
+    midiMapsFolder.getChildFile ("Moravel").deleteFile(); // "Enabled" starts off
     auto product = makeProduct();
     prepare (*product, 44100.0, 256);
     ASSERT_TRUE (waitUntilIdle (*product));
@@ -349,6 +515,7 @@ namespace
         midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
         p.processBlock (b, midi);
         PostedWork::flush();
+        qvtest::pumpUntil ([&] { return ! p.hasPresetStepsWaiting(); }, 3000); // the re-index first
         qvtest::pump (20);
     }
 } // namespace
@@ -374,6 +541,42 @@ TEST (Processor, ProgramChangesStepWithinTenOfTheLastOne)
 
     ASSERT_TRUE (waitUntilIdle (*product));
     EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.1f, 1e-5f);
+    productPresets().deleteRecursively();
+}
+
+// The list built on first use is not the last word: a preset added (or saved) afterwards is
+// re-indexed by the searcher and stepped to like the others.
+TEST (Processor, ProgramChangesFindAPresetAddedLater)
+{
+    writeThreePresets();
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_EQ (product->presetSearcher->getThreadName(), "Preset Searching");
+
+    programChange (*product, 5);
+    programChange (*product, 6);
+    EXPECT_EQ (product->getPresetName(), "A");
+    EXPECT_EQ (product->getPresetList().size(), 3);
+
+    // Added after the list was built; it sorts between A and B.
+    {
+        auto maker = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*maker));
+        maker->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.77f, true, 0.0);
+        writePreset ("Ab", stateOf (*maker));
+    }
+
+    programChange (*product, 7);
+    EXPECT_EQ (product->getPresetName(), "Ab");
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.77f, 1e-5f);
+
+    programChange (*product, 8);
+    EXPECT_EQ (product->getPresetName(), "B");
+    programChange (*product, 7);
+    EXPECT_EQ (product->getPresetName(), "Ab");
+    EXPECT_FALSE (product->hasPresetStepsWaiting());
     productPresets().deleteRecursively();
 }
 
@@ -466,6 +669,73 @@ TEST (Processor, ParameterChangesMarkThePresetDirtyButRestoresDoNot)
     EXPECT_FALSE (product->isDirty());
     asset.setProperty ("Dirty", true, nullptr);
     EXPECT_TRUE (product->isDirty());
+}
+
+namespace
+{
+    // Asks the load thread to stop as soon as a state job writes the watched value.
+    struct StopTheJobOnWrite : ParameterValueObject::Listener
+    {
+        void valueObjectChanged (ParameterValueObject*) override
+        {
+            if (auto* t = juce::Thread::getCurrentThread(); t != nullptr && t->getThreadName() == "Plug Load-Save Thread")
+                t->signalThreadShouldExit();
+        }
+    };
+
+    bool editMarksDirty (MoravelProcessor& product, float value)
+    {
+        product.setDirty (false);
+        product.getParameters()[MoravelProcessor::qIndex]->setValueNotifyingHost (value);
+        return qvtest::pumpUntil ([&] { return product.isDirty(); }, 2000);
+    }
+} // namespace
+
+// However a restore ends, edits afterwards mark the preset dirty again.
+TEST (Processor, EditsMarkThePresetDirtyAfterAnyRestore)
+{
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+    auto* q = product->getParamAt (MoravelProcessor::qIndex);
+
+    q->setValueQuantised (0.9f, true, 0.0);
+    const auto chunk = stateOf (*product);
+    q->setValueQuantised (0.2f, true, 0.0);
+    qvtest::pump (50);
+
+    {
+        // A job asked to stop right after it has written the parameters.
+        StopTheJobOnWrite stopper;
+        q->getValueObject()->addListener (&stopper);
+        product->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ASSERT_TRUE (waitUntilIdle (*product));
+        q->getValueObject()->removeListener (&stopper);
+        qvtest::pump (50);
+        EXPECT_TRUE (editMarksDirty (*product, 0.3f));
+    }
+
+    {
+        // A job whose end is handled while a settings job runs.
+        {
+            const juce::ScopedLock sl (product->processorLock);
+            product->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->isSuspended(); }, 2000));
+        }
+        for (int i = 0; i < 3000 && product->isSuspended(); ++i)
+            juce::Thread::sleep (1); // not pumping: the job's end waits in the message queue
+        ASSERT_FALSE (product->isSuspended());
+
+        {
+            const juce::ScopedLock sl (product->processorLock);
+            ASSERT_TRUE (product->loadSaveThread->requestJob (PlugLoadSave::applySettingsMode, product->settingsTree));
+            qvtest::pump (50);
+        }
+        ASSERT_TRUE (waitUntilIdle (*product));
+        qvtest::pump (50);
+        EXPECT_NEAR (q->getNormalisedValue(), 0.9f, 1e-5f);
+        EXPECT_TRUE (editMarksDirty (*product, 0.4f));
+    }
 }
 
 TEST (Processor, PresetEntriesAndAssetOwnership)

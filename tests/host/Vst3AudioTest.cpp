@@ -1,5 +1,6 @@
 #include "HostTestSupport.h"
 
+
 namespace
 {
     constexpr float centrePanGain = 0.7079458f; // -3 dB on each side
@@ -111,7 +112,9 @@ TEST (Vst3Audio, MidiPassesThroughWithinTheBlock)
 }
 
 // A host's audio thread keeps running while its message thread restores states: every block's
-// notes still come out, and no block carries NaN or runaway values.
+// notes still come out, and no block carries NaN or runaway values. States keep coming until
+// blocks have certainly fallen inside running jobs (a suspended processor's block is silent,
+// while the input is not), so the assertions above are about such blocks, not a lucky timing.
 TEST (Vst3Audio, MidiPassesThroughWhileStatesAreApplied)
 {
     auto instance = hosttest::load (44100.0, 256);
@@ -120,7 +123,7 @@ TEST (Vst3Audio, MidiPassesThroughWhileStatesAreApplied)
     ASSERT_GT (chunk.getSize(), 0u);
 
     std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 }, silentBlocks { 0 }, blocksMissingNotes { 0 }, badBlocks { 0 };
+    std::atomic<int> blocks { 0 }, blocksInsideJobs { 0 }, blocksMissingNotes { 0 }, badBlocks { 0 };
 
     std::thread audio ([&]
     {
@@ -139,24 +142,30 @@ TEST (Vst3Audio, MidiPassesThroughWhileStatesAreApplied)
             if (midi.getNumEvents() != 2)
                 ++blocksMissingNotes;
             if (hosttest::isSilent (buffer))
-                ++silentBlocks;
+                ++blocksInsideJobs;
             if (! hosttest::isFinite (buffer) || buffer.getMagnitude (0, 256) > 20.0f)
                 ++badBlocks;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
 
-    for (int i = 0; i < 100; ++i)
+    constexpr int wantedInside = 5;
+    int restores = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (restores < 100 || (blocksInsideJobs.load() < wantedInside && juce::Time::getMillisecondCounter() < deadline))
     {
         hosttest::restoreChunk (*instance, chunk);
+        ++restores;
         qvtest::pump (3);
     }
     qvtest::pump (50);
     stop = true;
     audio.join();
 
+    EXPECT_GE (blocksInsideJobs.load(), wantedInside) << "after " << restores << " restores";
     EXPECT_GT (blocks.load(), 50);
     EXPECT_EQ (blocksMissingNotes.load(), 0);
     EXPECT_EQ (badBlocks.load(), 0);
-    RecordProperty ("silentBlocks", silentBlocks.load());
+    RecordProperty ("restores", restores);
+    RecordProperty ("blocksInsideJobs", blocksInsideJobs.load());
 }

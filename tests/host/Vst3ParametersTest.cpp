@@ -71,3 +71,36 @@ TEST (Vst3Parameters, AreTheProductsThirtySixPlusBypass)
 
     EXPECT_EQ (params[36]->getName (100), "Bypass");
 }
+
+// A host turns typed text into a position through the plug-in: a band's "6" is the position of
+// +6 dB on its skewed range, and every parameter's text of that position reads back as typed.
+TEST (Vst3Parameters, TypedTextBecomesThePositionOfThatPlainValue)
+{
+    auto instance = hosttest::load();
+    ASSERT_NE (instance, nullptr);
+    const auto& params = instance->getParameters();
+    ASSERT_GE (params.size(), 37);
+
+    struct Case
+    {
+        int index;
+        const char* text;
+        double position;
+    };
+    const Case cases[] = {
+        { 5, "6", skewedPosition (-100.0, 20.0, 0.0, 6.0) },     // "Freq 20"
+        { 20, "-12", skewedPosition (-100.0, 20.0, 0.0, -12.0) }, // a band in the middle
+        { 35, "0", 0.5 },                                         // the last band, 0 dB at the centre
+        { 1, "50", 0.5 },                                         // "Mix", linear
+        { 3, "5", 0.5 },                                          // "Q", 5 at the centre
+    };
+
+    for (const auto& c : cases)
+    {
+        auto* p = params[c.index];
+        SCOPED_TRACE ((p->getName (100) + " " + c.text).toStdString());
+        const auto position = p->getValueForText (c.text);
+        EXPECT_NEAR (position, c.position, 1e-5);
+        EXPECT_NEAR (p->getText (position, 100).getDoubleValue(), juce::String (c.text).getDoubleValue(), 1e-3);
+    }
+}

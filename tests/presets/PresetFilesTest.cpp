@@ -110,6 +110,19 @@ TEST (PresetFiles, ListsEveryNameOnceSortedIgnoringCase)
 
     EXPECT_EQ (PresetFiles::listPresetNames (product), juce::StringArray ({ "A", "b", "c", "loose" }));
     EXPECT_TRUE (PresetFiles::listPresetNames (temp.folder.getChildFile ("None")).isEmpty());
+
+    // A walk asked to stop returns what it found so far (the searcher's walk when its processor
+    // goes).
+    int asked = 0;
+    EXPECT_LE (PresetFiles::listPresetNames (product, [&] { return ++asked > 2; }).size(), 2);
+    EXPECT_TRUE (PresetFiles::listPresetNames (product, [] { return true; }).isEmpty());
+
+    // A link from a pack back to the product folder lists nothing twice and ends.
+    if (product.getChildFile ("Pack 1/Up").exists() || product.createSymbolicLink (product.getChildFile ("Pack 1/Up"), true))
+    {
+        EXPECT_EQ (PresetFiles::listPresetNames (product), juce::StringArray ({ "A", "b", "c", "loose" }));
+        EXPECT_TRUE (PresetFiles::findPresetFile (product, "A").existsAsFile());
+    }
 }
 
 TEST (PresetFiles, StateTextIsLowerCaseHexPairs)

@@ -2,6 +2,18 @@
 
 #include "core/InternalPlugin.h"
 #include "core/MySharedData.h"
+#include "ui/toolkit/StyleSheet.h"
+
+#include <cmath>
+
+namespace
+{
+    float storedNumber (const juce::ValueTree& settings, const char* key)
+    {
+        const auto v = (double) settings.getProperty (key, 0.0);
+        return std::isfinite (v) ? (float) v : 0.0f;
+    }
+} // namespace
 
 AP_Layout::AP_Layout (std::unique_ptr<juce::Component> p) : panel (std::move (p))
 {
@@ -23,10 +35,35 @@ AP_Editor::AP_Editor (std::unique_ptr<juce::Component> panel, InternalPlugin* pr
     addAndMakeVisible (layout);
     setResizable (true, true);
 
+    if (owner.isHostFacing())
+        applyStoredColourScheme();
+
     auto bounds = owner.sharedData->restoreWindowSize (owner.getName());
     if (bounds.getWidth() < 200 || bounds.getHeight() < 150)
         bounds = { defaultWidth, defaultHeight };
     setSize (bounds.getWidth(), bounds.getHeight());
+}
+
+void AP_Editor::applyStoredColourScheme()
+{
+    // The scheme the user chose is kept in the product's settings of the "user" file; without
+    // one (or with a damaged one) the look stays as the processor set it.
+    const auto settings = owner.sharedData->getProductSettings();
+    if (! settings.isValid())
+        return;
+
+    auto* sheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    if (sheet == nullptr)
+        return;
+
+    const auto seedText = settings.getProperty ("UISeedColor").toString().trim();
+    if (seedText.isEmpty() || seedText.length() > 8 || ! seedText.containsOnly ("0123456789abcdefABCDEF"))
+        return;
+
+    const juce::Colour seed ((juce::uint32) seedText.getHexValue32());
+    sheet->setColourScheme (seed, storedNumber (settings, "sat"), storedNumber (settings, "contrast"));
+    sheet->applyStandardColours();
+    sendLookAndFeelChange();
 }
 
 AP_Editor::~AP_Editor()

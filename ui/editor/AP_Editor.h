@@ -19,7 +19,9 @@ private:
 };
 
 // The editor every processor returns: its panel inside the layout frame. It restores its size
-// from the shared user data when made and stores it when destroyed.
+// from the shared user data when made and stores it when destroyed. For the host-facing
+// processor it applies the colour scheme stored in the product settings ("UISeedColor", "sat",
+// "contrast").
 class AP_Editor : public juce::AudioProcessorEditor
 {
 public:
@@ -35,6 +37,8 @@ public:
     static constexpr int defaultHeight = 560;
 
 private:
+    void applyStoredColourScheme();
+
     InternalPlugin& owner;
     AP_Layout layout;
 };

@@ -1,0 +1,113 @@
+#include "presets/PresetSearcher.h"
+
+#include "presets/PresetFiles.h"
+
+InternalPlugin::PresetSearcher::PresetSearcher (InternalPlugin& p)
+    : juce::Thread ("Preset Searching"), processor (&p)
+{
+}
+
+InternalPlugin::PresetSearcher::~PresetSearcher()
+{
+    stop (1000);
+}
+
+void InternalPlugin::PresetSearcher::requestReindex (const juce::File& productFolder, int requestNumber)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (stopped)
+            return;
+
+        folder = productFolder;
+        latestRequest = juce::jmax (latestRequest, requestNumber);
+
+        // A running pass sees the new request before it hands back.
+        if (running)
+            return;
+        running = true;
+    }
+
+    if (startThread (juce::Thread::Priority::background))
+        return;
+
+    // The previous pass has handed back but its thread is still unwinding.
+    waitForThreadToExit (2000);
+    if (startThread (juce::Thread::Priority::background))
+        return;
+
+    // No thread: answer with nothing found, so that nobody waits for an answer for ever.
+    int answered;
+    {
+        const juce::ScopedLock sl (lock);
+        running = false;
+        answered = latestRequest;
+    }
+    handBack ({}, answered);
+}
+
+void InternalPlugin::PresetSearcher::stop (int timeoutMs)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        stopped = true;
+    }
+
+    if (juce::Thread::getCurrentThread() == this)
+        return;
+
+    signalThreadShouldExit();
+    if (! waitForThreadToExit (timeoutMs))
+    {
+        DBG ("Preset Searching did not stop within " << timeoutMs << " ms; waiting for it");
+        waitForThreadToExit (-1);
+    }
+}
+
+bool InternalPlugin::PresetSearcher::isReindexing() const
+{
+    const juce::ScopedLock sl (lock);
+    return running;
+}
+
+void InternalPlugin::PresetSearcher::run()
+{
+    int answered = 0;
+    juce::StringArray names;
+
+    for (;;)
+    {
+        juce::File productFolder;
+        {
+            const juce::ScopedLock sl (lock);
+            productFolder = folder;
+            answered = latestRequest;
+        }
+
+        names = PresetFiles::listPresetNames (productFolder, [this] { return threadShouldExit(); });
+
+        const juce::ScopedLock sl (lock);
+        if (threadShouldExit())
+        {
+            running = false;
+            return; // the owner is going: nothing half-read is handed back
+        }
+
+        if (latestRequest == answered)
+        {
+            running = false;
+            break;
+        }
+    }
+
+    handBack (names, answered);
+}
+
+void InternalPlugin::PresetSearcher::handBack (const juce::StringArray& names, int answered)
+{
+    juce::MessageManager::callAsync ([weak = processor, names, answered]
+                                     {
+                                         if (auto* p = weak.get())
+                                             p->presetIndexRebuilt (names, answered);
+                                     });
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/InternalPlugin.h"
+
+// The "Preset Searching" thread of a processor: re-indexes the product's preset files (every
+// ".fx" below its presets folder) off the message thread and hands the names it found back to
+// the processor on the message thread, with the number of the newest request the pass answers.
+//
+// One re-index per start. A request that comes while a pass runs makes it run once more before
+// it hands anything back, so an answer is never older than the requests it carries. Stopping
+// asks the pass to return and waits for it however long that takes: it is never killed.
+class InternalPlugin::PresetSearcher : public juce::Thread
+{
+public:
+    explicit PresetSearcher (InternalPlugin& processor);
+    ~PresetSearcher() override;
+
+    // Message thread. Request numbers grow.
+    void requestReindex (const juce::File& productFolder, int requestNumber);
+
+    // Asks a running pass to return, waits up to the time-out and then until it has. No request
+    // is taken afterwards.
+    void stop (int timeoutMs);
+
+    // A pass runs or is about to.
+    bool isReindexing() const;
+
+private:
+    void run() override;
+    void handBack (const juce::StringArray& names, int answered);
+
+    juce::WeakReference<InternalPlugin> processor;
+
+    mutable juce::CriticalSection lock;
+    juce::File folder;
+    int latestRequest = 0;
+    bool running = false;
+    bool stopped = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetSearcher)
+};
