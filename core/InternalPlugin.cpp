@@ -184,9 +184,12 @@ void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
 
     setRateAndBufferSizeDetails (sampleRate, blockSize);
 
+    // Room for the dry copy of any block the host may send (a side chain included), so that the
+    // audio thread's copy never allocates.
     const auto dryLength = 2 * juce::jmax (1, blockSize);
-    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != dryLength)
-        dryBuffer.setSize (2, dryLength);
+    const auto dryChannels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    if (dryBuffer.getNumChannels() != dryChannels || dryBuffer.getNumSamples() != dryLength)
+        dryBuffer.setSize (dryChannels, dryLength);
 
     // Room for the block copies of the incoming MIDI, so that the audio thread need not grow them.
     workingMidi.ensureSize (4096);

@@ -14,7 +14,11 @@ FFTProcessor::FFTProcessor()
     postConstruct();
 }
 
-FFTProcessor::~FFTProcessor() = default;
+FFTProcessor::~FFTProcessor()
+{
+    // Jobs still running may reach this class's members: they end before the members go.
+    stopThreadsBeforeDestruction();
+}
 
 void FFTProcessor::setFftSize (int requested)
 {

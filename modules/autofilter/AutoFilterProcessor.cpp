@@ -83,7 +83,11 @@ AutoFilterProcessor::AutoFilterProcessor()
     postConstruct();
 }
 
-AutoFilterProcessor::~AutoFilterProcessor() = default;
+AutoFilterProcessor::~AutoFilterProcessor()
+{
+    // Jobs still running may reach this class's members: they end before the members go.
+    stopThreadsBeforeDestruction();
+}
 
 //==============================================================================
 void AutoFilterProcessor::installFilter (std::unique_ptr<Dsp::Filter> live, std::unique_ptr<Dsp::Filter> control)

@@ -130,7 +130,11 @@ CompressorProcessor::CompressorProcessor()
     postConstruct();
 }
 
-CompressorProcessor::~CompressorProcessor() = default;
+CompressorProcessor::~CompressorProcessor()
+{
+    // Jobs still running may reach this class's members: they end before the members go.
+    stopThreadsBeforeDestruction();
+}
 
 //==============================================================================
 void CompressorProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -41,7 +41,11 @@ GraphicEQProcessor::GraphicEQProcessor()
     postConstruct();
 }
 
-GraphicEQProcessor::~GraphicEQProcessor() = default;
+GraphicEQProcessor::~GraphicEQProcessor()
+{
+    // Jobs still running may reach this class's members: they end before the members go.
+    stopThreadsBeforeDestruction();
+}
 
 float GraphicEQProcessor::bandFrequency (int j) noexcept
 {

@@ -100,7 +100,11 @@ WaveGenProcessor::WaveGenProcessor()
     lastGain = 0.0;
 }
 
-WaveGenProcessor::~WaveGenProcessor() = default;
+WaveGenProcessor::~WaveGenProcessor()
+{
+    // Jobs still running may reach this class's members: they end before the members go.
+    stopThreadsBeforeDestruction();
+}
 
 //==================================================================================================
 void WaveGenProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

@@ -547,11 +547,11 @@ TEST (CompressorProcessor, AnyBlockShapeWithinThePreparedSizeAllocatesNothing)
         }
     EXPECT_EQ (allocations, 0);
 
-    // The same through the whole block of the host-facing path, for stereo blocks of any length.
+    // The same through the whole block, side chain included, for blocks of any length.
     allocations = 0;
-    for (int n : { 17, 512, 1, 300, 512, 64 })
+    for (auto shape : { Shape { 2, 17 }, Shape { 4, 512 }, Shape { 2, 1 }, Shape { 4, 300 }, Shape { 2, 512 }, Shape { 4, 64 } })
     {
-        juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), 2, n);
+        juce::AudioBuffer<float> b (storage.getArrayOfWritePointers(), shape.channels, shape.samples);
         const qvtest::ScopedAllocationCount count;
         rig.comp.processBlock (b, midi);
         allocations += count.count();
