@@ -15,6 +15,19 @@ float SpectrumAnalyser::melFromHz (float hz) noexcept
     return 2595.0f * std::log10 (1.0f + hz / 700.0f);
 }
 
+double SpectrumAnalyser::frequencyFromLogPosition (double position) noexcept
+{
+    const auto power = std::pow (10.0f, (float) (3.0 * position + 1.0));
+    return juce::jlimit (0.0, 1.0, 2.0 * (double) power / 20000.0);
+}
+
+double SpectrumAnalyser::logPositionFromFrequency (double fraction) noexcept
+{
+    if (! (fraction > 0.0))
+        return 0.0;
+    return juce::jlimit (0.0, 1.0, (std::log10 (fraction * 20000.0 * 0.5) - 1.0) / 3.0);
+}
+
 int SpectrumAnalyser::roundUpToPowerOfTwo (int n) noexcept
 {
     if (n <= 1)

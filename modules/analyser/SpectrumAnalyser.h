@@ -20,6 +20,11 @@ public:
     static float hzFromMel (float mel) noexcept;
     static float melFromHz (float hz) noexcept;
 
+    // A position 0..1 along three decades, 10 Hz to 10 kHz, as a fraction of 10 kHz, and back;
+    // both clamped to 0..1. For views that lay frequencies out logarithmically.
+    static double frequencyFromLogPosition (double position) noexcept;
+    static double logPositionFromFrequency (double fractionOfTenKilohertz) noexcept;
+
     // n rounded up to a power of two (a power of two stays).
     static int roundUpToPowerOfTwo (int n) noexcept;
 

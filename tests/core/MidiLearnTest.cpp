@@ -261,11 +261,15 @@ TEST (MidiLearn, MappingsStayWholeWhileTheLoadAndMessageThreadsBothEditThem)
 
     MidiParam p ("Cutoff", Range (0.0f, 1.0f));
     std::atomic<bool> loading { true };
+    std::atomic<int> iterations { 0 };
 
+    // Goes on loading until the message thread has had its turns too, however the threads are
+    // scheduled.
     std::thread loader ([&]
     {
-        for (auto& copy : copies)
-            p.loadMappings (copy);
+        for (int pass = 0; pass < 1 || iterations.load() < 64; ++pass)
+            for (auto& copy : copies)
+                p.loadMappings (copy);
         loading = false;
     });
 
@@ -276,7 +280,6 @@ TEST (MidiLearn, MappingsStayWholeWhileTheLoadAndMessageThreadsBothEditThem)
             p.handleIncomingMidi (midi, {}, p.getValue());
     });
 
-    int iterations = 0;
     while (loading)
     {
         p.addMapping (MidiMapEntry (cc (100 + iterations % 20, 0), "Keys"));
@@ -295,5 +298,5 @@ TEST (MidiLearn, MappingsStayWholeWhileTheLoadAndMessageThreadsBothEditThem)
     // Whatever the interleaving, the map node holds well-formed entries only.
     for (const auto& entry : p.getMidiMapNode())
         EXPECT_EQ (entry.getProperty ("type").toString(), "Control");
-    EXPECT_GT (iterations, 0);
+    EXPECT_GE (iterations.load(), 64);
 }

@@ -143,3 +143,21 @@ TEST (SpectrumAnalyser, BlockLevelIsTheMeanOfTheTwoChannelsRms)
     EXPECT_NEAR (SpectrumAnalyser::blockLevel (both, 1, 100), 0.5f, 1e-6f);
     EXPECT_EQ (SpectrumAnalyser::blockLevel (both, 2, 0), 0.0f);
 }
+
+TEST (SpectrumAnalyser, LogPositionsSpanTenHertzToTenKilohertz)
+{
+    struct Case { double position, fraction; };
+    const Case cases[] = { { 0.0, 0.001 }, { 1.0 / 3.0, 0.01 }, { 2.0 / 3.0, 0.1 }, { 1.0, 1.0 }, { 0.5, std::sqrt (10.0) / 100.0 } };
+    for (auto c : cases)
+    {
+        EXPECT_NEAR (SpectrumAnalyser::frequencyFromLogPosition (c.position), c.fraction, c.fraction * 1e-6) << c.position;
+        EXPECT_NEAR (SpectrumAnalyser::logPositionFromFrequency (c.fraction), c.position, 1e-9) << c.fraction;
+    }
+
+    // Outside the three decades both ends hold.
+    EXPECT_EQ (SpectrumAnalyser::frequencyFromLogPosition (1.5), 1.0);
+    EXPECT_NEAR (SpectrumAnalyser::frequencyFromLogPosition (-1.0), 1.0e-6, 1e-12);
+    EXPECT_EQ (SpectrumAnalyser::logPositionFromFrequency (5.0), 1.0);
+    EXPECT_EQ (SpectrumAnalyser::logPositionFromFrequency (1.0e-6), 0.0);
+    EXPECT_EQ (SpectrumAnalyser::logPositionFromFrequency (0.0), 0.0);
+}
