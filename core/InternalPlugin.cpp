@@ -86,14 +86,11 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
 InternalPlugin::~InternalPlugin()
 {
-    hostGate.shut();
-    poster.reset();
+    // Normally done by the concrete processor's destructor already.
+    stopThreadsBeforeDestruction();
 
     if (isTopLevel)
         closeAllPluginWindows();
-
-    // Normally done by the concrete processor's destructor already.
-    stopThreadsBeforeDestruction();
 
     masterReference.clear();
 
@@ -127,6 +124,9 @@ void InternalPlugin::stopLoadThread()
 
 void InternalPlugin::stopThreadsBeforeDestruction()
 {
+    // Nothing reaches the host from now on; a call already inside it is waited for.
+    hostGate.shut();
+
     // Cooperative: a job that does not return in time is waited for, never killed, so that
     // nothing it touches (the derived processor, settingsTree) goes before it has returned.
     presetSearcher->stop (3000);
@@ -134,6 +134,13 @@ void InternalPlugin::stopThreadsBeforeDestruction()
     loadSaveThread->shutDown();
     stopLoadThread();
     loadSaveThread->waitUntilStopped();
+
+    // Posted work still to come would reach a processor that is going: it is dropped, and work
+    // in progress on the message thread is waited for.
+    if (poster != nullptr)
+        poster.reset();
+    for (auto* p : params)
+        p->detachFromOwner();
 }
 
 //==============================================================================
@@ -143,14 +150,8 @@ void InternalPlugin::postConstruct()
     {
         auto* p = params[i];
         addHostedParameter (std::unique_ptr<HostedParameter> (p)); // owned by JUCE from now on
-        p->addListener (this);
+        p->setOwner (this, &hostGate);
     }
-
-    // Only the host-facing processor has a host; embedded modules' parameters tell their own
-    // processor at once.
-    if (isTopLevel)
-        for (auto* p : params)
-            p->setHostGate (&hostGate);
 
     const auto email = sharedData->getEmail();
     if (email != anonymousEmail && ! userDataRequested.exchange (true))
@@ -211,21 +212,14 @@ void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
     // The host has built its side of the instance: it may hear of changes now, also of those
     // that came while it could not.
     hostGate.open();
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this)]
-                                     {
-                                         if (auto* self = weak.get())
-                                             self->deliverHeldHostNotifications();
-                                     });
+    heldNotificationsDue = true;
+    poster->postWork();
 }
 
 void InternalPlugin::deliverHeldHostNotifications()
 {
-    // These changes were made before the host could hear of them (construction, settings and
-    // restores before activation): they are no edits of the preset.
-    deliveringHeldNotifications = true;
     for (auto* p : params)
         p->deliverHeldHostNotification();
-    deliveringHeldNotifications = false;
 
     if (hostDisplayUpdateHeld.exchange (false))
         tellHost (ChangeDetails().withParameterInfoChanged (true).withProgramChanged (true));
@@ -286,7 +280,7 @@ void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
 //==============================================================================
 void InternalPlugin::parameterValueChanged (int index, float)
 {
-    if (index == -1 || restoresInFlight.load() > 0 || deliveringHeldNotifications || isDirty() || isLoading() || isSaving())
+    if (index == -1 || restoresInFlight.load() > 0 || isDirty() || isLoading() || isSaving())
         return;
 
     if (auto* p = getParamAt (index); p != nullptr && p->isMetaParameter())
@@ -426,22 +420,12 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
 
 void InternalPlugin::endRestore (bool applied)
 {
-    // On the message thread, after the parameters' own notifications: they are no edits.
-    juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this), applied]
-                                     {
-                                         auto* self = weak.get();
-                                         if (self == nullptr)
-                                             return;
-
-                                         PostedWork::flush();
-                                         --self->restoresInFlight;
-
-                                         if (applied)
-                                             self->tellHost (ChangeDetails()
-                                                                 .withLatencyChanged (true)
-                                                                 .withParameterInfoChanged (true)
-                                                                 .withProgramChanged (true));
-                                     });
+    // Counted out on the message thread, after the parameters' own notifications: they are no
+    // edits.
+    if (applied)
+        restoredDisplayDue = true;
+    ++restoresEnded;
+    poster->postWork();
 }
 
 void InternalPlugin::applySettingsJob (juce::ValueTree tree)

@@ -231,16 +231,18 @@ private:
     void passMidiThrough (juce::MidiBuffer& midi, int numSamples) noexcept;
     void postPresetStep (int step) noexcept;
     void runAutomator (MidiParam& parameter, int numSamples) noexcept;
+    void performPostedProcessorWork();
     void performPostedPresetWork();
     void forgetRestoredState (const juce::ValueTree& applied);
     juce::ValueTree getPendingState() const;
 
-    // Work the audio thread hands to the message thread without locking or allocating.
+    // Work other threads (the audio thread, the host's, the load thread) hand to the message
+    // thread without locking or allocating.
     struct AudioThreadPoster : public PostedWorkTarget
     {
         explicit AudioThreadPoster (InternalPlugin& o) : owner (o) {}
         ~AudioThreadPoster() override { stopPostedWork(); }
-        void performPostedWork() override { owner.performPostedPresetWork(); }
+        void performPostedWork() override { owner.performPostedProcessorWork(); }
         InternalPlugin& owner;
     };
 
@@ -272,6 +274,8 @@ private:
     // delivered yet: while there are any, a change never marks the preset dirty. Each job that
     // counts itself in posts exactly one count out, however it ends.
     std::atomic<int> restoresInFlight { 0 };
+    std::atomic<int> restoresEnded { 0 };
+    std::atomic<bool> restoredDisplayDue { false };
     void endRestore (bool applied);
 
     // The state most recently restored, until its job has applied it: what the host gets back
@@ -285,7 +289,7 @@ private:
     // Open while the host has the processor prepared: calls into the host from the message
     // thread pass it. What is held meanwhile is delivered when it opens.
     HostGate hostGate;
-    std::atomic<bool> deliveringHeldNotifications { false };
+    std::atomic<bool> heldNotificationsDue { false };
     std::atomic<bool> hostDisplayUpdateHeld { false };
     void deliverHeldHostNotifications();
 

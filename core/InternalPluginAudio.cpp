@@ -266,6 +266,23 @@ void InternalPlugin::postPresetStep (int step) noexcept
     poster->postWork();
 }
 
+void InternalPlugin::performPostedProcessorWork()
+{
+    if (heldNotificationsDue.exchange (false))
+        deliverHeldHostNotifications();
+
+    if (const int ended = restoresEnded.exchange (0); ended > 0)
+    {
+        PostedWork::flush(); // the restores' parameter notifications first
+        restoresInFlight -= ended;
+
+        if (restoredDisplayDue.exchange (false))
+            tellHost (ChangeDetails().withLatencyChanged (true).withParameterInfoChanged (true).withProgramChanged (true));
+    }
+
+    performPostedPresetWork();
+}
+
 void InternalPlugin::performPostedPresetWork()
 {
     if (defaultPresetLoadPosted.exchange (false))

@@ -121,6 +121,8 @@ void MidiParam::performPostedWork()
         beginGesture();
     if ((flags & postStateValue) != 0)
         writeStateValue();
+    if ((flags & (postHostNotify | postOwnerNotify)) != 0)
+        tellOwnerOfValue();
     if ((flags & postHostNotify) != 0)
     {
         if (! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
@@ -143,6 +145,45 @@ void MidiParam::announceChange()
 void MidiParam::notifyHost()
 {
     post (postHostNotify);
+}
+
+void MidiParam::setOwner (juce::AudioProcessorParameter::Listener* listener, HostGate* gate) noexcept
+{
+    owner = listener;
+    hostGate = gate;
+}
+
+void MidiParam::detachFromOwner()
+{
+    owner = nullptr;
+    hostGate = nullptr;
+    stopPostedWork();
+    stopTimer();
+}
+
+void MidiParam::tellOwnerOfValue()
+{
+    if (auto* o = owner.load(); o != nullptr && getParameterIndex() != -1)
+        o->parameterValueChanged (getParameterIndex(), getValue());
+}
+
+void MidiParam::tellOwnerOfGesture (bool starting)
+{
+    if (auto* o = owner.load(); o != nullptr && getParameterIndex() != -1)
+        o->parameterGestureChanged (getParameterIndex(), starting);
+}
+
+// JUCE's gesture broadcast reaches the host; the owner is told directly.
+void MidiParam::beginHostGesture()
+{
+    tellOwnerOfGesture (true);
+    callHost ([this] { beginChangeGesture(); });
+}
+
+void MidiParam::endHostGesture()
+{
+    tellOwnerOfGesture (false);
+    callHost ([this] { endChangeGesture(); });
 }
 
 void MidiParam::deliverHeldHostNotification()
@@ -424,7 +465,7 @@ void MidiParam::beginGesture()
     if (! (bool) valueObject->gesture.getValue())
     {
         if (directHostGestures.load() && getParameterIndex() != -1)
-            callHost ([this] { beginChangeGesture(); });
+            beginHostGesture();
         valueObject->gesture = true;
     }
 }
@@ -443,7 +484,7 @@ void MidiParam::endGesture()
     if ((bool) valueObject->gesture.getValue())
     {
         if (directHostGestures.load() && getParameterIndex() != -1)
-            callHost ([this] { endChangeGesture(); });
+            endHostGesture();
         valueObject->gesture = false;
     }
 }
@@ -459,7 +500,7 @@ void MidiParam::valueChanged (juce::Value& v)
             return;
 
         if ((bool) valueObject->gesture.getValue())
-            callHost ([this] { beginChangeGesture(); });
+            beginHostGesture();
         else
             startTimer (10);
     }
@@ -473,7 +514,7 @@ void MidiParam::timerCallback()
 {
     if (juce::Time::getMillisecondCounter() - lastChangeTime.load() >= 100u)
     {
-        callHost ([this] { endChangeGesture(); });
+        endHostGesture();
         stopTimer();
     }
 }
@@ -629,9 +670,9 @@ void MidiParam::setValue (float newValue)
     // (snapped or quantised), since its client would take a plain echo for an edit. Parameters
     // sharing the value object hear of it either way.
     hostWrittenValue = newValue;
-    hostIsWriting = true;
+    ++hostWriters;
     setValueQuantised (newValue, false, 0.0);
-    hostIsWriting = false;
+    --hostWriters;
 }
 
 float MidiParam::getDefaultValue() const
@@ -726,8 +767,11 @@ void MidiParam::valueObjectChanged (ParameterValueObject* source)
     if (source != valueObject.get())
         return;
 
-    if (getParameterIndex() != -1 && ! (hostIsWriting.load() && getValue() == hostWrittenValue.load()))
-        notifyHost();
+    if (getParameterIndex() != -1)
+    {
+        const bool hostKnows = hostWriters.load() > 0 && getValue() == hostWrittenValue.load();
+        post (hostKnows ? postOwnerNotify : postHostNotify);
+    }
     announceChange();
 }
 

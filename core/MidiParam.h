@@ -21,8 +21,10 @@ class ParameterAutomator;
 // all) the parameter only records what is due in an atomic and the message thread does it
 // (PostedWork): no lock, allocation or tree write. Host notifications are always posted.
 //
-// Calls into the host (value notifications, gestures) pass the owner's HostGate. A notification
-// that comes while the gate is shut is held; the owner delivers it once the gate is open.
+// The owning processor hears of every value change and gesture directly, on the message thread
+// (it is not one of JUCE's listeners, so the host's client never calls it on the audio thread).
+// JUCE's broadcast, which reaches the host, passes the owner's HostGate; a notification that
+// comes while the gate is shut is held, and the owner delivers it once the gate is open.
 class MidiParam : public MidiLearner,
                   public juce::RangedAudioParameter,
                   public ParameterValueObject::Listener,
@@ -82,10 +84,15 @@ public:
     // Posts the current value to the parameter's JUCE listeners (the host) on the message thread.
     void notifyHost();
 
-    // The owner that registers the parameter with a host hands over its gate (see above), and
-    // delivers the held notification once the gate is open (message thread).
-    void setHostGate (HostGate* gate) noexcept { hostGate = gate; }
+    // Set by the processor that registers the parameter: it is told of changes and gestures, and
+    // hands over its gate (see above). It delivers the held notification once the gate is open
+    // (message thread).
+    void setOwner (juce::AudioProcessorParameter::Listener* listener, HostGate* gate) noexcept;
     void deliverHeldHostNotification();
+
+    // The owner is going: its posted work is dropped (work in progress on another thread is
+    // waited for) and it is told nothing more. Any thread but the audio thread.
+    void detachFromOwner();
 
     void setPendingValue (float v);
     float getPendingValue() const noexcept { return pendingValue.load(); }
@@ -150,22 +157,29 @@ private:
     {
         postBeginGesture = 1,
         postStateValue = 2,
-        postHostNotify = 4,
+        postHostNotify = 4, // the owner and the host
         postChangeMessage = 8,
-        postEndGesture = 16
+        postEndGesture = 16,
+        postOwnerNotify = 32 // the owner only (the host set the value itself)
     };
 
     void post (int flags) noexcept;
     template <typename Call>
     bool callHost (Call&& call)
     {
-        if (hostGate == nullptr)
+        auto* gate = hostGate.load();
+        if (gate == nullptr)
         {
             call();
             return true;
         }
-        return hostGate->pass (call);
+        return gate->pass (call);
     }
+
+    void tellOwnerOfValue();
+    void tellOwnerOfGesture (bool starting);
+    void beginHostGesture();
+    void endHostGesture();
     void announceChange();
     void writeStateValue();
     float quantiseNormalised (float normalised) const;
@@ -181,9 +195,10 @@ private:
     juce::String label;
     std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
     std::atomic<int> postedFlags { 0 };
-    HostGate* hostGate = nullptr;
+    std::atomic<juce::AudioProcessorParameter::Listener*> owner { nullptr };
+    std::atomic<HostGate*> hostGate { nullptr };
     std::atomic<bool> hostNotificationHeld { false };
-    std::atomic<bool> hostIsWriting { false }; // inside the host's own setValue
+    std::atomic<int> hostWriters { 0 }; // threads inside the host's own setValue
     std::atomic<float> hostWrittenValue { 0.0f };
     juce::CriticalSection stateLock; // paramState between the message thread and the load thread
 

@@ -30,51 +30,97 @@ public:
     {
         const juce::ScopedLock sl (lock);
         targets.add (t);
+        ++generation;
     }
 
+    // Waits while another thread performs this target's work, so that nothing runs on it once
+    // this returns. Other targets' work is never waited for: it may be inside a host that is
+    // waiting for this very thread.
     void remove (PostedWorkTarget* t)
     {
-        const juce::ScopedLock sl (lock);
-        targets.removeFirstMatchingValue (t);
+        for (;;)
+        {
+            {
+                const juce::ScopedLock sl (lock);
+                bool busyElsewhere = false;
+                if (serverThread != juce::Thread::getCurrentThreadId()) // else its own work removes it
+                    for (auto* s = serving; s != nullptr; s = s->outer)
+                        busyElsewhere = busyElsewhere || s->target == t;
+
+                if (! busyElsewhere)
+                {
+                    targets.removeFirstMatchingValue (t);
+                    ++generation;
+                    return;
+                }
+            }
+            workDone.wait (1);
+        }
     }
 
-    void serve()
+    // The lock is never held while a target works: a target's work may call into a host, and
+    // the host may be destroying another target on its own thread meanwhile.
+    void serve (bool evenIfNothingWasPosted)
     {
         messageThreadId = juce::Thread::getCurrentThreadId();
 
-        if (! anyWorkPending.exchange (false))
+        // A flush inside a target's work comes after the outer pass has taken the flag.
+        if (! anyWorkPending.exchange (false) && ! evenIfNothingWasPosted)
             return;
 
-        // Held while serving: a target destroyed on another thread waits until its work is done.
-        // A target destroyed by the work itself (same thread) leaves the array, which is re-read.
-        const juce::ScopedLock sl (lock);
-
-        for (int i = 0; i < targets.size(); ++i)
+        for (int i = 0;; ++i)
         {
-            auto* t = targets.getUnchecked (i);
-            if (t->workPending.exchange (false))
+            Serving me;
+            juce::uint64 generationBefore = 0;
             {
-                const int sizeBefore = targets.size();
-                t->performPostedWork();
+                const juce::ScopedLock sl (lock);
+                if (i >= targets.size())
+                    break;
 
-                if (targets.size() != sizeBefore)
-                {
-                    // The work added or removed targets: look again on the next tick.
-                    anyWorkPending = true;
-                    if (i < targets.size() && targets.getUnchecked (i) != t)
-                        --i;
-                }
+                me.target = targets.getUnchecked (i);
+                if (! me.target->workPending.exchange (false))
+                    continue;
+
+                me.outer = serving; // a serve nested in another target's work on this thread
+                serving = &me;
+                serverThread = juce::Thread::getCurrentThreadId();
+                generationBefore = generation;
             }
+
+            me.target->performPostedWork(); // may destroy the target: it is not touched after
+
+            {
+                const juce::ScopedLock sl (lock);
+                serving = me.outer;
+                if (serving == nullptr)
+                    serverThread = nullptr;
+
+                // Targets came or went meanwhile: the index may have passed one by; look again
+                // on the next tick.
+                if (generation != generationBefore)
+                    anyWorkPending = true;
+            }
+            workDone.signal();
         }
     }
 
     JUCE_DECLARE_SINGLETON (PostedWorkTimer, false)
 
 private:
-    void timerCallback() override { serve(); }
+    void timerCallback() override { serve (false); }
+
+    struct Serving
+    {
+        PostedWorkTarget* target = nullptr;
+        Serving* outer = nullptr;
+    };
 
     juce::CriticalSection lock;
     juce::Array<PostedWorkTarget*> targets;
+    juce::uint64 generation = 0;
+    Serving* serving = nullptr; // the work in progress, innermost first
+    juce::Thread::ThreadID serverThread = nullptr;
+    juce::WaitableEvent workDone;
 };
 
 JUCE_IMPLEMENT_SINGLETON (PostedWorkTimer)
@@ -115,5 +161,5 @@ bool PostedWorkTarget::isMessageThread() noexcept
 void PostedWork::flush()
 {
     if (auto* timer = PostedWorkTimer::getInstanceWithoutCreating())
-        timer->serve();
+        timer->serve (true);
 }

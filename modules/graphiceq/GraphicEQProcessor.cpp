@@ -22,7 +22,6 @@ GraphicEQProcessor::GraphicEQProcessor()
     q->setSkewForCentre (5.0);
     q->setDefaultValue (0.70710677f);
     q->setPlainValue (0.70710677f);
-    q->addListener (this);
 
     for (int k = 0; k < numBands; ++k)
     {

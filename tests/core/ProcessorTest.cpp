@@ -415,15 +415,15 @@ TEST (Processor, LiveModeSwitchesEnabledWhileAControlIsTouched)
     auto product = makeProduct();
     ASSERT_TRUE (waitUntilIdle (*product));
     auto* enabled = product->getParamAt (MoravelProcessor::enabledIndex);
-    auto* q = product->getParameters()[MoravelProcessor::qIndex];
+    auto* q = product->getParamAt (MoravelProcessor::qIndex);
 
     product->setLive (true);
     EXPECT_EQ (product->enabledParam.buttonMode, MidiParam::momentaryMode);
     EXPECT_EQ (enabled->getPlainValue(), 0.0f);
 
-    q->beginChangeGesture();
+    q->beginGesture(); // as a control does
     EXPECT_EQ (enabled->getPlainValue(), 1.0f);
-    q->endChangeGesture();
+    q->endGesture();
     EXPECT_EQ (enabled->getPlainValue(), 0.0f);
 
     // Leaving live mode with "Enabled" off turns it fully on.
@@ -433,8 +433,8 @@ TEST (Processor, LiveModeSwitchesEnabledWhileAControlIsTouched)
 
     // Out of live mode a touch changes nothing.
     product->enabledParam.setPlainValue (0.0f);
-    q->beginChangeGesture();
-    q->endChangeGesture();
+    q->beginGesture();
+    q->endGesture();
     EXPECT_EQ (enabled->getPlainValue(), 0.0f);
 }
 
@@ -660,6 +660,15 @@ TEST (Processor, ParameterChangesMarkThePresetDirtyButRestoresDoNot)
     EXPECT_FALSE (product->isDirty());
 
     product->getParameters()[MoravelProcessor::qIndex]->setValueNotifyingHost (0.42f);
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return product->isDirty(); }, 2000));
+
+    // Host automation comes on the audio thread (JUCE's client calls setValueNotifyingHost there):
+    // the processor hears of it on the message thread, never on the audio thread, which must not
+    // write the tree.
+    product->setDirty (false);
+    std::thread audio ([&] { product->getParameters()[MoravelProcessor::qIndex]->setValueNotifyingHost (0.61f); });
+    audio.join();
+    EXPECT_FALSE (product->isDirty());
     EXPECT_TRUE (qvtest::pumpUntil ([&] { return product->isDirty(); }, 2000));
 
     // A "Dirty" flag set on a child of "meta" marks the processor dirty; false does nothing.

@@ -96,7 +96,7 @@ namespace
         void setNormalised (int index, float v)
         {
             filter.getParamAt (index)->setValueNotifyingHost (v);
-            qvtest::pump (2);
+            qvtest::deliverPosted();
         }
 
         // RMS of the last `measure` samples of a sine run for `total` samples.
