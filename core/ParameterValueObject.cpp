@@ -2,6 +2,9 @@
 #include "core/Quantisers.h"
 
 #include <cmath>
+#include <utility>
+
+static_assert (std::atomic<ParameterValueObject::UnitKind>::is_always_lock_free);
 
 ParameterValueObject::ParameterValueObject()
 {
@@ -59,6 +62,23 @@ void ParameterValueObject::setUnits (const juce::String& newUnits)
 
     units = newUnits;
     unquantisedSet.units = newUnits;
+    unitKind.store (kindOfUnits (newUnits), std::memory_order_release);
+}
+
+ParameterValueObject::UnitKind ParameterValueObject::kindOfUnits (const juce::String& unitsText) noexcept
+{
+    static constexpr std::pair<const char*, UnitKind> known[] = { { "meas", UnitKind::measures },
+                                                                  { "Hz", UnitKind::hertz },
+                                                                  { "sec", UnitKind::seconds },
+                                                                  { "ms", UnitKind::milliseconds },
+                                                                  { "semis", UnitKind::semitones },
+                                                                  { "dB", UnitKind::decibels } };
+
+    for (const auto& [text, kind] : known)
+        if (unitsText == text)
+            return kind;
+
+    return UnitKind::other;
 }
 
 ParameterValueObject::RangeSet& ParameterValueObject::getActiveSet() noexcept

@@ -11,7 +11,9 @@
 // Mirrored and linked parameters share one object; it dies with its last holder.
 //
 // Fields are plain: the audio thread and the message thread both write them without a lock.
-// The value itself is an atomic float so that readers always see a whole value.
+// The value itself is an atomic float so that readers always see a whole value. The units text
+// belongs to the control side; what the audio paths need of it is published as an atomic kind,
+// kept in step by setUnits (which the quantisation setters go through).
 class ParameterValueObject : public juce::ReferenceCountedObject,
                              public juce::AsyncUpdater
 {
@@ -60,8 +62,26 @@ public:
     void addListener (Listener* l);
     void removeListener (Listener* l);
 
+    // The units the audio paths tell apart; every other text is `other`.
+    enum class UnitKind
+    {
+        other,
+        measures,     // "meas"
+        hertz,        // "Hz"
+        seconds,      // "sec"
+        milliseconds, // "ms"
+        semitones,    // "semis"
+        decibels      // "dB"
+    };
+
+    static UnitKind kindOfUnits (const juce::String& unitsText) noexcept;
+
+    // Control side only: the text is not safe to read while another thread may replace it.
     void setUnits (const juce::String& newUnits);
     const juce::String& getUnits() const noexcept { return units; }
+
+    // Any thread: the kind of the units last set.
+    UnitKind getUnitKind() const noexcept { return unitKind.load (std::memory_order_acquire); }
 
     RangeSet& getActiveSet() noexcept;
     const RangeSet& getActiveSet() const noexcept;
@@ -107,7 +127,6 @@ public:
     juce::Path shapeA, shapeB;
     juce::FillType fills[4];
     juce::Colour colour { juce::Colours::white };
-    juce::String units;
     int beatMode = 0;
     int pitchMask = 1;
     bool integerOnly = false;
@@ -123,6 +142,8 @@ private:
 
     juce::ListenerList<Listener> listeners;
     std::atomic<float> value { 0.0f };
+    juce::String units;
+    std::atomic<UnitKind> unitKind { UnitKind::other };
     juce::CriticalSection pointLock;
     juce::Array<Point> points;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace Dsp
 {
@@ -241,25 +242,31 @@ namespace Dsp
             bandShelf
         };
 
-        // Checked before the prototype is designed, so that a rejected set-up changes nothing.
-        void check (double sampleRate, double frequency)
+        bool isBand (Response response)
+        {
+            return response == Response::bandPass || response == Response::bandStop || response == Response::bandShelf;
+        }
+
+        void check (Response response, double sampleRate, double frequency, double width)
         {
             if (! (sampleRate > 0) || ! std::isfinite (sampleRate))
                 throw std::invalid_argument ("sample rate must be above 0");
             if (! (frequency > 0) || ! (frequency < sampleRate / 2))
                 throw std::invalid_argument ("frequency must lie between 0 and half the sample rate");
-        }
-
-        void check (double sampleRate, double frequency, double width)
-        {
-            check (sampleRate, frequency);
-            if (! (width > 0) || ! std::isfinite (width))
+            if (isBand (response) && (! (width > 0) || ! std::isfinite (width)))
                 throw std::invalid_argument ("bandwidth must be above 0");
         }
 
-        // The steps after the prototype's design: transform, band-shelf normal, stages.
-        void finishSetup (Cascade& cascade, Response response, double sampleRate, double frequency, double width = 0)
+        // Every set-up: the arguments are checked before the prototype is designed, so that a
+        // rejected one changes nothing; then the transform, the band-shelf normal and the stages.
+        // The width is read by the band responses only.
+        template <typename DesignPrototype>
+        void setup (Cascade& cascade, Response response, double sampleRate, double frequency, double width,
+                    DesignPrototype&& designPrototype)
         {
+            check (response, sampleRate, frequency, width);
+            designPrototype (cascade.getAnalogPrototype());
+
             const double fc = frequency / sampleRate;
             const double fw = width / sampleRate;
             auto& digital = cascade.getDigitalLayout();
@@ -279,65 +286,71 @@ namespace Dsp
 
             cascade.setLayout (digital);
         }
+
+        template <typename DesignPrototype>
+        void setup (Cascade& cascade, Response response, double sampleRate, double frequency, DesignPrototype&& designPrototype)
+        {
+            setup (cascade, response, sampleRate, frequency, 0.0, std::forward<DesignPrototype> (designPrototype));
+        }
     } // namespace
 
     // clang-format off
     namespace Butterworth
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f)             { check (fs, f); c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f)            { check (fs, f); c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w)  { check (fs, f, w); c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w)  { check (fs, f, w); c.getAnalogPrototype().designButterworthLowPass (n); finishSetup (c, Response::bandStop, fs, f, w); }
-        void setupLowShelf (Cascade& c, int n, double fs, double f, double g)  { check (fs, f); c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighShelf (Cascade& c, int n, double fs, double f, double g) { check (fs, f); c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g) { check (fs, f, w); c.getAnalogPrototype().designButterworthLowShelf (n, g); finishSetup (c, Response::bandShelf, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f)             { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designButterworthLowPass (n); }); }
+        void setupHighPass (Cascade& c, int n, double fs, double f)            { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designButterworthLowPass (n); }); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w)  { setup (c, Response::bandPass, fs, f, w, [&] (AnalogPrototype& a) { a.designButterworthLowPass (n); }); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w)  { setup (c, Response::bandStop, fs, f, w, [&] (AnalogPrototype& a) { a.designButterworthLowPass (n); }); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g)  { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designButterworthLowShelf (n, g); }); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g) { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designButterworthLowShelf (n, g); }); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g) { setup (c, Response::bandShelf, fs, f, w, [&] (AnalogPrototype& a) { a.designButterworthLowShelf (n, g); }); }
     } // namespace Butterworth
 
     namespace ChebyshevI
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, double r)             { check (fs, f); c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, double r)            { check (fs, f); c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r)  { check (fs, f, w); c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r)  { check (fs, f, w); c.getAnalogPrototype().designChebyshevILowPass (n, r); finishSetup (c, Response::bandStop, fs, f, w); }
-        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double r)  { check (fs, f); c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double r) { check (fs, f); c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double r) { check (fs, f, w); c.getAnalogPrototype().designChebyshevILowShelf (n, g, r); finishSetup (c, Response::bandShelf, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, double r)             { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designChebyshevILowPass (n, r); }); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double r)            { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designChebyshevILowPass (n, r); }); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r)  { setup (c, Response::bandPass, fs, f, w, [&] (AnalogPrototype& a) { a.designChebyshevILowPass (n, r); }); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r)  { setup (c, Response::bandStop, fs, f, w, [&] (AnalogPrototype& a) { a.designChebyshevILowPass (n, r); }); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double r)  { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designChebyshevILowShelf (n, g, r); }); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double r) { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designChebyshevILowShelf (n, g, r); }); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double r) { setup (c, Response::bandShelf, fs, f, w, [&] (AnalogPrototype& a) { a.designChebyshevILowShelf (n, g, r); }); }
     } // namespace ChebyshevI
 
     namespace ChebyshevII
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, double s)             { check (fs, f); c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, double s)            { check (fs, f); c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double s)  { check (fs, f, w); c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double s)  { check (fs, f, w); c.getAnalogPrototype().designChebyshevIILowPass (n, s); finishSetup (c, Response::bandStop, fs, f, w); }
-        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double s)  { check (fs, f); c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double s) { check (fs, f); c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double s) { check (fs, f, w); c.getAnalogPrototype().designChebyshevIILowShelf (n, g, s); finishSetup (c, Response::bandShelf, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, double s)             { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designChebyshevIILowPass (n, s); }); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double s)            { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designChebyshevIILowPass (n, s); }); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double s)  { setup (c, Response::bandPass, fs, f, w, [&] (AnalogPrototype& a) { a.designChebyshevIILowPass (n, s); }); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double s)  { setup (c, Response::bandStop, fs, f, w, [&] (AnalogPrototype& a) { a.designChebyshevIILowPass (n, s); }); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, double s)  { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designChebyshevIILowShelf (n, g, s); }); }
+        void setupHighShelf (Cascade& c, int n, double fs, double f, double g, double s) { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designChebyshevIILowShelf (n, g, s); }); }
+        void setupBandShelf (Cascade& c, int n, double fs, double f, double w, double g, double s) { setup (c, Response::bandShelf, fs, f, w, [&] (AnalogPrototype& a) { a.designChebyshevIILowShelf (n, g, s); }); }
     } // namespace ChebyshevII
 
     namespace Elliptic
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, double r, double k)            { check (fs, f); c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, double r, double k)           { check (fs, f); c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r, double k) { check (fs, f, w); c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r, double k) { check (fs, f, w); c.getAnalogPrototype().designEllipticLowPass (n, r, k); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, double r, double k)            { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designEllipticLowPass (n, r, k); }); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, double r, double k)           { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designEllipticLowPass (n, r, k); }); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, double r, double k) { setup (c, Response::bandPass, fs, f, w, [&] (AnalogPrototype& a) { a.designEllipticLowPass (n, r, k); }); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, double r, double k) { setup (c, Response::bandStop, fs, f, w, [&] (AnalogPrototype& a) { a.designEllipticLowPass (n, r, k); }); }
     } // namespace Elliptic
 
     namespace Bessel
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, RootFinder& work)            { check (fs, f); c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, RootFinder& work)           { check (fs, f); c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { check (fs, f, w); c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { check (fs, f, w); c.getAnalogPrototype().designBesselLowPass (n, work); finishSetup (c, Response::bandStop, fs, f, w); }
-        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, RootFinder& work) { check (fs, f); c.getAnalogPrototype().designBesselLowShelf (n, g, work); finishSetup (c, Response::lowPass, fs, f); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, RootFinder& work)            { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designBesselLowPass (n, work); }); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, RootFinder& work)           { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designBesselLowPass (n, work); }); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { setup (c, Response::bandPass, fs, f, w, [&] (AnalogPrototype& a) { a.designBesselLowPass (n, work); }); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, RootFinder& work) { setup (c, Response::bandStop, fs, f, w, [&] (AnalogPrototype& a) { a.designBesselLowPass (n, work); }); }
+        void setupLowShelf (Cascade& c, int n, double fs, double f, double g, RootFinder& work) { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designBesselLowShelf (n, g, work); }); }
     } // namespace Bessel
 
     namespace Legendre
     {
-        void setupLowPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)            { check (fs, f); c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::lowPass, fs, f); }
-        void setupHighPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)           { check (fs, f); c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::highPass, fs, f); }
-        void setupBandPass (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { check (fs, f, w); c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::bandPass, fs, f, w); }
-        void setupBandStop (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { check (fs, f, w); c.getAnalogPrototype().designLegendreLowPass (n, work); finishSetup (c, Response::bandStop, fs, f, w); }
+        void setupLowPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)            { setup (c, Response::lowPass, fs, f, [&] (AnalogPrototype& a) { a.designLegendreLowPass (n, work); }); }
+        void setupHighPass (Cascade& c, int n, double fs, double f, LegendreWorkspace& work)           { setup (c, Response::highPass, fs, f, [&] (AnalogPrototype& a) { a.designLegendreLowPass (n, work); }); }
+        void setupBandPass (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { setup (c, Response::bandPass, fs, f, w, [&] (AnalogPrototype& a) { a.designLegendreLowPass (n, work); }); }
+        void setupBandStop (Cascade& c, int n, double fs, double f, double w, LegendreWorkspace& work) { setup (c, Response::bandStop, fs, f, w, [&] (AnalogPrototype& a) { a.designLegendreLowPass (n, work); }); }
     } // namespace Legendre
     // clang-format on
 } // namespace Dsp

@@ -430,6 +430,5 @@ void AutoFilterProcessor::restoreSubStates (juce::ValueTree tree)
     filterType = type;
     setFilterType (type);
     waveGenerator.restoreStateFromTree (tree);
-    waveGenerator.refreshUnits(); // the "LFO" parameters share their units with it
     queueControlWork (changeMessageWork);
 }

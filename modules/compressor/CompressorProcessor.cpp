@@ -195,10 +195,13 @@ void CompressorProcessor::updateTimes()
     const double bpm = position.hasValue() ? getHostBpm (*position) : 120.0;
     const double beatsPerBar = position.hasValue() ? (double) getBeatsPerBar (*position) : 4.0;
 
+    // The units' kind, not their text: this runs on the audio thread too.
     auto timeOf = [&] (int index) {
         auto* p = params[index];
         const auto v = p->getPlainValue();
-        return p->getUnits() == "meas" ? (float) tempoSyncedMs (v, bpm, beatsPerBar) : v;
+        const auto* vo = p->getValueObject();
+        const bool inMeasures = vo != nullptr && vo->getUnitKind() == ParameterValueObject::UnitKind::measures;
+        return inMeasures ? (float) tempoSyncedMs (v, bpm, beatsPerBar) : v;
     };
 
     attackMs = timeOf (attackIndex);
@@ -232,8 +235,7 @@ void CompressorProcessor::prepare (double sampleRate, int blockSize)
     detector.reserve (blockSize);
 
     readLatchedSettings();
-    attackMs = params[attackIndex]->getPlainValue();
-    releaseMs = params[releaseIndex]->getPlainValue();
+    updateTimes();
 
     for (auto& s : makeupSmoothers)
         s.reset ((int) std::floor (sampleRate * 0.5));
@@ -365,6 +367,8 @@ void CompressorProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
         sidechainFilter.processBlock (detectorPair, midi);
     }
 
+    // Times in measures follow the tempo and the units as they are now, whatever changed them.
+    updateTimes();
     computeGainCurves (detectorBuffer);
 
     delayLine.process (buffer, (int) (lookaheadMs.load() * (float) getSampleRate() * 0.001f));

@@ -85,7 +85,9 @@ public:
     LookaheadDelay delayLine;
     AutoFilterProcessor sidechainFilter;
 
-    // Latched settings, written by the parameter listener and prepare, read per block.
+    // Latched settings, written by the parameter listener and prepare, read per block. Attack and
+    // release are in milliseconds, also when their parameters are in measures; those two are
+    // worked out again at the start of every block's detector pass.
     std::atomic<float> threshold { -15.0f };
     std::atomic<float> ratio { 0.5f };
     std::atomic<float> attackMs { 0.0f };
@@ -120,6 +122,8 @@ public:
 
 private:
     void readLatchedSettings();
+    // Attack and release in milliseconds from their parameters, by the kind of their units (any
+    // thread).
     void updateTimes();
     void updateLatency (double sampleRate);
     void recoverFromNonFinite (juce::AudioBuffer<float>& buffer) noexcept;

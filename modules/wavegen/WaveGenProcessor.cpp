@@ -9,13 +9,9 @@ namespace
     constexpr float twoPi = 6.2831855f;
     const juce::Identifier stateChildType ("WaveGenProcessor");
 
-    // Made once, so that comparing or assigning units on the audio thread never allocates.
     const juce::String unitsMeasures ("meas");
     const juce::String unitsHz ("Hz");
-    const juce::String unitsSeconds ("sec");
-    const juce::String unitsMilliseconds ("ms");
     const juce::String unitsSemitones ("semis");
-    const juce::String unitsDecibels ("dB");
 
     MidiParam* makeParameter (juce::OwnedArray<MidiParam>& params, const juce::String& name)
     {
@@ -94,7 +90,6 @@ WaveGenProcessor::WaveGenProcessor()
 
     loadsDefaultPreset = false;
     postConstruct();
-    refreshUnits();
 
     lastTempo = 0.0;
     lastGain = 0.0;
@@ -120,7 +115,6 @@ void WaveGenProcessor::prepare (double sampleRate, int blockSize)
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
     oscillator.setSampleRate ((float) sampleRate);
     oscillator.setMaximumBlockSize (blockSize);
-    refreshUnits();
 }
 
 void WaveGenProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -148,7 +142,6 @@ void WaveGenProcessor::addSubStates (juce::ValueTree tree)
 void WaveGenProcessor::restoreSubStates (juce::ValueTree tree)
 {
     oscillator.readOscillatorState (tree.getOrCreateChildWithName (stateChildType, nullptr));
-    refreshUnits(); // the parameters, units included, were read before this
     sendModuleChange();
 }
 
@@ -166,65 +159,33 @@ double WaveGenProcessor::currentSampleRate() const
     return sharedData->audioSetup.sampleRate;
 }
 
-void WaveGenProcessor::refreshUnits()
+ParameterValueObject::UnitKind WaveGenProcessor::unitKindOf (int parameterIndex) noexcept
 {
-    auto* freq = getParamAt (freqIndex);
-    auto kind = RateUnits::other;
-
-    if (freq != nullptr)
-    {
-        const auto units = freq->getUnits();
-        if (units == unitsMeasures)
-            kind = RateUnits::measures;
-        else if (units == unitsHz)
-            kind = RateUnits::hertz;
-        else if (units == unitsSeconds)
-            kind = RateUnits::seconds;
-        else if (units == unitsMilliseconds)
-            kind = RateUnits::milliseconds;
-        else if (units == unitsSemitones)
-            kind = RateUnits::semitones;
-    }
-
-    freqUnits = (int) kind;
-
-    auto* amp = getParamAt (ampIndex);
-    ampInDecibels = amp != nullptr && amp->getUnits() == unitsDecibels;
+    auto* p = getParamAt (parameterIndex);
+    auto* vo = p != nullptr ? p->getValueObject() : nullptr;
+    return vo != nullptr ? vo->getUnitKind() : ParameterValueObject::UnitKind::other;
 }
 
 void WaveGenProcessor::switchUnknownUnitsToMeasures()
 {
     auto* freq = getParamAt (freqIndex);
-    refreshUnits();
-    if (freq == nullptr || freqUnits.load() != (int) RateUnits::other)
+    if (freq == nullptr || unitKindOf (freqIndex) != ParameterValueObject::UnitKind::other)
         return;
 
     // Unknown units: read the rate as measures from now on, starting at mid travel.
     freq->setUnits (unitsMeasures);
     freq->setValueQuantised (0.5f, false, 0.0);
-    refreshUnits();
 }
 
 void WaveGenProcessor::ChangePoster::performPostedWork()
 {
     if (owner.unknownUnitsSeen.exchange (false))
         owner.switchUnknownUnitsToMeasures();
-    else
-        owner.refreshUnits();
     owner.sendChangeMessage();
 }
 
 void WaveGenProcessor::parameterValueChanged (int parameterIndex, float)
 {
-    // Units are read here on the control side only; elsewhere the message thread does it.
-    if (parameterIndex == freqIndex || parameterIndex == ampIndex)
-    {
-        if (PostedWorkTarget::isMessageThread())
-            refreshUnits();
-        else
-            changePoster.postWork();
-    }
-
     if (getPlayHead() == nullptr)
         return;
 
@@ -285,25 +246,27 @@ void WaveGenProcessor::updateFrequency()
     const auto& position = sharedData->playHead.position;
     double f = 0.0;
 
-    switch ((RateUnits) freqUnits.load())
+    using UnitKind = ParameterValueObject::UnitKind;
+
+    switch (unitKindOf (freqIndex))
     {
-        case RateUnits::measures:
+        case UnitKind::measures:
             f = tempoSyncedFrequency (v, getHostBpm (position), getBeatsPerBar (position));
             break;
 
-        case RateUnits::hertz:
+        case UnitKind::hertz:
             f = v;
             break;
 
-        case RateUnits::seconds:
+        case UnitKind::seconds:
             f = 1.0 / v;
             break;
 
-        case RateUnits::milliseconds:
+        case UnitKind::milliseconds:
             f = 1000.0 / v;
             break;
 
-        case RateUnits::semitones:
+        case UnitKind::semitones:
         {
             const auto& range = freq->getCurrentRange();
             const auto note = range.start <= 0.0f && range.end <= 24.0f ? (int) v + 60 : (int) v;
@@ -311,7 +274,8 @@ void WaveGenProcessor::updateFrequency()
             break;
         }
 
-        case RateUnits::other:
+        case UnitKind::decibels:
+        case UnitKind::other:
         default:
             // Half a measure this time; the units become measures on the control side.
             f = tempoSyncedFrequency (0.5, getHostBpm (position), getBeatsPerBar (position));
@@ -365,7 +329,7 @@ void WaveGenProcessor::renderOscillator (int n)
     auto* amp = getParamAt (ampIndex);
     double g = 1.0;
 
-    if (amp != nullptr && ampInDecibels.load())
+    if (amp != nullptr && unitKindOf (ampIndex) == ParameterValueObject::UnitKind::decibels)
     {
         const double v = amp->getPlainValue();
         g = v > -100.0 ? std::pow (10.0, v * 0.05) : 0.0;
@@ -384,7 +348,7 @@ void WaveGenProcessor::alignToHostPosition (const juce::AudioPlayHead::PositionI
 {
     auto* freq = getParamAt (freqIndex);
 
-    if (! position.getIsPlaying() || freq == nullptr || freqUnits.load() != (int) RateUnits::measures)
+    if (! position.getIsPlaying() || freq == nullptr || unitKindOf (freqIndex) != ParameterValueObject::UnitKind::measures)
         return;
 
     // Without a time signature the bar is taken as two beats, both for its length in quarter

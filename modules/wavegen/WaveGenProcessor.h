@@ -19,8 +19,8 @@
 // parameterValueChanged (host automation), which otherwise runs on the message thread. The
 // oscillator's settings are plain fields written from both. State is read and written on the
 // thread that saves or restores the module. The units of "Freq" and "Amp" are text that the
-// control side may replace at any time: only the control side reads them (refreshUnits) and the
-// audio path reads what it published.
+// control side may replace at any time: the audio path reads only the kind of units their value
+// objects publish.
 class WaveGenProcessor : public InternalPlugin
 {
 public:
@@ -50,16 +50,10 @@ public:
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
-    // Control side (message, load or preparing thread, never the audio thread): reads the units
-    // of "Freq" and "Amp" and publishes them for the audio path. Runs at construction,
-    // preparation, state restore and when "Freq" or "Amp" changes; a change of units alone, with
-    // no change of value, is seen at the next of these. Unknown units of "Freq" are switched to
-    // measures at mid travel on the message thread when a frequency update meets them.
-    void refreshUnits();
-
     // Recomputes the oscillator's increments from "Freq" read by its units (public: the auto
     // filter calls it when the tempo changes). Does nothing until a play head has been set and
-    // while the shared sample rate is 0.
+    // while the shared sample rate is 0. Unknown units of "Freq" are switched to measures at mid
+    // travel on the message thread.
     void updateFrequency();
 
     // Renders n samples into the work buffer with the output gain ramped from the last block's.
@@ -85,23 +79,12 @@ private:
     double currentSampleRate() const;
     void sendModuleChange();
 
-    enum class RateUnits
-    {
-        measures,
-        hertz,
-        seconds,
-        milliseconds,
-        semitones,
-        other
-    };
-
+    ParameterValueObject::UnitKind unitKindOf (int parameterIndex) noexcept;
     void switchUnknownUnitsToMeasures();
 
-    std::atomic<int> freqUnits { (int) RateUnits::other };
-    std::atomic<bool> ampInDecibels { false };
     std::atomic<bool> unknownUnitsSeen { false };
 
-    // Change messages and units checks asked for off the message thread are done there.
+    // Change messages and units switches asked for off the message thread are done there.
     struct ChangePoster : public PostedWorkTarget
     {
         explicit ChangePoster (WaveGenProcessor& o) : owner (o) {}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
     struct CountingListener : ParameterValueObject::Listener
@@ -126,6 +128,50 @@ TEST (ParameterValueObject, ScaleSelectionSwitchesSets)
     EXPECT_EQ (vo->activeSet, 0);
     EXPECT_EQ (vo->pitchMask, 1453);
     EXPECT_EQ (vo->quantise (13.5f), 14.0f); // C minor: 13 is a half step above the root -> 14
+}
+
+// The published kind is what the audio paths read instead of the text: it must agree with the
+// text after every way the units change, the quantisation setters included.
+TEST (ParameterValueObject, PublishedUnitKindFollowsEveryChangeOfUnits)
+{
+    using Kind = ParameterValueObject::UnitKind;
+
+    ParameterValueObject::Ptr vo (new ParameterValueObject());
+    EXPECT_EQ (vo->getUnitKind(), Kind::other);
+    vo->setRangeFor (ParameterValueObject::beatKind, { 0.25f, 4.0f });
+    vo->setRangeFor (ParameterValueObject::pitchKind, { 0.0f, 24.0f });
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        const char* units;
+        Kind kind;
+    };
+
+    const Step steps[] = {
+        { "hertz", [&] { vo->setUnits ("Hz"); }, "Hz", Kind::hertz },
+        { "beat grid", [&] { vo->setBeatQuantisation (5); }, "meas", Kind::measures },
+        { "all ints leaves the units", [&] { vo->setBeatQuantisation (6); }, "meas", Kind::measures },
+        { "scale", [&] { vo->setPitchScale (2741); }, "semis", Kind::semitones },
+        { "scale off keeps semitones", [&] { vo->setPitchScale (1); }, "semis", Kind::semitones },
+        { "decibels", [&] { vo->setUnits ("dB"); }, "dB", Kind::decibels },
+        { "beat grid again", [&] { vo->setBeatQuantisation (3); }, "meas", Kind::measures },
+        { "grid off keeps measures", [&] { vo->setBeatQuantisation (0); }, "meas", Kind::measures },
+        { "seconds", [&] { vo->setUnits ("sec"); }, "sec", Kind::seconds },
+        { "milliseconds", [&] { vo->setUnits ("ms"); }, "ms", Kind::milliseconds },
+        { "percent is no kind of its own", [&] { vo->setUnits ("%"); }, "%", Kind::other },
+        { "case counts", [&] { vo->setUnits ("hz"); }, "hz", Kind::other },
+        { "no units", [&] { vo->setUnits ({}); }, "", Kind::other },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        EXPECT_EQ (vo->getUnits(), step.units) << step.what;
+        EXPECT_EQ (vo->getUnitKind(), step.kind) << step.what;
+        EXPECT_EQ (ParameterValueObject::kindOfUnits (vo->getUnits()), step.kind) << step.what;
+    }
 }
 
 TEST (ParameterValueObject, RangeForKindsDefineTheirSets)

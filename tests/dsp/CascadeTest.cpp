@@ -449,7 +449,11 @@ TEST (CascadeTest, RejectedDesignsKeepTheCascade)
     EXPECT_THROW (Butterworth::setupLowPass (c, 7, 48000, 1000), std::invalid_argument);
     EXPECT_THROW (Butterworth::setupLowPass (c, 0, 48000, 1000), std::invalid_argument);
 
-    // Rates, frequencies and bandwidths outside what a set-up can design.
+    // Rates, frequencies and bandwidths outside what a set-up can design: rejected before the
+    // prototype is touched.
+    const auto& analog = c.getAnalogPrototype();
+    const int analogPoles = analog.getNumPoles();
+    const Complex firstPole = analog[0].poles[0];
     EXPECT_THROW (Butterworth::setupLowPass (c, 4, 0, 1000), std::invalid_argument);
     EXPECT_THROW (Butterworth::setupLowPass (c, 4, -48000, 1000), std::invalid_argument);
     EXPECT_THROW (Butterworth::setupLowPass (c, 4, std::nan (""), 1000), std::invalid_argument);
@@ -463,6 +467,8 @@ TEST (CascadeTest, RejectedDesignsKeepTheCascade)
     EXPECT_THROW (Butterworth::setupBandShelf (c, 2, 48000, 5000, std::nan (""), 6), std::invalid_argument);
     EXPECT_THROW (Elliptic::setupBandPass (c, 2, 48000, 5000, 0, 1, 1), std::invalid_argument);
     EXPECT_EQ (c.getCascadeResponse (0.01), before);
+    EXPECT_EQ (analog.getNumPoles(), analogPoles);
+    EXPECT_EQ (analog[0].poles[0], firstPole);
 
     // A design that fails on the way leaves the stages alone too.
     EXPECT_THROW (Elliptic::setupLowPass (c, 3, 48000, 1000, 3000, 1), std::logic_error);

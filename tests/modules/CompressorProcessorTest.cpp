@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -608,4 +609,64 @@ TEST (CompressorProcessor, TempoSyncedTimes)
     attack->setPlainValue (0.25f);
     qvtest::deliverPosted();
     EXPECT_NEAR (comp.attackMs.load(), 500.0f, 1e-3);
+}
+
+// Attack and release in measures are worked out from the units and the tempo as they are at each
+// block, so a change of units that leaves the value alone (no listener hears of it), a new tempo
+// and a fresh prepare all reach the detector.
+TEST (CompressorProcessor, TimesInMeasuresFollowUnitsAndTempoAtEveryBlock)
+{
+    auto shared = getSharedData();
+    struct KeepPosition
+    {
+        CustomPlayHead& head;
+        const juce::AudioPlayHead::PositionInfo saved = head.position;
+        ~KeepPosition() { head.position = saved; }
+    } keep { shared->playHead };
+    shared->playHead.position.setBpm (120.0);
+    shared->playHead.position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+
+    Rig rig;
+    juce::AudioBuffer<float> b (2, rig.blockSize);
+    auto block = [&] {
+        b.clear();
+        rig.run (b);
+    };
+
+    auto* attack = rig.comp.getParamAt (CompressorProcessor::attackIndex);
+    auto* release = rig.comp.getParamAt (CompressorProcessor::releaseIndex);
+    rig.set (CompressorProcessor::attackIndex, 1.0f);
+    rig.set (CompressorProcessor::releaseIndex, 0.5f);
+    auto* vo = attack->getValueObject();
+    vo->setRangeFor (ParameterValueObject::beatKind, { 0.0f, 2.0f });
+    release->getValueObject()->setRangeFor (ParameterValueObject::beatKind, { 0.0f, 2.0f });
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        float attackMs, releaseMs; // a bar lasts 60 / bpm x 4 seconds
+    };
+
+    const Step steps[] = {
+        { "attack on a beat grid", [&] { vo->setBeatQuantisation (5); }, 2000.0f, 0.5f },
+        { "half the tempo", [&] { shared->playHead.position.setBpm (60.0); }, 4000.0f, 0.5f },
+        { "grid off keeps measures", [&] { vo->setBeatQuantisation (0); }, 4000.0f, 0.5f },
+        { "release in measures", [&] { release->setUnits ("meas"); }, 4000.0f, 2000.0f },
+        { "attack back in ms", [&] { vo->setUnits ("ms"); }, 1.0f, 2000.0f },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        ASSERT_EQ (attack->getPlainValue(), 1.0f) << step.what;
+        block();
+        EXPECT_NEAR (rig.comp.attackMs.load(), step.attackMs, 1e-3f) << step.what;
+        EXPECT_NEAR (rig.comp.releaseMs.load(), step.releaseMs, 1e-3f) << step.what;
+    }
+
+    // Prepared with a time in measures: that time, not its value taken as milliseconds.
+    vo->setUnits ("meas");
+    rig.comp.prepareToPlay (rig.sampleRate, rig.blockSize);
+    EXPECT_NEAR (rig.comp.attackMs.load(), 4000.0f, 1e-3f);
 }

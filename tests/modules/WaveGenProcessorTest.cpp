@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -192,7 +193,6 @@ TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
         auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
         freq->setRange (c.lo, c.hi);
         freq->getValueObject()->setUnits (c.units);
-        w->refreshUnits(); // what the control side does when units change
         freq->setPlainValue (c.value);
         w->updateFrequency();
 
@@ -205,7 +205,6 @@ TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
     auto w = makeModule();
     auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
     freq->getValueObject()->setUnits ("furlongs");
-    w->refreshUnits();
     w->updateFrequency();
     EXPECT_EQ (freq->getUnits(), "meas");
     EXPECT_NEAR (frequencyOf (*w), 1.0, 1e-5);
@@ -215,7 +214,6 @@ TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
     auto bare = makeModule (false);
     auto* bareFreq = bare->getParamAt (WaveGenProcessor::freqIndex);
     bareFreq->getValueObject()->setUnits ("furlongs");
-    bare->refreshUnits();
     EXPECT_EQ (bareFreq->getUnits(), "furlongs");
     bare->setPlayHead (&hostPlayHead);
     runBlock (*bare);
@@ -225,7 +223,7 @@ TEST (WaveGenProcessor, FrequencyFollowsTheUnitsOfFreq)
 }
 
 // The audio path never reads the units' text, which the control side replaces at will: it reads
-// what the control side published. Units swapped on a control thread while blocks render, then
+// the kind the value objects publish. Units swapped on a control thread while blocks render, then
 // the last ones are what the next block uses.
 TEST (WaveGenProcessor, UnitsChangedOnAControlThreadReachTheAudioPathAsPublished)
 {
@@ -253,7 +251,6 @@ TEST (WaveGenProcessor, UnitsChangedOnAControlThreadReachTheAudioPathAsPublished
     {
         freq->getValueObject()->setUnits (freqUnits[k % 4]);
         amp->getValueObject()->setUnits (ampUnits[(k / 4) % 2]);
-        w->refreshUnits();
     }
     while (blocks.load() < 10)
         std::this_thread::yield();
@@ -265,6 +262,58 @@ TEST (WaveGenProcessor, UnitsChangedOnAControlThreadReachTheAudioPathAsPublished
     EXPECT_NEAR (frequencyOf (*w), 2000.0, 2000.0 * 1e-5);
     w->renderOscillator (480);
     EXPECT_EQ (w->lastGain, 1.0);
+}
+
+// Units change without the value changing (no listener hears of it): through the units setter,
+// the quantisation setters, and the auto filter's mirror of "Freq". The next block plays them.
+TEST (WaveGenProcessor, AChangeOfUnitsAloneReachesTheNextBlock)
+{
+    SharedHost host (120.0, 4);
+    auto w = makeModule();
+    auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
+    auto* vo = freq->getValueObject();
+    vo->setUnits ("Hz");
+    vo->setValue (1.0f);
+    runBlock (*w);
+    ASSERT_NEAR (frequencyOf (*w), 1.0, 1e-5);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        double hz; // 1.0 read by the units in force afterwards, at 120 bpm in 4/4
+    };
+
+    const Step steps[] = {
+        { "beat grid on", [&] { vo->setBeatQuantisation (5); }, 0.5 },
+        { "beat grid off keeps measures", [&] { vo->setBeatQuantisation (0); }, 0.5 },
+        { "back to hertz", [&] { vo->setUnits ("Hz"); }, 1.0 },
+        { "cycle length", [&] { freq->setUnits ("sec"); }, 1.0 },
+        { "cycle in ms", [&] { vo->setUnits ("ms"); }, 1000.0 },
+        { "through the mirror", [&] { MidiParam mirror ("LFO Freq", freq); mirror.setUnits ("meas"); }, 0.5 },
+    };
+
+    for (const auto& step : steps)
+    {
+        step.change();
+        ASSERT_EQ (freq->getPlainValue(), 1.0f) << step.what;
+        runBlock (*w);
+        EXPECT_NEAR (frequencyOf (*w), step.hz, step.hz * 1e-5) << step.what;
+    }
+
+    // A scale's semitones: note 1 of the 0 .. 24 range is C#4.
+    vo->setRangeFor (ParameterValueObject::pitchKind, { 0.0f, 24.0f });
+    vo->setPitchScale (4095);
+    runBlock (*w);
+    const double cSharp = 440.0 * std::pow (2.0, (61 - 69) / 12.0);
+    EXPECT_NEAR (frequencyOf (*w), cSharp, cSharp * 1e-5);
+
+    // "Amp" read as decibels from the next block on: -6 dB.
+    auto* ampVo = w->getParamAt (WaveGenProcessor::ampIndex)->getValueObject();
+    ampVo->setValue (-6.0f);
+    ampVo->setUnits ("dB");
+    runBlock (*w);
+    EXPECT_NEAR (w->lastGain, std::pow (10.0, -6.0 / 20.0), 1e-9);
 }
 
 TEST (WaveGenProcessor, TempoChangeReachesTheNextBlock)
@@ -333,7 +382,6 @@ TEST (WaveGenProcessor, AmpRampsOverTheNextBlock)
     SharedHost host;
     auto w = makeModule();
     w->getParamAt (WaveGenProcessor::freqIndex)->setUnits ("Hz");
-    w->refreshUnits();
     w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (5.0f);
 
     runBlock (*w);
@@ -435,7 +483,6 @@ TEST (WaveGenProcessor, AlignmentMovesAtMost15000SamplesAndOnlyInMeasures)
         auto w = makeModule();
         auto* freq = w->getParamAt (WaveGenProcessor::freqIndex);
         freq->setUnits ("Hz");
-        w->refreshUnits();
         freq->setPlainValue (8.0f);
         runBlock (*w);
         const double before = w->oscillator.wavePhase;
