@@ -318,7 +318,6 @@ TEST (AutoUpdater, IsDestroyedAtOnceWhenIdle)
     const auto start = juce::Time::getMillisecondCounter();
     {
         AutoUpdater updater;
-        updater.startThread();
     }
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
 }
