@@ -17,8 +17,20 @@ namespace
 {
     struct SharedDataHolder
     {
+        // Guards `current` only, so a caller that finds a live object is never held.
         juce::SpinLock lock;
         std::weak_ptr<MySharedData> current;
+
+        // Held while a new object is made. Making one waits until the previous object has been
+        // destroyed completely (which can take seconds) and then reads files: callers that need
+        // the new object block here instead of spinning.
+        std::mutex makeLock;
+
+        std::shared_ptr<MySharedData> live()
+        {
+            const juce::SpinLock::ScopedLockType sl (lock);
+            return current.lock();
+        }
     };
 
     SharedDataHolder& sharedDataHolder()
@@ -67,12 +79,19 @@ namespace
 std::shared_ptr<MySharedData> getSharedData()
 {
     auto& holder = sharedDataHolder();
-    const juce::SpinLock::ScopedLockType sl (holder.lock);
 
-    if (auto live = holder.current.lock())
+    if (auto live = holder.live())
+        return live;
+
+    const std::lock_guard<std::mutex> ml (holder.makeLock);
+
+    // Another caller may have made one while this one waited.
+    if (auto live = holder.live())
         return live;
 
     auto made = std::make_shared<MySharedData>();
+
+    const juce::SpinLock::ScopedLockType sl (holder.lock);
     holder.current = made;
     return made;
 }

@@ -132,7 +132,9 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySharedData)
 };
 
-// The process's shared data, made when none is alive. Never null. Any thread.
+// The process's shared data, made when none is alive. Never null. Any thread. A caller that
+// finds a live object returns at once; one that has to make it first waits until the previous
+// object has been destroyed completely (its files written).
 std::shared_ptr<MySharedData> getSharedData();
 
 // Makes a StyleSheet the default look and feel unless the default already is one.

@@ -45,7 +45,6 @@ API_Adaptor::~API_Adaptor()
     if (! worker.stopAndDetach (workerStopWaitMs))
         juce::Logger::writeToLog ("API connection: the worker did not stop in time and finishes on its own");
 
-    stopTimer();
     masterReference.clear();
 }
 

@@ -6,20 +6,20 @@
 
 #include <memory>
 
-// Checks for a newer build of the product and fetches its installer into updatesFolder. The
-// shared data owns one; nothing starts its thread yet.
+// The updater object: its thread "AutoUpdater Thread" would check for a newer build of the
+// product and fetch its installer into updatesFolder. The shared data owns one; the check is not
+// built and nothing starts the thread. A check added later reaches this object (downloadTask)
+// only through the job's Control::withOwner, so one that outlives its updater touches nothing.
 class AutoUpdater
 {
 public:
     AutoUpdater();
     // Asks a running check to stop and waits at most stopWaitMs (never kills it; a check that
     // is still running then finishes on its own), then cancels an unfinished download.
-    virtual ~AutoUpdater();
+    ~AutoUpdater();
 
     static constexpr int stopWaitMs = 3000;
 
-    // Starts one check on the thread "AutoUpdater Thread" unless one runs.
-    void startThread();
     bool isThreadRunning() const { return worker.isRunning(); }
     const juce::String& getThreadName() const noexcept { return worker.getName(); }
 

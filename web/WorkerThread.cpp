@@ -1,9 +1,79 @@
 #include "web/WorkerThread.h"
 
 #include <chrono>
+#include <list>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+namespace
+{
+    // One started job of the process. Its thread stays joinable until it is reaped, so that a
+    // job counts as ended only once its thread has left the module's code for good.
+    struct Job
+    {
+        std::shared_ptr<WorkerThread::Control> control;
+        std::thread thread;
+        bool ended = false;
+    };
+
+    struct JobList
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::list<Job> jobs;
+
+        // Takes the threads of ended jobs out of the list, to be joined without the lock.
+        std::vector<std::thread> takeEnded()
+        {
+            std::vector<std::thread> ended;
+            for (auto i = jobs.begin(); i != jobs.end();)
+            {
+                if (i->ended)
+                {
+                    ended.push_back (std::move (i->thread));
+                    i = jobs.erase (i);
+                }
+                else
+                {
+                    ++i;
+                }
+            }
+            return ended;
+        }
+
+        bool noneRunning() const
+        {
+            for (const auto& job : jobs)
+                if (! job.ended)
+                    return false;
+            return true;
+        }
+    };
+
+    // Never destroyed: a job left running at unload (or at exit) may still mark itself ended.
+    JobList& jobList()
+    {
+        static auto* list = new JobList();
+        return *list;
+    }
+
+    void joinAll (std::vector<std::thread>& threads)
+    {
+        for (auto& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+
+    // Destroyed when the module unloads or the process exits. Made on the first start, after the
+    // module's own statics, so it goes before them and the jobs it waits for may still use them.
+    struct UnloadGuard
+    {
+        ~UnloadGuard() { WorkerThread::stopAllJobs (WorkerThread::unloadWaitMs); }
+    };
+} // namespace
+
+//==============================================================================
 bool WorkerThread::Control::setAbort (std::function<void()> abortStep)
 {
     const std::lock_guard<std::mutex> sl (abortLock);
@@ -13,6 +83,15 @@ bool WorkerThread::Control::setAbort (std::function<void()> abortStep)
 
     abort = std::move (abortStep);
     return true;
+}
+
+void WorkerThread::Control::requestStop()
+{
+    exitRequested = true;
+
+    const std::lock_guard<std::mutex> sl (abortLock);
+    if (abort != nullptr)
+        abort();
 }
 
 //==============================================================================
@@ -31,6 +110,8 @@ WorkerThread::~WorkerThread()
 
 bool WorkerThread::start (std::function<void (Control&)> job)
 {
+    static UnloadGuard unloadGuard;
+
     auto c = control;
     {
         const std::lock_guard<std::mutex> ol (c->ownerLock);
@@ -53,26 +134,47 @@ bool WorkerThread::start (std::function<void (Control&)> job)
         ctl.stateChanged.notify_all();
     };
 
-    try
+    auto& list = jobList();
+    std::vector<std::thread> ended;
+    bool started = true;
     {
-        std::thread ([c, finish, threadName = name, job = std::move (job)]() mutable {
-            juce::Thread::setCurrentThreadName (threadName);
+        const std::lock_guard<std::mutex> ll (list.lock);
+        ended = list.takeEnded();
 
-            job (*c);
+        auto& entry = list.jobs.emplace_back();
+        entry.control = c;
 
-            // Nothing of the job outlives the moment it is reported finished.
-            job = nullptr;
-            c->setAbort (nullptr);
-            finish (*c);
-        }).detach();
+        try
+        {
+            // Made under the list lock, so the entry holds the thread before the job can end.
+            entry.thread = std::thread ([c, finish, threadName = name, job = std::move (job), &list, &entry]() mutable {
+                juce::Thread::setCurrentThreadName (threadName);
+
+                job (*c);
+
+                // Nothing of the job outlives the moment it is reported finished.
+                job = nullptr;
+                c->setAbort (nullptr);
+                finish (*c);
+
+                const std::lock_guard<std::mutex> endLock (list.lock);
+                entry.ended = true;
+                list.changed.notify_all();
+            });
+        }
+        catch (const std::system_error&)
+        {
+            list.jobs.pop_back();
+            started = false;
+        }
     }
-    catch (const std::system_error&)
-    {
+
+    joinAll (ended);
+
+    if (! started)
         finish (*c);
-        return false;
-    }
 
-    return true;
+    return started;
 }
 
 bool WorkerThread::isRunning() const
@@ -83,11 +185,7 @@ bool WorkerThread::isRunning() const
 
 void WorkerThread::signalStop()
 {
-    control->exitRequested = true;
-
-    const std::lock_guard<std::mutex> sl (control->abortLock);
-    if (control->abort != nullptr)
-        control->abort();
+    control->requestStop();
 }
 
 bool WorkerThread::waitForExit (int timeoutMs) const
@@ -112,4 +210,44 @@ bool WorkerThread::stopAndDetach (int timeoutMs)
     const std::lock_guard<std::mutex> sl (control->ownerLock);
     control->ownerAttached = false;
     return ended;
+}
+
+//==============================================================================
+int WorkerThread::getNumRunningJobs()
+{
+    auto& list = jobList();
+    const std::lock_guard<std::mutex> ll (list.lock);
+
+    int running = 0;
+    for (const auto& job : list.jobs)
+        running += job.ended ? 0 : 1;
+    return running;
+}
+
+bool WorkerThread::stopAllJobs (int timeoutMs)
+{
+    auto& list = jobList();
+
+    // Abort steps run without the list lock: a job that ends takes it.
+    std::vector<std::shared_ptr<Control>> running;
+    {
+        const std::lock_guard<std::mutex> ll (list.lock);
+        for (const auto& job : list.jobs)
+            if (! job.ended)
+                running.push_back (job.control);
+    }
+
+    for (auto& c : running)
+        c->requestStop();
+
+    bool allEnded = false;
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock<std::mutex> ll (list.lock);
+        allEnded = list.changed.wait_for (ll, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&list] { return list.noneRunning(); });
+        ended = list.takeEnded();
+    }
+
+    joinAll (ended);
+    return allEnded;
 }

@@ -16,6 +16,10 @@
 // a short while. A job that is still running after that keeps running on its own: everything
 // it uses is held by the shared Control, and it reaches its owner only through
 // Control::withOwner, which does nothing once the owner has detached.
+//
+// Such a job must still end before the code it runs goes: when the host unloads the module, a
+// static object stops every job of the process that is still running and waits for them, for
+// at most unloadWaitMs.
 class WorkerThread
 {
 public:
@@ -46,6 +50,9 @@ public:
 
     private:
         friend class WorkerThread;
+
+        // Sets the exit flag and runs the registered abort step.
+        void requestStop();
 
         std::atomic<bool> exitRequested { false };
 
@@ -81,6 +88,17 @@ public:
     // For the owner's destructor: signalStop, wait up to timeoutMs, then detach the owner so
     // that a job still running never touches it again. True when the job had ended.
     bool stopAndDetach (int timeoutMs);
+
+    //==============================================================================
+    // Jobs of every worker of the process that have not ended yet.
+    static int getNumRunningJobs();
+
+    // Asks every running job of the process to stop, runs their abort steps and waits up to
+    // timeoutMs for them to end. True when none runs any more; a job that has ended has also
+    // left its thread. Run at module unload with unloadWaitMs.
+    static bool stopAllJobs (int timeoutMs);
+
+    static constexpr int unloadWaitMs = 3000;
 
 private:
     const juce::String name;

@@ -7,13 +7,14 @@
 #include "core/MySharedData.h"
 #include "presets/LibraryManager.h"
 #include "web/API_Adaptor.h"
-#include "web/AutoUpdater.h"
 
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -235,33 +236,88 @@ TEST_F (SharedDataTest, AFailedSettingsMigrationKeepsTheOldFileAndIsReported)
 
 namespace
 {
-    // Holds the shared data's destruction up before the user file is saved.
-    struct SlowUpdater : AutoUpdater
+    // Holds the shared data's destruction up just before the user file is written: saving sets
+    // the tree's "directory" first, on the thread that destroys the object.
+    struct SaveHold : juce::ValueTree::Listener
     {
-        explicit SlowUpdater (juce::WaitableEvent& enteredToUse) : entered (enteredToUse) {}
-        ~SlowUpdater() override
+        SaveHold (juce::ValueTree userTree, int holdMsToUse)
+            : tree (std::move (userTree)), holdMs (holdMsToUse)
         {
-            entered.signal();
-            juce::Thread::sleep (300);
+            tree.removeProperty ("directory", nullptr);
+            tree.addListener (this);
         }
-        juce::WaitableEvent& entered;
+
+        ~SaveHold() override { tree.removeListener (this); }
+
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property) override
+        {
+            if (property != juce::Identifier ("directory"))
+                return;
+
+            entered.signal();
+            juce::Thread::sleep (holdMs);
+        }
+
+        juce::ValueTree tree;
+        const int holdMs;
+        juce::WaitableEvent entered;
     };
+
+    double threadCpuMs()
+    {
+        timespec t {};
+        ::clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+    }
 } // namespace
 
 TEST_F (SharedDataTest, TheNextObjectReadsTheUserFileOnlyAfterThePreviousOneSavedIt)
 {
-    juce::WaitableEvent destroying;
     auto data = getSharedData();
     data->userData.setProperty ("name", "Saved when the last holder went", nullptr);
-    data->autoUpdater = std::make_unique<SlowUpdater> (destroying);
+    SaveHold hold (data->userData, 300);
 
     // The last holder goes on another thread, as when a host deletes a plug-in there.
     std::thread release ([held = std::move (data)]() mutable { held.reset(); });
-    ASSERT_TRUE (destroying.wait (5000));
+    ASSERT_TRUE (hold.entered.wait (5000));
 
     auto next = getSharedData();
     EXPECT_EQ (next->getUserName(), "Saved when the last holder went");
     release.join();
+}
+
+TEST_F (SharedDataTest, CallersWaitingForTheNextObjectSleepWhileThePreviousOneDies)
+{
+    constexpr int holdMs = 800;
+    auto data = getSharedData();
+    SaveHold hold (data->userData, holdMs);
+
+    std::thread release ([held = std::move (data)]() mutable { held.reset(); });
+    ASSERT_TRUE (hold.entered.wait (5000));
+
+    // Several callers ask at once; one makes the object once the previous one is gone, the
+    // others wait for it. Waiting must not burn the processor (a spinning caller takes about
+    // the whole hold time), so each one's processor time stays far below the hold.
+    constexpr int numCallers = 3;
+    std::shared_ptr<MySharedData> got[numCallers];
+    double cpuMs[numCallers] = {};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < numCallers; ++i)
+        callers.emplace_back ([&got, &cpuMs, i] {
+            const auto before = threadCpuMs();
+            got[i] = getSharedData();
+            cpuMs[i] = threadCpuMs() - before;
+        });
+
+    for (auto& t : callers)
+        t.join();
+    release.join();
+
+    for (int i = 0; i < numCallers; ++i)
+    {
+        EXPECT_EQ (got[i], got[0]) << i;
+        EXPECT_LT (cpuMs[i], holdMs / 4) << "caller " << i;
+    }
 }
 
 TEST_F (SharedDataTest, UserTreeAccessors)

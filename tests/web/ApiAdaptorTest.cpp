@@ -318,7 +318,6 @@ TEST (AutoUpdater, IsDestroyedAtOnceWhenIdle)
     const auto start = juce::Time::getMillisecondCounter();
     {
         AutoUpdater updater;
-        updater.startThread();
     }
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
 }
@@ -389,4 +388,113 @@ TEST (WorkerThread, AJobThatIgnoresTheStopOutlivesItsOwnerWithoutTouchingIt)
 
     EXPECT_TRUE (record->ended);
     EXPECT_TRUE (record->ownerRefused);
+}
+
+//==============================================================================
+// What runs when the module unloads: every job still running is stopped and waited for, within
+// a bound.
+TEST (WorkerThreadUnload, StoppingAllJobsAbortsThemAndReturnsOnceTheyHaveEnded)
+{
+    ASSERT_TRUE (WorkerThread::stopAllJobs (5000)); // nothing left of earlier tests
+    EXPECT_EQ (WorkerThread::getNumRunningJobs(), 0);
+
+    Owner blocked, finishing;
+    auto blockedRecord = std::make_shared<JobRecord>();
+    auto finishingRecord = std::make_shared<JobRecord>();
+
+    // Stuck in a call that only its abort step breaks.
+    ASSERT_TRUE (blocked.worker.start ([blockedRecord] (WorkerThread::Control& control) {
+        if (control.setAbort ([blockedRecord] { blockedRecord->release.signal(); }))
+            blockedRecord->release.wait (-1);
+        control.setAbort (nullptr);
+        blockedRecord->ended = true;
+    }));
+
+    // Sees the stop request, then takes a while to finish up.
+    ASSERT_TRUE (finishing.worker.start ([finishingRecord] (WorkerThread::Control& control) {
+        while (! control.shouldExit())
+            juce::Thread::sleep (5);
+        juce::Thread::sleep (300);
+        finishingRecord->ended = true;
+    }));
+
+    EXPECT_EQ (WorkerThread::getNumRunningJobs(), 2);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_TRUE (WorkerThread::stopAllJobs (5000));
+    const auto took = juce::Time::getMillisecondCounter() - start;
+
+    EXPECT_GE (took, 250u); // it waited for the slower one
+    EXPECT_LT (took, 2000u);
+    EXPECT_TRUE (blockedRecord->ended);
+    EXPECT_TRUE (finishingRecord->ended);
+    EXPECT_EQ (WorkerThread::getNumRunningJobs(), 0);
+    EXPECT_FALSE (blocked.worker.isRunning());
+    EXPECT_FALSE (finishing.worker.isRunning());
+}
+
+TEST (WorkerThreadUnload, StoppingAllJobsGivesUpAfterItsBound)
+{
+    Owner owner;
+    auto record = std::make_shared<JobRecord>();
+
+    ASSERT_TRUE (owner.worker.start ([record] (WorkerThread::Control&) {
+        record->release.wait (-1); // no abort reaches it
+        record->ended = true;
+    }));
+
+    const auto start = juce::Time::getMillisecondCounter();
+    EXPECT_FALSE (WorkerThread::stopAllJobs (300));
+    const auto took = juce::Time::getMillisecondCounter() - start;
+    EXPECT_GE (took, 290u);
+    EXPECT_LT (took, 2000u);
+    EXPECT_EQ (WorkerThread::getNumRunningJobs(), 1);
+    EXPECT_FALSE (record->ended);
+
+    record->release.signal();
+    EXPECT_TRUE (WorkerThread::stopAllJobs (5000));
+    EXPECT_TRUE (record->ended);
+    EXPECT_EQ (WorkerThread::getNumRunningJobs(), 0);
+}
+
+// The child's side: leaves two jobs running when the process ends, one that an abort ends and
+// one that nothing ends. The first writes the file named by QV_MARKER once it is released.
+TEST (WorkerThreadChild, DISABLED_EndWithJobsRunning)
+{
+    if (qvtest::childJob() != "endWithJobs")
+        GTEST_SKIP() << "runs only as a child of the unload tests";
+
+    const juce::File marker (juce::String (std::getenv ("QV_MARKER")));
+
+    // Never destroyed: the stuck job still waits on its event while the process ends.
+    auto* abortable = new Owner();
+    auto* stuck = new Owner();
+    auto* never = new juce::WaitableEvent();
+
+    ASSERT_TRUE (abortable->worker.start ([marker] (WorkerThread::Control& control) {
+        juce::WaitableEvent release;
+        if (control.setAbort ([&release] { release.signal(); }))
+            release.wait (-1);
+        control.setAbort (nullptr);
+        marker.replaceWithText ("aborted");
+    }));
+    ASSERT_TRUE (stuck->worker.start ([never] (WorkerThread::Control&) { never->wait (-1); }));
+    EXPECT_EQ (WorkerThread::getNumRunningJobs(), 2);
+}
+
+TEST (WorkerThreadUnload, TheEndOfTheProcessStopsRunningJobsAndWaitsForThemWithinItsBound)
+{
+    qvtest::TempFolder temp;
+    const auto marker = temp.folder.getChildFile ("marker");
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const int status = qvtest::runChildTest ("WorkerThreadChild.DISABLED_EndWithJobsRunning", "endWithJobs",
+                                             { "QV_MARKER=" + marker.getFullPathName().toStdString() }, 30000);
+    const auto took = juce::Time::getMillisecondCounter() - start;
+
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    EXPECT_EQ (marker.loadFileAsString(), "aborted");
+    // Held by the stuck job for the bound, and not longer.
+    EXPECT_GE (took, (juce::uint32) WorkerThread::unloadWaitMs);
+    EXPECT_LT (took, (juce::uint32) WorkerThread::unloadWaitMs + 5000u);
 }
