@@ -428,13 +428,19 @@ void InternalPlugin::savePreset()
 
 void InternalPlugin::setFavouriteName (int slot, const juce::String& name)
 {
+    // The settings job fills the favourites on the load thread.
+    const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
     favouritePresets.set (slot, name);
 }
 
 juce::String InternalPlugin::getFavouriteName (int slot)
 {
-    if (slot < 0 || slot >= favouritePresets.size())
-        return {};
-    const auto name = favouritePresets[slot];
+    juce::String name;
+    {
+        const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
+        if (slot < 0 || slot >= favouritePresets.size())
+            return {};
+        name = favouritePresets[slot];
+    }
     return name.isNotEmpty() ? name : getProgramName (slot);
 }
