@@ -89,12 +89,8 @@ void AudioNode::refreshLook()
     mute->getValueObject()->setShapeA (StyleSheet::getDefaultIconPath (muteIconIndex));
 }
 
-void AudioNode::prepare (int blockSize)
+void AudioNode::prepare (int)
 {
-    // Sized here, off the audio thread: the shared block size that the per-block step reads may
-    // come from another instance prepared with longer blocks.
-    if (workBuffer.getNumSamples() < blockSize)
-        workBuffer.setSize (2, blockSize, true, true, true);
 }
 
 void AudioNode::prepareBlock()

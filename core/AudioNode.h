@@ -10,8 +10,8 @@ class MySharedData;
 
 // The output stage of every processor: "Volume", "Pan", "Mute" and "Solo" turned into one gain
 // per output channel that glides over 10 ms, plus input and output level meters.
-// The gain and metering calls run on the audio thread and allocate nothing once the work buffer
-// and level arrays have their size.
+// The gain and metering calls run on the audio thread and allocate nothing once the level arrays
+// have their size.
 class AudioNode : public juce::Value::Listener
 {
 public:
@@ -20,8 +20,8 @@ public:
 
     void valueChanged (juce::Value&) override {}
 
-    // Grows the work buffer to the block size (the processor's prepare step, never the audio
-    // thread).
+    // Nothing to prepare: the gains and meters need no room of their own. The processor's
+    // prepare step still calls it.
     void prepare (int blockSize);
 
     void updateInputLevels (const juce::AudioBuffer<float>& buffer);
@@ -40,7 +40,9 @@ public:
     float getTargetGain (int channel) const noexcept;
 
     std::shared_ptr<MySharedData> sharedData;
-    juce::AudioBuffer<float> workBuffer { 2, 512 };
+    // Nothing reads it, so it has no channels and clearing it costs nothing; it goes once the
+    // audio path stops clearing it.
+    juce::AudioBuffer<float> workBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoothers[2];
     juce::Array<float> inputRms, inputPeak, outputRms, outputPeak;
     std::unique_ptr<MidiParam> volume, pan, mute, solo;

@@ -197,11 +197,21 @@ void InternalPlugin::resetStateTrees()
 
 void InternalPlugin::setLoaded()
 {
-    if (! isTopLevel || settingsTree.getNumProperties() != 0)
+    if (! isTopLevel)
         return;
 
-    settingsTree.setProperty ("loaded", true, nullptr);
-    loadSaveThread->requestJob (PlugLoadSave::applySettingsMode, settingsTree);
+    juce::ValueTree tree;
+    {
+        // A settings job may be replacing the tree on the load thread (a later prepare).
+        const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
+        if (settingsTree.getNumProperties() != 0)
+            return;
+
+        settingsTree.setProperty ("loaded", true, nullptr);
+        tree = settingsTree;
+    }
+
+    loadSaveThread->requestJob (PlugLoadSave::applySettingsMode, tree);
 }
 
 //==============================================================================

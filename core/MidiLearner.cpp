@@ -243,6 +243,13 @@ juce::StringArray MidiLearner::getDeviceNames() const
     return deviceNames;
 }
 
+juce::CriticalSection& MidiLearner::getSettingsTreeLock()
+{
+    // Never destroyed: a learner or a settings job may still run while statics go at exit.
+    static auto* lock = new juce::CriticalSection();
+    return *lock;
+}
+
 juce::ValueTree MidiLearner::getMapTree() const
 {
     const juce::ScopedLock sl (controlLock);
@@ -251,6 +258,7 @@ juce::ValueTree MidiLearner::getMapTree() const
 
 juce::ValueTree MidiLearner::getMidiMapNode()
 {
+    const juce::ScopedLock treeLock (getSettingsTreeLock());
     const juce::ScopedLock sl (controlLock);
     auto node = mapTree.getOrCreateChildWithName (identifier, nullptr);
     return node.getOrCreateChildWithName (midiMapId, nullptr);
@@ -272,6 +280,7 @@ void MidiLearner::startLearning()
 void MidiLearner::clearMappings()
 {
     {
+        const juce::ScopedLock treeLock (getSettingsTreeLock());
         const juce::ScopedLock sl (controlLock);
         {
             const ScopedEdit edit (*this);
@@ -285,6 +294,7 @@ void MidiLearner::clearMappings()
 
 void MidiLearner::writeEntryToTree (const MidiMapEntry& entry)
 {
+    // The callers hold the settings-tree lock, then controlLock.
     const juce::ScopedLock sl (controlLock);
     const auto& m = entry.message;
     juce::ValueTree child (mapEntryId);
@@ -309,6 +319,7 @@ void MidiLearner::writeEntryToTree (const MidiMapEntry& entry)
 void MidiLearner::addMapping (const MidiMapEntry& entry)
 {
     {
+        const juce::ScopedLock treeLock (getSettingsTreeLock());
         const juce::ScopedLock sl (controlLock);
         {
             const ScopedEdit edit (*this);
@@ -343,6 +354,7 @@ void MidiLearner::performPostedWork()
 
     juce::Array<MidiMapEntry> learned;
     {
+        const juce::ScopedLock treeLock (getSettingsTreeLock());
         const juce::ScopedLock sl (controlLock);
         {
             const ScopedEdit edit (*this);
@@ -383,6 +395,7 @@ void MidiLearner::loadMappings (juce::ValueTree tree)
         return;
 
     // The load thread reads the settings while the message thread may learn or clear.
+    const juce::ScopedLock treeLock (getSettingsTreeLock());
     const juce::ScopedLock sl (controlLock);
     mapTree = tree;
     auto mapNode = getMidiMapNode();
@@ -433,6 +446,7 @@ void MidiLearner::loadMappings (juce::ValueTree tree)
 
 void MidiLearner::setFine (const juce::MidiMessage& message, bool shouldBeFine)
 {
+    const juce::ScopedLock treeLock (getSettingsTreeLock());
     const ScopedEdit edit (*this);
     auto mapNode = getMidiMapNode();
 

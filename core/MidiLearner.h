@@ -103,6 +103,14 @@ public:
     juce::ValueTree getMapTree() const;
     juce::ValueTree getMidiMapNode();
 
+    // The trees the learners keep their mappings in are nodes of a processor's "settings" tree,
+    // which its settings job reads and rewrites on the load thread while the learners write
+    // their entries on the message thread: every writer of such a tree holds this lock (one for
+    // the process; settings are read and written rarely). A learner takes it before its own
+    // lock; the audio thread never takes it, and nothing that holds it waits for the message
+    // thread.
+    static juce::CriticalSection& getSettingsTreeLock();
+
     double getLastMidiTime() const noexcept { return lastMidiTime; }
     float getLastValue() const noexcept { return lastValue.load(); }
 
@@ -149,6 +157,7 @@ private:
     juce::ValueTree mapTree { "settings" };
 
     // Guards mappings, mapTree and deviceNames between the threads other than the audio thread.
+    // Writes into mapTree also hold the settings-tree lock, taken first.
     juce::CriticalSection controlLock;
     mutable std::atomic<int> editing { 0 };
     mutable std::atomic<bool> audioInside { false };

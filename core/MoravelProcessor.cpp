@@ -110,6 +110,7 @@ void MoravelProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
     const bool limiterOn = params[limiterIndex]->getNormalisedValue() != 0.0f;
     const bool filterOn = params[filterIndex]->getNormalisedValue() != 0.0f;
+    const bool onePiece = n <= capacity;
 
     for (int offset = 0; offset < n; offset += capacity)
     {
@@ -120,9 +121,18 @@ void MoravelProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         for (int ch = 0; ch < 2; ++ch)
             work.copyFrom (ch, 0, buffer, juce::jmin (ch, numChannels - 1), offset, length);
 
-        pieceMidi.clear();
-        pieceMidi.addEvents (midi, offset, length, -offset);
-        equaliser.processBlock (work, pieceMidi);
+        // One piece takes the block's MIDI as it is (the equaliser passes it through in place);
+        // each piece of a longer block takes its own events, moved to the piece's start.
+        if (onePiece)
+        {
+            equaliser.processBlock (work, midi);
+        }
+        else
+        {
+            pieceMidi.clear();
+            pieceMidi.addEvents (midi, offset, length, -offset);
+            equaliser.processBlock (work, pieceMidi);
+        }
 
         if (limiterOn)
             limiter.process (work.getArrayOfWritePointers(), 2, length);

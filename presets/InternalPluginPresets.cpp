@@ -132,12 +132,16 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
 
 void InternalPlugin::buildPresetList (bool onlyList)
 {
-    // The files are re-indexed in the background as well; what that finds joins the list later.
-    if (! onlyList)
-        presetSearcher->requestReindex (getProductPresetsFolder(), ++presetIndexRequests);
-
     if (! userPresetsFolder.exists())
         userPresetsFolder.createDirectory();
+
+    // One walk either way: here, or the searcher's in the background, whose names join the list
+    // when it answers.
+    if (! onlyList)
+    {
+        presetSearcher->requestReindex (getProductPresetsFolder(), ++presetIndexRequests);
+        return;
+    }
 
     for (const auto& name : PresetFiles::listPresetNames (getProductPresetsFolder()))
         if (! presetList.contains (name, true))
@@ -150,6 +154,10 @@ void InternalPlugin::buildPresetList (bool onlyList)
 
 void InternalPlugin::presetIndexRebuilt (const juce::StringArray& names, int answeredRequest)
 {
+    // The answer comes from a whole walk of the folder: the list counts as built, and the steps
+    // below need no walk of their own.
+    presetListBuilt = true;
+
     // The list only grows: a preset deleted on disk stays listed (loading it then asks the store).
     bool added = false;
     for (const auto& name : names)
@@ -193,10 +201,7 @@ void InternalPlugin::presetIndexRebuilt (const juce::StringArray& names, int ans
 juce::StringArray InternalPlugin::getPresetList()
 {
     if (! presetListBuilt)
-    {
         buildPresetList (true);
-        buildPresetList (false);
-    }
     return presetList;
 }
 
@@ -428,13 +433,19 @@ void InternalPlugin::savePreset()
 
 void InternalPlugin::setFavouriteName (int slot, const juce::String& name)
 {
+    // The settings job fills the favourites on the load thread.
+    const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
     favouritePresets.set (slot, name);
 }
 
 juce::String InternalPlugin::getFavouriteName (int slot)
 {
-    if (slot < 0 || slot >= favouritePresets.size())
-        return {};
-    const auto name = favouritePresets[slot];
+    juce::String name;
+    {
+        const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
+        if (slot < 0 || slot >= favouritePresets.size())
+            return {};
+        name = favouritePresets[slot];
+    }
     return name.isNotEmpty() ? name : getProgramName (slot);
 }

@@ -36,14 +36,14 @@ void InternalPlugin::PresetSearcher::requestReindex (const juce::File& productFo
     if (startThread (juce::Thread::Priority::background))
         return;
 
-    // No thread: answer with nothing found, so that nobody waits for an answer for ever.
+    // No thread: walk here, so that nobody waits for an answer for ever and the answer is whole.
     int answered;
     {
         const juce::ScopedLock sl (lock);
         running = false;
         answered = latestRequest;
     }
-    handBack ({}, answered);
+    handBack (PresetFiles::listPresetNames (productFolder), answered);
 }
 
 void InternalPlugin::PresetSearcher::stop (int timeoutMs)
@@ -62,12 +62,6 @@ void InternalPlugin::PresetSearcher::stop (int timeoutMs)
         DBG ("Preset Searching did not stop within " << timeoutMs << " ms; waiting for it");
         waitForThreadToExit (-1);
     }
-}
-
-bool InternalPlugin::PresetSearcher::isReindexing() const
-{
-    const juce::ScopedLock sl (lock);
-    return running;
 }
 
 void InternalPlugin::PresetSearcher::run()

@@ -7,8 +7,9 @@
 // the processor on the message thread, with the number of the newest request the pass answers.
 //
 // One re-index per start. A request that comes while a pass runs makes it run once more before
-// it hands anything back, so an answer is never older than the requests it carries. Stopping
-// asks the pass to return and waits for it however long that takes: it is never killed.
+// it hands anything back, so an answer is never older than the requests it carries, and every
+// answer is a whole walk of the folder (a pass asked to stop hands nothing back). Stopping asks
+// the pass to return and waits for it however long that takes: it is never killed.
 class InternalPlugin::PresetSearcher : public juce::Thread
 {
 public:
@@ -22,16 +23,13 @@ public:
     // is taken afterwards.
     void stop (int timeoutMs);
 
-    // A pass runs or is about to.
-    bool isReindexing() const;
-
 private:
     void run() override;
     void handBack (const juce::StringArray& names, int answered);
 
     juce::WeakReference<InternalPlugin> processor;
 
-    mutable juce::CriticalSection lock;
+    juce::CriticalSection lock;
     juce::File folder;
     int latestRequest = 0;
     bool running = false;

@@ -1,10 +1,12 @@
 #include "core/MidiParam.h"
+#include "core/PostedWork.h"
 #include "core/ShowMessage.h"
 #include "LockCounter.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -299,4 +301,133 @@ TEST (MidiLearn, MappingsStayWholeWhileTheLoadAndMessageThreadsBothEditThem)
     for (const auto& entry : p.getMidiMapNode())
         EXPECT_EQ (entry.getProperty ("type").toString(), "Control");
     EXPECT_GE (iterations.load(), 64);
+}
+
+// A processor's settings job reads and rewrites its "settings" tree on the load thread while
+// holding the settings-tree lock. However the message thread changes a learner's mappings, the
+// tree stays as it is until the lock is free, and the change lands afterwards.
+TEST (MidiLearn, TreeWritesWaitWhileTheSettingsTreeIsHeld)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (MidiParam&)> change;
+        std::function<bool (const juce::ValueTree& mapNode)> landed;
+    };
+
+    const Case cases[] = {
+        { "add",
+          [] (MidiParam& p) { p.addMapping (MidiMapEntry (cc (9, 0), {})); },
+          [] (const juce::ValueTree& m) { return m.getNumChildren() == 2 && (int) m.getChild (0)["controllerNumber"] == 9; } },
+        { "fine",
+          [] (MidiParam& p) { p.setFine (cc (7, 0), true); },
+          [] (const juce::ValueTree& m) { return (bool) m.getChild (0)["fine"]; } },
+        { "clear",
+          [] (MidiParam& p) { p.clearMappings(); },
+          [] (const juce::ValueTree& m) { return m.getNumChildren() == 0; } },
+        { "learned on the audio thread",
+          [] (MidiParam& p) {
+              p.startLearning();
+              p.handleIncomingMidi (block ({ { cc (9, 64), 0 } }), {}, p.getValue());
+              PostedWork::flush(); // the entry is written here
+          },
+          [] (const juce::ValueTree& m) { return m.getNumChildren() == 2 && (int) m.getChild (0)["controllerNumber"] == 9; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree settings ("settings");
+        MidiParam p ("Cutoff", Range (0.0f, 1.0f));
+        p.loadParamState (settings);
+        p.addMapping (MidiMapEntry (cc (7, 0), {}));
+        const auto mapNode = mapNodeOf (settings, "Cutoff");
+        ASSERT_EQ (mapNode.getNumChildren(), 1);
+
+        std::promise<void> held;
+        bool unchangedWhileHeld = false;
+        std::thread settingsJob ([&]
+        {
+            const juce::ScopedLock sl (MidiLearner::getSettingsTreeLock());
+            const auto before = settings.toXmlString();
+            held.set_value();
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            unchangedWhileHeld = settings.toXmlString() == before;
+        });
+
+        held.get_future().wait();
+        c.change (p);
+        settingsJob.join();
+
+        EXPECT_TRUE (unchangedWhileHeld);
+        EXPECT_TRUE (c.landed (mapNode)) << mapNode.toXmlString();
+    }
+}
+
+// The settings job as the processor runs it, over and over: under the settings-tree lock the
+// load thread reads a fresh settings tree into the parameter (its mappings, and its state node
+// that holds them) and writes the tree out, while the message thread maps, switches to fine and
+// clears, and the audio thread looks its MIDI up. Every tree written out is whole.
+TEST (MidiLearn, SettingsJobsAndLearningKeepTheTreeWhole)
+{
+    juce::ValueTree stored ("settings");
+    {
+        MidiParam source ("Cutoff", Range (0.0f, 1.0f));
+        source.loadParamState (stored);
+        for (int i = 0; i < 20; ++i)
+            source.addMapping (MidiMapEntry (cc (i, 0), "Device " + juce::String (i % 3)));
+    }
+
+    MidiParam p ("Cutoff", Range (0.0f, 1.0f));
+    p.saveMode = 1; // its state is kept in the settings too, next to its mappings
+    p.loadParamState (stored.createCopy());
+
+    std::atomic<bool> loading { true };
+    std::atomic<int> iterations { 0 };
+    std::atomic<int> brokenTrees { 0 };
+    int jobs = 0;
+
+    std::thread loader ([&]
+    {
+        for (; jobs < 200 || iterations.load() < 64; ++jobs)
+        {
+            const juce::ScopedLock sl (MidiLearner::getSettingsTreeLock());
+            auto settings = stored.createCopy();
+            p.loadParamState (settings);
+
+            juce::MemoryOutputStream out;
+            settings.writeToStream (out);
+            const auto written = juce::ValueTree::readFromData (out.getData(), out.getDataSize());
+            for (const auto& entry : written.getChildWithName ("Cutoff").getChildWithName ("Cutoff").getChildWithName ("midiMap"))
+                if (! entry.hasType ("mapEntry") || entry["type"].toString() != "Control")
+                    ++brokenTrees;
+        }
+        loading = false;
+    });
+
+    // Controllers that nothing maps: the audio thread goes through the mappings without setting
+    // the value, which the load thread sets too.
+    std::thread audio ([&]
+    {
+        const auto midi = block ({ { cc (120, 90), 0 }, { cc (121, 20), 5 } });
+        while (loading)
+            p.handleIncomingMidi (midi, {}, p.getValue());
+    });
+
+    while (loading)
+    {
+        const int n = iterations++;
+        p.addMapping (MidiMapEntry (cc (100 + n % 20, 0), "Keys"));
+        p.setFine (cc (100 + n % 20, 0), n % 2 == 0);
+        if (n % 8 == 7)
+            p.clearMappings();
+    }
+
+    loader.join();
+    audio.join();
+
+    EXPECT_EQ (brokenTrees.load(), 0);
+    EXPECT_GE (jobs, 200);
+    for (const auto& entry : p.getMidiMapNode())
+        EXPECT_EQ (entry.getProperty ("type").toString(), "Control");
 }

@@ -2,6 +2,9 @@
 
 #include "core/StateChunk.h"
 
+#include <functional>
+#include <vector>
+
 namespace
 {
     // Distinct values for every parameter of the product (the host's "Bypass" excepted).
@@ -28,6 +31,20 @@ namespace
         };
         strip (tree);
         return tree;
+    }
+
+    // Every "dirty" mark of a chunk's tree, with the path of the tree that carries it.
+    std::vector<std::pair<juce::String, juce::var>> dirtyMarks (const juce::MemoryBlock& chunk)
+    {
+        std::vector<std::pair<juce::String, juce::var>> marks;
+        std::function<void (juce::ValueTree, juce::String)> collect = [&] (juce::ValueTree t, juce::String path) {
+            if (t.hasProperty ("dirty"))
+                marks.emplace_back (path, t["dirty"]);
+            for (auto child : t)
+                collect (child, path + "/" + child.getType().toString());
+        };
+        collect (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()), "root");
+        return marks;
     }
 
     // The product's 36 parameters.
@@ -61,7 +78,19 @@ TEST (Vst3State, ChunkRoundTripRestoresEveryParameter)
     // the job is pending, with only the restore's "dirty" marks added once it has run.
     EXPECT_TRUE (withoutDirtyMarks (hosttest::pluginChunk (*target)).isEquivalentTo (withoutDirtyMarks (chunk)));
 
-    EXPECT_TRUE (qvtest::pumpUntil ([&] { return valuesMatch (hosttest::parameterValues (*target), wanted); }, 5000));
+    // Once applied, the restored state is clean: a missing mark would read as dirty, and every
+    // mark the restore wrote (the product's and its modules') says clean.
+    auto rootIsMarked = [] (const juce::MemoryBlock& c) {
+        const auto marks = dirtyMarks (c);
+        return ! marks.empty() && marks.front().first == "root";
+    };
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return valuesMatch (hosttest::parameterValues (*target), wanted)
+                                                  && rootIsMarked (hosttest::pluginChunk (*target)); },
+                                    5000));
+    const auto restored = hosttest::pluginChunk (*target);
+    EXPECT_TRUE (withoutDirtyMarks (restored).isEquivalentTo (withoutDirtyMarks (chunk)));
+    for (const auto& [path, dirty] : dirtyMarks (restored))
+        EXPECT_FALSE ((bool) dirty) << path << " dirty=" << dirty.toString();
 }
 
 TEST (Vst3State, AcceptsAnXmlChunk)
