@@ -89,8 +89,11 @@ void AudioNode::refreshLook()
     mute->getValueObject()->setShapeA (StyleSheet::getDefaultIconPath (muteIconIndex));
 }
 
-void AudioNode::prepare (int)
+void AudioNode::prepare (int numChannels)
 {
+    for (auto* levels : { &inputRms, &inputPeak, &outputRms, &outputPeak })
+        while (levels->size() < numChannels)
+            levels->add (0.0f);
 }
 
 void AudioNode::prepareBlock()
@@ -184,13 +187,8 @@ float AudioNode::getTargetGain (int channel) const noexcept
 
 void AudioNode::meter (const juce::AudioBuffer<float>& buffer, juce::Array<float>& rms, juce::Array<float>& peak)
 {
-    const int c = buffer.getNumChannels();
+    const int c = juce::jmin (buffer.getNumChannels(), rms.size(), peak.size());
     const int n = buffer.getNumSamples();
-
-    while (rms.size() < c)
-        rms.add (0.0f);
-    while (peak.size() < c)
-        peak.add (0.0f);
 
     const bool clear = buffer.hasBeenCleared();
 

@@ -20,9 +20,9 @@ public:
 
     void valueChanged (juce::Value&) override {}
 
-    // Nothing to prepare: the gains and meters need no room of their own. The processor's
-    // prepare step still calls it.
-    void prepare (int blockSize);
+    // Makes room in the level meters for every channel of the processor's buses (not on the
+    // audio thread, which meters only the channels it has room for).
+    void prepare (int numChannels);
 
     void updateInputLevels (const juce::AudioBuffer<float>& buffer);
     void updateGains();
@@ -40,9 +40,6 @@ public:
     float getTargetGain (int channel) const noexcept;
 
     std::shared_ptr<MySharedData> sharedData;
-    // Nothing reads it, so it has no channels and clearing it costs nothing; it goes once the
-    // audio path stops clearing it.
-    juce::AudioBuffer<float> workBuffer;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoothers[2];
     juce::Array<float> inputRms, inputPeak, outputRms, outputPeak;
     std::unique_ptr<MidiParam> volume, pan, mute, solo;

@@ -196,7 +196,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int blockSize)
     workingMidi.ensureSize (4096);
     learnMidi.ensureSize (4096);
 
-    audioNode.prepare (blockSize);
+    audioNode.prepare (dryChannels);
 
     if (isTopLevel)
     {
@@ -430,6 +430,9 @@ void InternalPlugin::endRestore (bool applied)
 
 void InternalPlugin::applySettingsJob (juce::ValueTree tree)
 {
+    // The parameters' learners write their mappings into this tree from the message thread.
+    const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
+
     for (auto* p : params)
         if (p->saveMode == 2)
             p->loadParamState (tree);
@@ -495,6 +498,8 @@ void InternalPlugin::loadSettings()
 
 void InternalPlugin::saveSettings()
 {
+    const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
+
     for (int i = 0; i < 10; ++i)
         settingsTree.setProperty ("favorite" + juce::String (i), favouritePresets[i], nullptr);
 

@@ -95,7 +95,6 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         // Silent while a state is applied, but notes and controllers still reach what follows,
         // so nothing downstream hangs.
-        audioNode.workBuffer.clear();
         buffer.clear();
         passMidiThrough (midi, numSamples);
         return;

@@ -135,6 +135,12 @@ TEST (AudioNode, LevelsRiseAtOnceAndFallByFivePercent)
     juce::AudioBuffer<float> loud (3, 32);
     loud.clear();
     loud.setSample (0, 5, 2.0f);
+
+    // Unprepared for a third channel, the meters take the two they have room for.
+    node.updateLevels (loud);
+    EXPECT_EQ (node.outputPeak.size(), 2);
+
+    node.prepare (3);
     node.updateLevels (loud);
     EXPECT_EQ (node.outputPeak.size(), 3);
     EXPECT_FLOAT_EQ (node.outputPeak[0], 1.0f);
