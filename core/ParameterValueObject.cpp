@@ -35,7 +35,9 @@ void ParameterValueObject::setValue (float x)
 
 void ParameterValueObject::notifyListeners()
 {
-    listeners.call ([this] (Listener& l) { l.valueObjectChanged (this); });
+    for (int i = listenerSlotsUsed.load (std::memory_order_acquire); --i >= 0;)
+        if (auto* l = listeners[i].load (std::memory_order_acquire))
+            l->valueObjectChanged (this);
 }
 
 void ParameterValueObject::handleAsyncUpdate()
@@ -45,14 +47,47 @@ void ParameterValueObject::handleAsyncUpdate()
 
 void ParameterValueObject::addListener (Listener* l)
 {
-    if (l != nullptr)
-        listeners.add (l);
+    if (l == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> sl (listenerWriteLock);
+    int used = listenerSlotsUsed.load();
+    for (int i = 0; i < used; ++i)
+        if (listeners[i].load() == l)
+            return;
+
+    if (used == maxListeners)
+    {
+        // Close the gaps left by removed listeners (rare: a pass meanwhile may tell one twice).
+        int kept = 0;
+        for (int i = 0; i < used; ++i)
+            if (auto* k = listeners[i].load())
+                listeners[kept++].store (k, std::memory_order_release);
+        for (int i = kept; i < used; ++i)
+            listeners[i].store (nullptr, std::memory_order_release);
+        used = kept;
+        listenerSlotsUsed.store (used, std::memory_order_release);
+    }
+
+    if (used == maxListeners)
+    {
+        jassertfalse; // more sharers than any parameter has
+        return;
+    }
+
+    listeners[used].store (l, std::memory_order_release);
+    listenerSlotsUsed.store (used + 1, std::memory_order_release);
 }
 
 void ParameterValueObject::removeListener (Listener* l)
 {
-    if (l != nullptr)
-        listeners.remove (l);
+    if (l == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> sl (listenerWriteLock);
+    for (int i = 0; i < listenerSlotsUsed.load(); ++i)
+        if (listeners[i].load() == l)
+            listeners[i].store (nullptr, std::memory_order_release);
 }
 
 void ParameterValueObject::setUnits (const juce::String& newUnits)

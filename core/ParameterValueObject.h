@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <mutex>
 
 // The value of one parameter, in the parameter's own units, with the ranges it may take in its
 // three quantisation situations, the quantisation settings, units, colour and icon.
@@ -140,7 +141,14 @@ private:
     void notifyListeners();
     void clampIntoCurrentRange();
 
-    juce::ListenerList<Listener> listeners;
+    // Told from whichever thread sets the value (the audio thread among them), possibly from two
+    // at once, so the list is read without a lock or an iterator of its own: a fixed row of
+    // atomic slots, added to at the end and told from the end (the last added first). Listeners
+    // are added and removed on control threads only.
+    static constexpr int maxListeners = 32;
+    std::atomic<Listener*> listeners[maxListeners] {};
+    std::atomic<int> listenerSlotsUsed { 0 };
+    std::mutex listenerWriteLock;
     std::atomic<float> value { 0.0f };
     juce::String units;
     std::atomic<UnitKind> unitKind { UnitKind::other };

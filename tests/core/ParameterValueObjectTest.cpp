@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -235,4 +237,49 @@ TEST (ParameterValueObject, SharedObjectNotifiesEveryHolder)
     EXPECT_EQ (b.calls, 1);
     vo->removeListener (&a);
     vo->removeListener (&b);
+}
+
+// The value is set from two threads at once (MIDI on the audio thread, a state job on the load
+// thread) while holders come and go on a third: every holder still present hears of it.
+TEST (ParameterValueObject, SettersOnSeveralThreadsAtOnceTellEveryHolder)
+{
+    struct Counter : ParameterValueObject::Listener
+    {
+        void valueObjectChanged (ParameterValueObject*) override { ++calls; }
+        std::atomic<int> calls { 0 };
+    };
+
+    ParameterValueObject::Ptr vo (new ParameterValueObject());
+    Counter stays;
+    vo->addListener (&stays);
+
+    std::atomic<bool> go { true };
+    auto setter = [&] (float a, float b)
+    {
+        for (int i = 0; i < 20000; ++i)
+            vo->setValue (i % 2 == 0 ? a : b);
+    };
+    std::thread comings ([&]
+    {
+        Counter passing[40];
+        while (go)
+            for (auto& p : passing)
+            {
+                vo->addListener (&p);
+                vo->removeListener (&p);
+            }
+    });
+    std::thread audio (setter, 0.25f, 0.5f);
+    std::thread load (setter, 0.75f, 1.0f);
+    audio.join();
+    load.join();
+    go = false;
+    comings.join();
+
+    EXPECT_GT (stays.calls.load(), 20000);
+    vo->setValue (0.125f);
+    const int before = stays.calls.load();
+    vo->setValue (0.375f);
+    EXPECT_EQ (stays.calls.load(), before + 1);
+    vo->removeListener (&stays);
 }
