@@ -414,20 +414,28 @@ void InternalPlugin::savePreset()
         pack = "User";
 
     const auto target = productFolder.getChildFile (pack).getChildFile (name + PresetFiles::extension);
+
+    // The other copies of the preset go only once the new one is safely written.
+    auto xml = preset.createXml();
+    if (xml == nullptr || ! target.getParentDirectory().createDirectory() || ! xml->writeTo (target)) // a temporary file, then moved over the target
+    {
+        DBG ("Preset not saved: " << target.getFullPathName());
+        return;
+    }
+    target.setLastModificationTime (juce::Time::getCurrentTime());
+
     const auto loose = productFolder.getChildFile (name + PresetFiles::extension);
     if (loose.existsAsFile())
         loose.deleteFile();
 
-    if (productFolder.isDirectory())
-        for (const auto& f : productFolder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + PresetFiles::extension))
-            if (f.getFileName() == target.getFileName() && f.getParentDirectory().getFileName() != pack)
-                f.deleteFile();
+    for (const auto& entry : juce::RangedDirectoryIterator (productFolder, true, juce::String ("*") + PresetFiles::extension,
+                                                            juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+    {
+        const auto& f = entry.getFile();
+        if (f.getFileName() == target.getFileName() && f.getParentDirectory().getFileName() != pack)
+            f.deleteFile();
+    }
 
-    target.getParentDirectory().createDirectory();
-    if (auto xml = preset.createXml())
-        xml->writeTo (target); // a temporary file, then moved over the target
-
-    target.setLastModificationTime (juce::Time::getCurrentTime());
     sendChangeMessage();
 }
 

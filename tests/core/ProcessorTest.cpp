@@ -762,6 +762,40 @@ TEST (Processor, PresetEntriesAndAssetOwnership)
     EXPECT_TRUE (product->isAssetOwned()); // no asset: nothing to own
 }
 
+// Saving a preset moves it into its pack: the loose copy and other packs' copies go, but only
+// once the new file is written.
+TEST (Processor, SavingAPresetReplacesItsOtherCopiesOnlyOnceWritten)
+{
+    productPresets().deleteRecursively();
+    const auto loose = productPresets().getChildFile ("Warm Pad.fx");
+    const auto elsewhere = productPresets().getChildFile ("Old Pack/Warm Pad.fx");
+    const auto target = productPresets().getChildFile ("User/Warm Pad.fx");
+    for (auto f : { loose, elsewhere })
+    {
+        f.getParentDirectory().createDirectory();
+        ASSERT_TRUE (f.replaceWithText ("<Preset/>"));
+    }
+
+    auto maker = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*maker));
+    maker->getMetaTree().setProperty ("name", "Warm Pad", nullptr);
+
+    // A folder (not empty) where the file belongs: nothing is written, nothing is lost.
+    ASSERT_TRUE (target.createDirectory());
+    ASSERT_TRUE (target.getChildFile ("keep").replaceWithText ("x"));
+    maker->savePreset();
+    EXPECT_TRUE (loose.existsAsFile());
+    EXPECT_TRUE (elsewhere.existsAsFile());
+    EXPECT_TRUE (target.isDirectory());
+
+    ASSERT_TRUE (target.deleteRecursively());
+    maker->savePreset();
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_FALSE (loose.exists());
+    EXPECT_FALSE (elsewhere.exists());
+    productPresets().deleteRecursively();
+}
+
 TEST (Processor, SavedPresetLoadsIntoAnotherInstance)
 {
     productPresets().deleteRecursively();
