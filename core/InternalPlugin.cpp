@@ -114,14 +114,6 @@ InternalPlugin::~InternalPlugin()
     loadSaveThread.reset();
 }
 
-void InternalPlugin::stopLoadThread()
-{
-    if (! loadSaveThread->stopJobs (3000))
-    {
-        DBG ("Plug Load-Save Thread did not stop within 3000 ms; waiting for it");
-    }
-}
-
 void InternalPlugin::stopThreadsBeforeDestruction()
 {
     // Nothing reaches the host from now on; a call already inside it is waited for.
@@ -129,10 +121,9 @@ void InternalPlugin::stopThreadsBeforeDestruction()
 
     // Cooperative: a job that does not return in time is waited for, never killed, so that
     // nothing it touches (the derived processor, settingsTree) goes before it has returned.
-    presetSearcher->stop (3000);
+    presetSearcher->stop();
 
     loadSaveThread->shutDown();
-    stopLoadThread();
     loadSaveThread->waitUntilStopped();
 
     // Posted work still to come would reach a processor that is going: it is dropped, and work

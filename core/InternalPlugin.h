@@ -103,7 +103,6 @@ public:
 
     // The "Preset Searching" thread (presets/PresetSearcher.h).
     class PresetSearcher;
-    void stopLoadThread();
 
     //==============================================================================
     // State tree and host chunk
@@ -191,7 +190,6 @@ public:
     juce::ValueTree metaTree { "meta" };
     juce::ValueTree stateTree { "state" };
     juce::ValueTree settingsTree { "settings" };
-    juce::StringArray presetIndexNames;
     juce::StringArray presetList;
     juce::StringArray favouritePresets;
     bool loadsDefaultPreset = true;

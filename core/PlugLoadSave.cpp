@@ -7,14 +7,10 @@ PlugLoadSave::PlugLoadSave (LoadSaveJobRunner& o)
 
 PlugLoadSave::~PlugLoadSave()
 {
+    // Never killed, and never left running on this object: the job reads requestLock and the
+    // job trees when it returns.
     shutDown();
-    if (! stopJobs (10000))
-    {
-        // Never killed, and never left running on this object: the job reads requestLock and
-        // the job trees when it returns, so wait here until it has.
-        DBG ("Plug Load-Save Thread: job still running at destruction, waiting for it");
-        waitUntilStopped();
-    }
+    waitUntilStopped();
 }
 
 void PlugLoadSave::waitUntilStopped()

@@ -58,7 +58,8 @@ public:
     void shutDown();
 
     // Asks the running job to return and waits for its thread to exit, however long that takes.
-    // For destructors, after stopJobs has given up: what the job touches must outlive it.
+    // Asks a running job to return and waits for it however long that takes: for destructors,
+    // since what the job touches must outlive it.
     void waitUntilStopped();
 
     // The tree of the running or last job.

@@ -9,7 +9,7 @@ InternalPlugin::PresetSearcher::PresetSearcher (InternalPlugin& p)
 
 InternalPlugin::PresetSearcher::~PresetSearcher()
 {
-    stop (1000);
+    stop();
 }
 
 void InternalPlugin::PresetSearcher::requestReindex (const juce::File& productFolder, int requestNumber)
@@ -46,7 +46,7 @@ void InternalPlugin::PresetSearcher::requestReindex (const juce::File& productFo
     handBack (PresetFiles::listPresetNames (productFolder), answered);
 }
 
-void InternalPlugin::PresetSearcher::stop (int timeoutMs)
+void InternalPlugin::PresetSearcher::stop()
 {
     {
         const juce::ScopedLock sl (lock);
@@ -57,11 +57,7 @@ void InternalPlugin::PresetSearcher::stop (int timeoutMs)
         return;
 
     signalThreadShouldExit();
-    if (! waitForThreadToExit (timeoutMs))
-    {
-        DBG ("Preset Searching did not stop within " << timeoutMs << " ms; waiting for it");
-        waitForThreadToExit (-1);
-    }
+    waitForThreadToExit (-1);
 }
 
 void InternalPlugin::PresetSearcher::run()

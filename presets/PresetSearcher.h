@@ -19,9 +19,9 @@ public:
     // Message thread. Request numbers grow.
     void requestReindex (const juce::File& productFolder, int requestNumber);
 
-    // Asks a running pass to return, waits up to the time-out and then until it has. No request
-    // is taken afterwards.
-    void stop (int timeoutMs);
+    // Asks a running pass to return and waits for it however long that takes: it is never
+    // killed. No request is taken afterwards.
+    void stop();
 
 private:
     void run() override;
