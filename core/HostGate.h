@@ -17,20 +17,12 @@ public:
     // Host thread (prepare).
     void open() noexcept { isOpen = true; }
 
-    // Host thread (release, destruction). Returns once no call is inside the host, or after
-    // timeoutMs, so that a host that blocks inside such a call cannot hang its own thread.
-    void shut (int timeoutMs = 1000)
+    // Host thread (release, destruction). Returns once no call is inside the host: what such a
+    // call reaches must not go before it has returned.
+    void shut()
     {
         isOpen = false;
-
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! lock.tryEnter())
-        {
-            if (juce::Time::getMillisecondCounter() >= deadline)
-                return;
-            juce::Thread::sleep (1);
-        }
-        lock.exit();
+        const juce::ScopedLock sl (lock);
     }
 
     bool isOpenNow() const noexcept { return isOpen.load(); }

@@ -421,12 +421,17 @@ void InternalPlugin::endRestore (bool applied)
 
 void InternalPlugin::applySettingsJob (juce::ValueTree tree)
 {
-    // The parameters' learners write their mappings into this tree from the message thread.
-    const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
+    // What the settings file sets is no edit of the preset either.
+    ++restoresInFlight;
+    const juce::ScopeGuard counted { [this] { endRestore (false); } };
 
-    for (auto* p : params)
-        if (p->saveMode == 2)
-            p->loadParamState (tree);
+    {
+        // The parameters' learners write their mappings into these trees from the message thread.
+        const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
+        for (auto* p : params)
+            if (p->saveMode == 2)
+                p->loadParamState (tree);
+    }
 
     loadSettings();
     sendChangeMessage();
@@ -450,6 +455,9 @@ void InternalPlugin::loadSettings()
     auto tree = ProcessorSettingsFile::read (getSettingsFile());
     if (! tree.isValid())
         tree = juce::ValueTree ("settings");
+
+    // Not across the file read: the lock is the whole process's.
+    const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
     settingsTree = tree;
 
     settingsTree.setProperty ("pluginName", getName(), nullptr);
@@ -489,23 +497,28 @@ void InternalPlugin::loadSettings()
 
 void InternalPlugin::saveSettings()
 {
-    const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
+    juce::ValueTree toWrite;
+    {
+        const juce::ScopedLock treeLock (MidiLearner::getSettingsTreeLock());
 
-    for (int i = 0; i < 10; ++i)
-        settingsTree.setProperty ("favorite" + juce::String (i), favouritePresets[i], nullptr);
+        for (int i = 0; i < 10; ++i)
+            settingsTree.setProperty ("favorite" + juce::String (i), favouritePresets[i], nullptr);
 
-    liveParam.writeState (settingsTree);
-    settingsTree.setProperty ("armToRec", armToRec, nullptr);
+        liveParam.writeState (settingsTree);
+        settingsTree.setProperty ("armToRec", armToRec, nullptr);
 
-    for (auto* p : params)
-        p->saveParamState (settingsTree);
+        for (auto* p : params)
+            p->saveParamState (settingsTree);
 
-    if (! settingsTree.hasProperty ("pluginName"))
+        toWrite = settingsTree.createCopy(); // written without the process-wide lock
+    }
+
+    if (! toWrite.hasProperty ("pluginName"))
         return;
 
-    const auto name = settingsTree["pluginName"].toString();
+    const auto name = toWrite["pluginName"].toString();
     if (name.isEmpty() || name.containsAnyOf ("/\\") || name == "." || name == "..")
         return;
 
-    ProcessorSettingsFile::write (midiMapsFolder.getChildFile (name), settingsTree);
+    ProcessorSettingsFile::write (midiMapsFolder.getChildFile (name), toWrite);
 }

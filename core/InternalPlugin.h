@@ -136,6 +136,8 @@ public:
     // The searcher's answer (message thread): the preset names found, which join the list, and
     // the newest request they answer; program-change steps that waited for it are taken now.
     void presetIndexRebuilt (const juce::StringArray& names, int answeredRequest);
+    void presetIndexAnswered() noexcept; // any thread: the searcher has an answer
+    std::atomic<bool> presetIndexAnswerDue { false };
 
     // Program-change steps that wait for the searcher's answer (message thread).
     bool hasPresetStepsWaiting() const noexcept { return ! stepsAwaitingIndex.isEmpty(); }

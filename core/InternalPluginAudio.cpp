@@ -265,10 +265,24 @@ void InternalPlugin::postPresetStep (int step) noexcept
     poster->postWork();
 }
 
+void InternalPlugin::presetIndexAnswered() noexcept
+{
+    presetIndexAnswerDue = true;
+    poster->postWork();
+}
+
 void InternalPlugin::performPostedProcessorWork()
 {
     if (heldNotificationsDue.exchange (false))
         deliverHeldHostNotifications();
+
+    if (presetIndexAnswerDue.exchange (false))
+    {
+        juce::StringArray names;
+        int answered = 0;
+        if (presetSearcher->takeAnswer (names, answered))
+            presetIndexRebuilt (names, answered);
+    }
 
     if (const int ended = restoresEnded.exchange (0); ended > 0)
     {

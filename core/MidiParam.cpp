@@ -130,6 +130,10 @@ void MidiParam::performPostedWork()
     }
     if ((flags & postChangeMessage) != 0)
         sendChangeMessage();
+    if ((flags & postGestureStarted) != 0)
+        beginHostGesture();
+    if ((flags & postGestureEnded) != 0)
+        endHostGesture();
     if ((flags & postEndGesture) != 0)
         endGesture();
 }
@@ -155,8 +159,8 @@ void MidiParam::setOwner (juce::AudioProcessorParameter::Listener* listener, Hos
 
 void MidiParam::detachFromOwner()
 {
+    detached = true;
     owner = nullptr;
-    hostGate = nullptr;
     stopPostedWork();
     stopTimer();
 }
@@ -499,8 +503,9 @@ void MidiParam::valueChanged (juce::Value& v)
         if (getParameterIndex() == -1 || directHostGestures.load())
             return;
 
+        // Through the posted work, which the owner's going waits for.
         if ((bool) valueObject->gesture.getValue())
-            beginHostGesture();
+            post (postGestureStarted);
         else
             startTimer (10);
     }
@@ -514,7 +519,7 @@ void MidiParam::timerCallback()
 {
     if (juce::Time::getMillisecondCounter() - lastChangeTime.load() >= 100u)
     {
-        endHostGesture();
+        post (postGestureEnded);
         stopTimer();
     }
 }

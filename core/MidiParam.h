@@ -160,13 +160,18 @@ private:
         postHostNotify = 4, // the owner and the host
         postChangeMessage = 8,
         postEndGesture = 16,
-        postOwnerNotify = 32 // the owner only (the host set the value itself)
+        postOwnerNotify = 32, // the owner only (the host set the value itself)
+        postGestureStarted = 64, // the owner and the host hear of a gesture's edges
+        postGestureEnded = 128
     };
 
     void post (int flags) noexcept;
     template <typename Call>
     bool callHost (Call&& call)
     {
+        if (detached.load())
+            return false;
+
         auto* gate = hostGate.load();
         if (gate == nullptr)
         {
@@ -197,6 +202,7 @@ private:
     std::atomic<int> postedFlags { 0 };
     std::atomic<juce::AudioProcessorParameter::Listener*> owner { nullptr };
     std::atomic<HostGate*> hostGate { nullptr };
+    std::atomic<bool> detached { false }; // the owner is going: nothing more reaches the host
     std::atomic<bool> hostNotificationHeld { false };
     std::atomic<int> hostWriters { 0 }; // threads inside the host's own setValue
     std::atomic<float> hostWrittenValue { 0.0f };

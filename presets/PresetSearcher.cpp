@@ -3,7 +3,7 @@
 #include "presets/PresetFiles.h"
 
 InternalPlugin::PresetSearcher::PresetSearcher (InternalPlugin& p)
-    : juce::Thread ("Preset Searching"), processor (&p)
+    : juce::Thread ("Preset Searching"), processor (p)
 {
 }
 
@@ -95,9 +95,23 @@ void InternalPlugin::PresetSearcher::run()
 
 void InternalPlugin::PresetSearcher::handBack (const juce::StringArray& names, int answered)
 {
-    juce::MessageManager::callAsync ([weak = processor, names, answered]
-                                     {
-                                         if (auto* p = weak.get())
-                                             p->presetIndexRebuilt (names, answered);
-                                     });
+    {
+        const juce::ScopedLock sl (lock);
+        answerNames = names;
+        answerRequest = answered;
+        answerReady = true;
+    }
+    processor.presetIndexAnswered();
+}
+
+bool InternalPlugin::PresetSearcher::takeAnswer (juce::StringArray& names, int& answeredRequest)
+{
+    const juce::ScopedLock sl (lock);
+    if (! answerReady)
+        return false;
+
+    answerReady = false;
+    names.swapWith (answerNames);
+    answeredRequest = answerRequest;
+    return true;
 }

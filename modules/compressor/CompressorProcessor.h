@@ -15,8 +15,8 @@
 // bus, a side-chain filter (an AutoFilterProcessor), manual or automatic make-up gain and three
 // parallel saturators. Level and gain histories go to the panel through lock-free FIFOs.
 //
-// Threads: process() on the audio thread; parameterValueChanged on whichever thread set the
-// parameter. Settings and panel-facing fields cross threads as atomics. Once prepared, a block
+// Threads: process() on the audio thread; parameterValueChanged on the message thread. Settings
+// and panel-facing fields cross threads as atomics. Once prepared, a block
 // of at most the prepared size allocates nothing.
 class CompressorProcessor : public InternalPlugin
 {

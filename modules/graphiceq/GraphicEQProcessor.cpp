@@ -99,7 +99,7 @@ std::unique_ptr<juce::Component> GraphicEQProcessor::createProcessorPanel()
 
 void GraphicEQProcessor::parameterValueChanged (int parameterIndex, float)
 {
-    // Host automation arrives on the audio thread: hand the rebuild over without allocating.
+    // Message thread; the rebuild is posted so that a burst of "Q" changes rebuilds once.
     if (parameterIndex == 1)
         rebuildPoster.postWork();
 }

@@ -15,9 +15,9 @@
 // Parameters, in host order: "Freq", "Amp", "Warp" (shown as "Skew"), "Phase", "Tone",
 // "Tone Depth", "Pitch Offset".
 //
-// Threads: process, renderOscillator and alignToHostPosition run on the audio thread; so may
-// parameterValueChanged (host automation), which otherwise runs on the message thread. The
-// oscillator's settings are plain fields written from both. State is read and written on the
+// Threads: process, renderOscillator and alignToHostPosition run on the audio thread,
+// parameterValueChanged on the message thread. The oscillator's settings are plain fields
+// written from both. State is read and written on the
 // thread that saves or restores the module. The units of "Freq" and "Amp" are text that the
 // control side may replace at any time: the audio path reads only the kind of units their value
 // objects publish.

@@ -18,8 +18,8 @@ namespace
     }
 } // namespace
 
-// The product's preset names: one walk of its folder on first use; a refresh in the background
-// later adds what was saved since. Names are never dropped.
+// The product's preset names: listed on first use; a refresh in the background later adds what
+// was saved since. Names are never dropped.
 TEST (PresetList, BuiltOnFirstUseAndRefreshedInTheBackground)
 {
     productPresets().deleteRecursively();
