@@ -1,7 +1,8 @@
 #include "core/PlugLoadSave.h"
 
 PlugLoadSave::PlugLoadSave (LoadSaveJobRunner& o)
-    : juce::Thread ("Plug Load-Save Thread"), owner (o)
+    : juce::Thread ("Plug Load-Save Thread"), owner (o),
+      restarter (std::make_unique<PostedCall> ([this] { startQueuedJob(); }))
 {
 }
 
@@ -11,6 +12,7 @@ PlugLoadSave::~PlugLoadSave()
     // job trees when it returns.
     shutDown();
     waitUntilStopped();
+    restarter.reset(); // waits for a restart in progress on the message thread
 }
 
 void PlugLoadSave::waitUntilStopped()
@@ -158,11 +160,7 @@ void PlugLoadSave::run()
 
         if (restartLater)
         {
-            juce::MessageManager::callAsync ([weak = juce::WeakReference<PlugLoadSave> (this)]
-                                             {
-                                                 if (auto* self = weak.get())
-                                                     self->startQueuedJob();
-                                             });
+            restarter->post();
         }
         return;
     }

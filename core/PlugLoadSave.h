@@ -3,7 +3,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "core/PostedWork.h"
+
 #include <atomic>
+#include <memory>
 
 // Who runs the jobs of a load-save thread: the processor. Runs on the load thread.
 class LoadSaveJobRunner
@@ -57,7 +60,6 @@ public:
     // No request is taken any more (the owner is going away).
     void shutDown();
 
-    // Asks the running job to return and waits for its thread to exit, however long that takes.
     // Asks a running job to return and waits for it however long that takes: for destructors,
     // since what the job touches must outlive it.
     void waitUntilStopped();
@@ -81,6 +83,9 @@ private:
     int queuedMode = applyStateMode;
     juce::ValueTree queuedTree;
     bool shuttingDown = false;
+
+    // Starts a queued job afresh on the message thread once a run has ended.
+    std::unique_ptr<PostedCall> restarter;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PlugLoadSave)
     JUCE_DECLARE_NON_COPYABLE (PlugLoadSave)

@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 
 // Work that the audio thread (or any thread other than the message thread) starts for the
 // message thread, handed over without a lock, an allocation or a wait: the thread marks the target
@@ -34,6 +35,25 @@ private:
     bool registered = false;
 
     JUCE_DECLARE_NON_COPYABLE (PostedWorkTarget)
+};
+
+// One call the message thread makes for its owner, posted from any thread: unlike a callAsync
+// with a weak reference, the owner's going (on any thread) waits for a call in progress and
+// drops one still to come. Make it the owner's last member, or reset it first thing.
+class PostedCall : public PostedWorkTarget
+{
+public:
+    explicit PostedCall (std::function<void()> callToMake) : call (std::move (callToMake)) {}
+    ~PostedCall() override { stopPostedWork(); }
+
+    // Lock-free; any thread.
+    void post() noexcept { postWork(); }
+
+protected:
+    void performPostedWork() override { call(); }
+
+private:
+    std::function<void()> call;
 };
 
 namespace PostedWork

@@ -51,9 +51,10 @@ void LibraryReader::readIndexFiles (WorkerThread::Control& control, juce::WeakRe
     if (control.shouldExit())
         return;
 
-    juce::MessageManager::callAsync ([target, trees, unreadable] {
+    // Through the manager's posted call: its going waits for a hand-over in progress.
+    control.withOwner ([&] {
         if (auto* manager = target.get())
-            manager->applyLoadedTrees (trees, unreadable);
+            manager->handOver (trees, unreadable);
     });
 }
 
@@ -75,6 +76,17 @@ LibraryManager::LibraryManager()
     libraryTree.addChild (presetsTree, 0, nullptr);
     libraryTree.addChild (packsTree, 0, nullptr);
 
+    handOverCall = std::make_unique<PostedCall> ([this]
+    {
+        juce::Array<juce::ValueTree> trees;
+        juce::StringArray unreadable;
+        {
+            const juce::ScopedLock sl (handOverLock);
+            trees.swapWith (handedTrees);
+            unreadable.swapWith (handedUnreadable);
+        }
+        applyLoadedTrees (trees, unreadable);
+    });
     libraryReader = std::make_unique<LibraryReader> (*this);
 
     searchResultsTree = juce::ValueTree ("searchResults");
@@ -91,7 +103,8 @@ LibraryManager::LibraryManager()
 
 LibraryManager::~LibraryManager()
 {
-    libraryReader.reset();
+    libraryReader.reset(); // hands nothing over any more
+    handOverCall.reset();  // waits for a hand-over in progress
     apiAdaptor.removeChangeListener (this);
 
     if (! libraryFolder.isDirectory() && libraryFolder.exists())
@@ -144,6 +157,16 @@ juce::ValueTree& LibraryManager::memberTree (const juce::String& name)
     if (name == "Presets")
         return presetsTree;
     return packsTree;
+}
+
+void LibraryManager::handOver (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable)
+{
+    {
+        const juce::ScopedLock sl (handOverLock);
+        handedTrees = trees;
+        handedUnreadable = unreadable;
+    }
+    handOverCall->post();
 }
 
 void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable)

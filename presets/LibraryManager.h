@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "core/PostedWork.h"
 #include "web/API_Adaptor.h"
 #include "web/WorkerThread.h"
 
@@ -84,6 +85,14 @@ private:
     // names index files that exist but could not be read or are not a tree; they are not
     // overwritten later.
     void applyLoadedTrees (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable);
+
+    // The reader's thread, while it is attached: keeps the trees for the message thread.
+    void handOver (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable);
+
+    juce::CriticalSection handOverLock;
+    juce::Array<juce::ValueTree> handedTrees;
+    juce::StringArray handedUnreadable;
+    std::unique_ptr<PostedCall> handOverCall;
 
     juce::ValueTree& memberTree (const juce::String& name);
     void loadPathList (juce::ValueTree settings);
