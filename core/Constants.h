@@ -10,7 +10,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "platform/SpecialFolders.h"
+#include "platform/PlatformFolders.h"
 
 #include <atomic>
 

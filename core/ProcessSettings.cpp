@@ -4,7 +4,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
-#include "platform/SpecialFolders.h"
+#include "platform/PlatformFolders.h"
 
 juce::File MySharedData::getUserFile()
 {

@@ -25,7 +25,7 @@ void FFTProcessor::setFftSize (int requested)
     const juce::ScopedLock lock (getCallbackLock());
     const juce::ScopedLock readLock (readerLock);
 
-    const int size = SpectrumAnalyser::roundUpToPowerOfTwo (std::max (1, requested));
+    const int size = AnalyserCore::roundUpToPowerOfTwo (std::max (1, requested));
     if (size == fftSize.load())
         return;
 
@@ -43,7 +43,7 @@ void FFTProcessor::setFftSize (int requested)
 void FFTProcessor::prepare (double sampleRate, int blockSize)
 {
     setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    setFftSize (SpectrumAnalyser::fftSizeForSampleRate (sampleRate));
+    setFftSize (AnalyserCore::fftSizeForSampleRate (sampleRate));
 }
 
 void FFTProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -57,8 +57,8 @@ void FFTProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
         return;
 
     const float* const* data = buffer.getArrayOfReadPointers();
-    const float level = SpectrumAnalyser::blockLevel (data, std::min (channels, 2), n);
-    signalPresent = level >= SpectrumAnalyser::signalPresentLevel;
+    const float level = AnalyserCore::blockLevel (data, std::min (channels, 2), n);
+    signalPresent = level >= AnalyserCore::signalPresentLevel;
     lastProcessTime = juce::Time::getMillisecondCounter();
 
     const int size = fftSize.load();

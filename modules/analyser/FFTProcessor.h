@@ -2,7 +2,7 @@
 
 #include "core/InternalPlugin.h"
 #include "core/SampleFifo.h"
-#include "modules/analyser/SpectrumAnalyser.h"
+#include "modules/analyser/AnalyserCore.h"
 
 #include <atomic>
 #include <vector>
@@ -50,7 +50,7 @@ public:
 private:
     void takeNewestFrame();
 
-    SpectrumAnalyser analyser;
+    AnalyserCore analyser;
     SampleFifo fifo;
     std::vector<float> frame;        // the frame being analysed, newest samples last
     std::vector<float> magnitudes;

@@ -66,8 +66,8 @@ TEST (FFTProcessor, MeasuresWithoutTouchingTheAudioAndFindsOneKilohertz)
     const int points = 256;
     const float* mel = analyser.getMelSpectrum (points);
     const int best = largestPoint (mel, points);
-    const double centre = SpectrumAnalyser::melPointFrequency (best, points);
-    const double width = SpectrumAnalyser::melPointFrequency (best + 1, points) - centre;
+    const double centre = AnalyserCore::melPointFrequency (best, points);
+    const double width = AnalyserCore::melPointFrequency (best + 1, points) - centre;
     EXPECT_NEAR (centre, 1000.0, width / 2);
 
     // The newest frame, read as bins: the peak lies in the bin of 1 kHz. The read never resizes

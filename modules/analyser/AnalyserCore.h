@@ -10,7 +10,7 @@
 // mel-spaced points on a log10 scale for the spectrum views. It is fed a frame from a buffer and
 // knows nothing of threads; its owner moves samples from the audio thread to the reader.
 // setFftSize allocates; analyse and the spectrum reads do not.
-class SpectrumAnalyser
+class AnalyserCore
 {
 public:
     // Mel values of 20 Hz and 20 kHz, the bounds of the displayed spectrum.
@@ -37,7 +37,7 @@ public:
     static float blockLevel (const float* const* channels, int numChannels, int numSamples) noexcept;
     static constexpr float signalPresentLevel = 1.0e-5f;
 
-    SpectrumAnalyser();
+    AnalyserCore();
 
     // Sets the frame length to `requested` rounded up to a power of two. Returns false, touching
     // nothing, when the size is already that. Allocates: never on the audio thread.
@@ -71,5 +71,5 @@ private:
     std::vector<std::complex<float>> spectrum;     // fftSize bins
     std::vector<float> window;                     // periodic Hann
 
-    JUCE_DECLARE_NON_COPYABLE (SpectrumAnalyser)
+    JUCE_DECLARE_NON_COPYABLE (AnalyserCore)
 };

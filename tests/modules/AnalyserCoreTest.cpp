@@ -1,4 +1,4 @@
-#include "modules/analyser/SpectrumAnalyser.h"
+#include "modules/analyser/AnalyserCore.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +55,14 @@ namespace
     }
 } // namespace
 
-TEST (SpectrumAnalyser, FrameLengthIsATenthOfASecondRoundedUpToAPowerOfTwo)
+TEST (AnalyserCore, FrameLengthIsATenthOfASecondRoundedUpToAPowerOfTwo)
 {
     struct Case { double rate; int size; };
     for (auto c : { Case { 44100, 8192 }, Case { 48000, 8192 }, Case { 88200, 16384 }, Case { 96000, 16384 },
                     Case { 192000, 32768 }, Case { 22050, 4096 } })
-        EXPECT_EQ (SpectrumAnalyser::fftSizeForSampleRate (c.rate), c.size) << c.rate;
+        EXPECT_EQ (AnalyserCore::fftSizeForSampleRate (c.rate), c.size) << c.rate;
 
-    SpectrumAnalyser analyser;
+    AnalyserCore analyser;
     EXPECT_EQ (analyser.getFftSize(), 2048);
     EXPECT_TRUE (analyser.setFftSize (3000));
     EXPECT_EQ (analyser.getFftSize(), 4096);
@@ -78,11 +78,11 @@ TEST (SpectrumAnalyser, FrameLengthIsATenthOfASecondRoundedUpToAPowerOfTwo)
     EXPECT_NEAR (w[256], 0.5f, 1e-6f);
 }
 
-TEST (SpectrumAnalyser, OneKilohertzPeaksAtTheOneKilohertzPointAndMatchesTheModel)
+TEST (AnalyserCore, OneKilohertzPeaksAtTheOneKilohertzPointAndMatchesTheModel)
 {
     const double sr = 48000.0;
-    SpectrumAnalyser analyser;
-    analyser.setFftSize (SpectrumAnalyser::fftSizeForSampleRate (sr));
+    AnalyserCore analyser;
+    analyser.setFftSize (AnalyserCore::fftSizeForSampleRate (sr));
     ASSERT_EQ (analyser.getFftSize(), 8192);
 
     const auto frame = sine (1000.0, sr, 8192);
@@ -98,8 +98,8 @@ TEST (SpectrumAnalyser, OneKilohertzPeaksAtTheOneKilohertzPointAndMatchesTheMode
             best = p;
 
     // The largest point is centred within half a point's width of 1 kHz.
-    const double centre = SpectrumAnalyser::melPointFrequency (best, points);
-    const double width = SpectrumAnalyser::melPointFrequency (best + 1, points) - centre;
+    const double centre = AnalyserCore::melPointFrequency (best, points);
+    const double width = AnalyserCore::melPointFrequency (best + 1, points) - centre;
     EXPECT_NEAR (centre, 1000.0, width / 2) << "point " << best;
 
     const auto model = melModel (frame, 8192, points, sr);
@@ -113,9 +113,9 @@ TEST (SpectrumAnalyser, OneKilohertzPeaksAtTheOneKilohertzPointAndMatchesTheMode
 }
 
 // Only the frame is read: a short frame is padded with zeros, whatever lies beyond it.
-TEST (SpectrumAnalyser, ShortFramesArePaddedWithZerosAndNothingBeyondIsRead)
+TEST (AnalyserCore, ShortFramesArePaddedWithZerosAndNothingBeyondIsRead)
 {
-    SpectrumAnalyser analyser;
+    AnalyserCore analyser;
     analyser.setFftSize (4096);
 
     auto data = sine (440.0, 44100.0, 8192);
@@ -135,29 +135,29 @@ TEST (SpectrumAnalyser, ShortFramesArePaddedWithZerosAndNothingBeyondIsRead)
         EXPECT_TRUE (std::isfinite (analyser.getBinMagnitude (k)));
 }
 
-TEST (SpectrumAnalyser, BlockLevelIsTheMeanOfTheTwoChannelsRms)
+TEST (AnalyserCore, BlockLevelIsTheMeanOfTheTwoChannelsRms)
 {
     std::vector<float> a (100, 0.5f), b (100, -0.1f);
     const float* both[2] = { a.data(), b.data() };
-    EXPECT_NEAR (SpectrumAnalyser::blockLevel (both, 2, 100), 0.3f, 1e-6f);
-    EXPECT_NEAR (SpectrumAnalyser::blockLevel (both, 1, 100), 0.5f, 1e-6f);
-    EXPECT_EQ (SpectrumAnalyser::blockLevel (both, 2, 0), 0.0f);
+    EXPECT_NEAR (AnalyserCore::blockLevel (both, 2, 100), 0.3f, 1e-6f);
+    EXPECT_NEAR (AnalyserCore::blockLevel (both, 1, 100), 0.5f, 1e-6f);
+    EXPECT_EQ (AnalyserCore::blockLevel (both, 2, 0), 0.0f);
 }
 
-TEST (SpectrumAnalyser, LogPositionsSpanTenHertzToTenKilohertz)
+TEST (AnalyserCore, LogPositionsSpanTenHertzToTenKilohertz)
 {
     struct Case { double position, fraction; };
     const Case cases[] = { { 0.0, 0.001 }, { 1.0 / 3.0, 0.01 }, { 2.0 / 3.0, 0.1 }, { 1.0, 1.0 }, { 0.5, std::sqrt (10.0) / 100.0 } };
     for (auto c : cases)
     {
-        EXPECT_NEAR (SpectrumAnalyser::frequencyFromLogPosition (c.position), c.fraction, c.fraction * 1e-6) << c.position;
-        EXPECT_NEAR (SpectrumAnalyser::logPositionFromFrequency (c.fraction), c.position, 1e-9) << c.fraction;
+        EXPECT_NEAR (AnalyserCore::frequencyFromLogPosition (c.position), c.fraction, c.fraction * 1e-6) << c.position;
+        EXPECT_NEAR (AnalyserCore::logPositionFromFrequency (c.fraction), c.position, 1e-9) << c.fraction;
     }
 
     // Outside the three decades both ends hold.
-    EXPECT_EQ (SpectrumAnalyser::frequencyFromLogPosition (1.5), 1.0);
-    EXPECT_NEAR (SpectrumAnalyser::frequencyFromLogPosition (-1.0), 1.0e-6, 1e-12);
-    EXPECT_EQ (SpectrumAnalyser::logPositionFromFrequency (5.0), 1.0);
-    EXPECT_EQ (SpectrumAnalyser::logPositionFromFrequency (1.0e-6), 0.0);
-    EXPECT_EQ (SpectrumAnalyser::logPositionFromFrequency (0.0), 0.0);
+    EXPECT_EQ (AnalyserCore::frequencyFromLogPosition (1.5), 1.0);
+    EXPECT_NEAR (AnalyserCore::frequencyFromLogPosition (-1.0), 1.0e-6, 1e-12);
+    EXPECT_EQ (AnalyserCore::logPositionFromFrequency (5.0), 1.0);
+    EXPECT_EQ (AnalyserCore::logPositionFromFrequency (1.0e-6), 0.0);
+    EXPECT_EQ (AnalyserCore::logPositionFromFrequency (0.0), 0.0);
 }

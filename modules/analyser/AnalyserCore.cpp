@@ -1,34 +1,34 @@
-#include "modules/analyser/SpectrumAnalyser.h"
+#include "modules/analyser/AnalyserCore.h"
 
 #include "core/simd/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
 
-float SpectrumAnalyser::hzFromMel (float mel) noexcept
+float AnalyserCore::hzFromMel (float mel) noexcept
 {
     return 700.0f * (std::pow (10.0f, mel / 2595.0f) - 1.0f);
 }
 
-float SpectrumAnalyser::melFromHz (float hz) noexcept
+float AnalyserCore::melFromHz (float hz) noexcept
 {
     return 2595.0f * std::log10 (1.0f + hz / 700.0f);
 }
 
-double SpectrumAnalyser::frequencyFromLogPosition (double position) noexcept
+double AnalyserCore::frequencyFromLogPosition (double position) noexcept
 {
     const auto power = std::pow (10.0f, (float) (3.0 * position + 1.0));
     return juce::jlimit (0.0, 1.0, 2.0 * (double) power / 20000.0);
 }
 
-double SpectrumAnalyser::logPositionFromFrequency (double fraction) noexcept
+double AnalyserCore::logPositionFromFrequency (double fraction) noexcept
 {
     if (! (fraction > 0.0))
         return 0.0;
     return juce::jlimit (0.0, 1.0, (std::log10 (fraction * 20000.0 * 0.5) - 1.0) / 3.0);
 }
 
-int SpectrumAnalyser::roundUpToPowerOfTwo (int n) noexcept
+int AnalyserCore::roundUpToPowerOfTwo (int n) noexcept
 {
     if (n <= 1)
         return 1;
@@ -41,12 +41,12 @@ int SpectrumAnalyser::roundUpToPowerOfTwo (int n) noexcept
     return static_cast<int> (p + 1);
 }
 
-int SpectrumAnalyser::fftSizeForSampleRate (double sampleRate) noexcept
+int AnalyserCore::fftSizeForSampleRate (double sampleRate) noexcept
 {
     return roundUpToPowerOfTwo (static_cast<int> (sampleRate / 10.0));
 }
 
-float SpectrumAnalyser::blockLevel (const float* const* channels, int numChannels, int numSamples) noexcept
+float AnalyserCore::blockLevel (const float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
         return 0.0f;
@@ -63,12 +63,12 @@ float SpectrumAnalyser::blockLevel (const float* const* channels, int numChannel
     return 0.5f * std::abs (rms (channels[1])) + 0.5f * std::abs (level0);
 }
 
-SpectrumAnalyser::SpectrumAnalyser()
+AnalyserCore::AnalyserCore()
 {
     setFftSize (2048);
 }
 
-bool SpectrumAnalyser::setFftSize (int requested)
+bool AnalyserCore::setFftSize (int requested)
 {
     const int size = roundUpToPowerOfTwo (std::max (1, requested));
     if (size == fftSize)
@@ -88,7 +88,7 @@ bool SpectrumAnalyser::setFftSize (int requested)
     return true;
 }
 
-void SpectrumAnalyser::analyse (const float* samples, int numSamples) noexcept
+void AnalyserCore::analyse (const float* samples, int numSamples) noexcept
 {
     // Only the frame itself is read; the rest of the work area is cleared.
     const int taken = samples != nullptr ? juce::jlimit (0, fftSize, numSamples) : 0;
@@ -102,7 +102,7 @@ void SpectrumAnalyser::analyse (const float* samples, int numSamples) noexcept
         spectrum[(size_t) k] = { fftData[(size_t) (2 * k)], fftData[(size_t) (2 * k + 1)] };
 }
 
-float SpectrumAnalyser::getBinMagnitude (int bin) const noexcept
+float AnalyserCore::getBinMagnitude (int bin) const noexcept
 {
     if (! juce::isPositiveAndBelow (bin, fftSize))
         return 0.0f;
@@ -110,12 +110,12 @@ float SpectrumAnalyser::getBinMagnitude (int bin) const noexcept
     return std::hypot (x.real(), x.imag());
 }
 
-float SpectrumAnalyser::melPointFrequency (int point, int numPoints, float lowMel, float highMel) noexcept
+float AnalyserCore::melPointFrequency (int point, int numPoints, float lowMel, float highMel) noexcept
 {
     return hzFromMel (lowMel + (static_cast<float> (point) / static_cast<float> (numPoints)) * (highMel - lowMel));
 }
 
-void SpectrumAnalyser::fillMelSpectrum (float* destination, int numPoints, float sampleRate,
+void AnalyserCore::fillMelSpectrum (float* destination, int numPoints, float sampleRate,
                                         float lowMel, float highMel) const noexcept
 {
     const int entries = fftSize;

@@ -1,4 +1,4 @@
-#include "platform/SpecialFolders.h"
+#include "platform/PlatformFolders.h"
 
 namespace platform
 {
