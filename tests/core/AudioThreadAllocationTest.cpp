@@ -1,8 +1,7 @@
-// Counts heap allocations made on the calling thread, so that the tests can show the audio block
-// allocates nothing. malloc and its relatives are interposed for the whole test program:
-// operator new, JUCE's HeapBlock (the audio buffers' storage) and the C library all end there.
+// The audio block allocates nothing and takes no lock, counted on the thread that runs it.
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "LockCounter.h"
 #include "TestSupport.h"
 #include "core/Constants.h"
@@ -16,79 +15,15 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
-// Sanitizers bring their own allocator, which cannot be wrapped this way.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
- #define QV_COUNT_MALLOC 0
-#else
- #define QV_COUNT_MALLOC 1
-#endif
-
 namespace
 {
-    thread_local bool counting = false;
-    std::atomic<int> allocations { 0 };
-
-    inline void note() noexcept
-    {
-        if (counting)
-            allocations.fetch_add (1, std::memory_order_relaxed);
-    }
+    std::atomic<long> allocations { 0 };
 
     struct PlainPlayHead : juce::AudioPlayHead
     {
         juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
     };
 } // namespace
-
-#if QV_COUNT_MALLOC
-extern "C"
-{
-    void* __libc_malloc (size_t);
-    void* __libc_calloc (size_t, size_t);
-    void* __libc_realloc (void*, size_t);
-    void* __libc_memalign (size_t, size_t);
-
-    void* malloc (size_t size)
-    {
-        note();
-        return __libc_malloc (size);
-    }
-
-    void* calloc (size_t count, size_t size)
-    {
-        note();
-        return __libc_calloc (count, size);
-    }
-
-    void* realloc (void* p, size_t size)
-    {
-        note();
-        return __libc_realloc (p, size);
-    }
-
-    void* memalign (size_t alignment, size_t size)
-    {
-        note();
-        return __libc_memalign (alignment, size);
-    }
-
-    void* aligned_alloc (size_t alignment, size_t size)
-    {
-        note();
-        return __libc_memalign (alignment, size);
-    }
-
-    int posix_memalign (void** out, size_t alignment, size_t size)
-    {
-        note();
-        void* p = __libc_memalign (alignment, size);
-        if (p == nullptr)
-            return 12; // ENOMEM
-        *out = p;
-        return 0;
-    }
-}
-#endif
 
 TEST (AudioThread, TheBlockAllocatesNothing)
 {
@@ -123,8 +58,7 @@ TEST (AudioThread, TheBlockAllocatesNothing)
         for (int block = 0; block < 10; ++block)
             runBlock (block); // the first block posts the "Default" load, which runs later
 
-        allocations = 0;
-        counting = true;
+        const qvtest::ScopedAllocationCount count;
         for (int block = 10; block < 200; ++block)
         {
             // Host automation arrives on the audio thread too.
@@ -132,7 +66,7 @@ TEST (AudioThread, TheBlockAllocatesNothing)
             product->getParameters()[MoravelProcessor::enabledIndex]->setValue ((float) (block % 2));
             runBlock (block);
         }
-        counting = false;
+        allocations = count.count();
     });
     audio.join();
 
@@ -185,12 +119,11 @@ TEST (AudioThread, BlocksOfVaryingLengthAllocateNothing)
     const int lengths[] = { 512, 1, 37, 256, 511, 512, 100, 700, 2, 1024, 3, 512, 64, 1000, 5, 512 };
     std::thread audio ([&]
     {
-        allocations = 0;
-        counting = true;
+        const qvtest::ScopedAllocationCount count;
         for (int round = 0; round < 3; ++round)
             for (auto length : lengths)
                 runBlock (round, length);
-        counting = false;
+        allocations = count.count();
     });
     audio.join();
 
@@ -286,8 +219,7 @@ TEST (AudioThread, AutomatorsAndTheWaveGeneratorAllocateNothing)
         };
 
         runBlocks (10);
-        allocations = 0;
-        counting = true;
+        const qvtest::ScopedAllocationCount count;
         runBlocks (200);
 
         // Host automation of the wave generator arrives on the audio thread too, and its
@@ -302,7 +234,7 @@ TEST (AudioThread, AutomatorsAndTheWaveGeneratorAllocateNothing)
             }
             runBlocks (2);
         }
-        counting = false;
+        allocations = count.count();
     });
     audio.join();
 
