@@ -23,15 +23,22 @@ namespace
     {
         juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
     };
+
+    // The product as the factory makes it, prepared as a host does for 48 kHz, 512-sample blocks.
+    std::unique_ptr<MoravelProcessor> preparedProduct (juce::AudioPlayHead& playHead)
+    {
+        std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
+        product->setPlayHead (&playHead);
+        product->setPlayConfigDetails (2, 2, 48000.0, 512);
+        product->prepareToPlay (48000.0, 512);
+        return product;
+    }
 } // namespace
 
 TEST (AudioThread, TheBlockAllocatesNothing)
 {
     PlainPlayHead playHead;
-    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
-    product->setPlayHead (&playHead);
-    product->setPlayConfigDetails (2, 2, 48000.0, 512);
-    product->prepareToPlay (48000.0, 512);
+    auto product = preparedProduct (playHead);
     qvtest::pump (100);
 
     juce::AudioBuffer<float> buffer (2, 512);
@@ -80,10 +87,7 @@ TEST (AudioThread, TheBlockAllocatesNothing)
 TEST (AudioThread, BlocksOfVaryingLengthAllocateNothing)
 {
     PlainPlayHead playHead;
-    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
-    product->setPlayHead (&playHead);
-    product->setPlayConfigDetails (2, 2, 48000.0, 512);
-    product->prepareToPlay (48000.0, 512);
+    auto product = preparedProduct (playHead);
     product->getParamAt (MoravelProcessor::limiterIndex)->setPlainValue (1.0f);
     product->enabledParam.setPlainValue (1.0f);
     qvtest::pumpUntil ([&] { return ! product->isSuspended(); }, 3000);
@@ -141,10 +145,7 @@ TEST (AudioThread, BlocksOfVaryingLengthAllocateNothing)
 TEST (AudioThread, TheBlockTakesNoLock)
 {
     PlainPlayHead playHead;
-    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
-    product->setPlayHead (&playHead);
-    product->setPlayConfigDetails (2, 2, 48000.0, 512);
-    product->prepareToPlay (48000.0, 512);
+    auto product = preparedProduct (playHead);
     qvtest::pumpUntil ([&] { return ! product->isSuspended(); }, 3000);
 
     auto* mix = product->getParamAt (MoravelProcessor::mixIndex);
@@ -185,10 +186,7 @@ TEST (AudioThread, TheBlockTakesNoLock)
 TEST (AudioThread, AutomatorsAndTheWaveGeneratorAllocateNothing)
 {
     PlainPlayHead playHead;
-    std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
-    product->setPlayHead (&playHead);
-    product->setPlayConfigDetails (2, 2, 48000.0, 512);
-    product->prepareToPlay (48000.0, 512);
+    auto product = preparedProduct (playHead);
     qvtest::pump (100);
 
     auto* mix = product->getParamAt (MoravelProcessor::mixIndex);

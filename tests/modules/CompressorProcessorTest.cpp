@@ -56,6 +56,19 @@ namespace
             qvtest::deliverPosted();
         }
 
+        // Lookahead, automatic make-up, the side chain and all three saturators.
+        void everyStageOn()
+        {
+            set (CompressorProcessor::lookaheadIndex, 3.0f);
+            set (CompressorProcessor::autoMakeupIndex, 1.0f);
+            set (CompressorProcessor::sidechainIndex, 1.0f);
+            for (int index : { CompressorProcessor::softClipIndex, CompressorProcessor::saturationIndex, CompressorProcessor::tanhSaturationIndex })
+            {
+                set (index, 30.0f);
+                comp.getParamAt (index)->setEngaged (true);
+            }
+        }
+
         // Detector straight from the input: no side-chain filter, one-sample RMS, fastest times.
         void plainDetector()
         {
@@ -469,15 +482,8 @@ TEST (CompressorProcessor, SteadyStateBlocksAllocateNothing)
     for (int channels : { 2, 4 })
     {
         Rig rig (44100.0, 512);
-        rig.set (CompressorProcessor::lookaheadIndex, 3.0f);
-        rig.set (CompressorProcessor::autoMakeupIndex, 1.0f);
+        rig.everyStageOn();
         rig.set (CompressorProcessor::autoReleaseIndex, 1.0f);
-        rig.set (CompressorProcessor::sidechainIndex, 1.0f);
-        for (int index : { CompressorProcessor::softClipIndex, CompressorProcessor::saturationIndex, CompressorProcessor::tanhSaturationIndex })
-        {
-            rig.set (index, 30.0f);
-            rig.comp.getParamAt (index)->setEngaged (true);
-        }
 
         juce::AudioBuffer<float> b (channels, 512);
         juce::MidiBuffer midi;
@@ -513,15 +519,8 @@ TEST (CompressorProcessor, AnyBlockShapeWithinThePreparedSizeAllocatesNothing)
         GTEST_SKIP() << "allocations are not counted in sanitizer builds";
 
     Rig rig (44100.0, 512);
-    rig.set (CompressorProcessor::lookaheadIndex, 3.0f);
-    rig.set (CompressorProcessor::autoMakeupIndex, 1.0f);
-    rig.set (CompressorProcessor::sidechainIndex, 1.0f);
+    rig.everyStageOn();
     rig.set (CompressorProcessor::filterEnabledIndex, 1.0f);
-    for (int index : { CompressorProcessor::softClipIndex, CompressorProcessor::saturationIndex, CompressorProcessor::tanhSaturationIndex })
-    {
-        rig.set (index, 30.0f);
-        rig.comp.getParamAt (index)->setEngaged (true);
-    }
 
     struct Shape { int channels, samples; };
     const Shape shapes[] = { { 2, 64 }, { 2, 512 }, { 4, 100 }, { 2, 1 }, { 4, 512 }, { 3, 300 },
