@@ -19,6 +19,7 @@ juce::Result writeFileAtomically (const juce::File& target, const std::function<
     }
 
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    juce::int64 length = 0;
     {
         juce::FileOutputStream out (temp.getFile(), 16384);
         if (out.failedToOpen())
@@ -30,7 +31,13 @@ juce::Result writeFileAtomically (const juce::File& target, const std::function<
         out.flush();
         if (out.getStatus().failed())
             return juce::Result::fail ("writing " + target.getFullPathName() + " failed: " + out.getStatus().getErrorMessage());
+        length = out.getPosition();
     }
+
+    // A short write (a full disk, a file-size limit) leaves the stream's status ok: only the
+    // length on disk tells.
+    if (temp.getFile().getSize() != length)
+        return juce::Result::fail ("writing " + target.getFullPathName() + " stopped part-way");
 
     if (! temp.overwriteTargetFileWithTemporary())
         return juce::Result::fail ("cannot replace " + target.getFullPathName());

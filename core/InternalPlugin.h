@@ -151,7 +151,20 @@ public:
     juce::File getProductPresetsFolder() const;
     juce::File findPresetFile (const juce::String& name) const;
     juce::ValueTree parsePresetFile (const juce::File& file) const;
-    void savePreset();
+
+    // What a preset save did. Refused names and failed writes change no file.
+    enum class SaveOutcome
+    {
+        saved,
+        skippedWhileLoading, // a settings or state job runs: nothing changed
+        noNameOrState,       // "meta" names no preset, or the state is empty: no file
+        nameRefused,         // the name cannot be a file name: no file
+        writeFailed          // every file as it was
+    };
+
+    // Saves the current state as the preset named by "meta" into its pack folder, then removes
+    // the preset's other copies. Load-save thread, message thread or a scanner's thread.
+    SaveOutcome savePreset();
     void setFavouriteName (int slot, const juce::String& name);
     juce::String getFavouriteName (int slot);
 

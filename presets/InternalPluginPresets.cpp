@@ -373,22 +373,26 @@ void InternalPlugin::handleApiResponses()
 }
 
 //==============================================================================
-void InternalPlugin::savePreset()
+InternalPlugin::SaveOutcome InternalPlugin::savePreset()
 {
     if (isLoading())
-        return;
+        return SaveOutcome::skippedWhileLoading;
 
     const juce::ScopedLock sl (processorLock);
 
     metaTree.setProperty ("product_name", getName(), nullptr);
     metaTree.setProperty ("product_version", juce::String (8.28, 2), nullptr);
 
+    // "meta" gets its (empty) "asset" child before the state is taken, so that the saved state
+    // is the one the processor has after the save.
+    const auto asset = getAssetTree();
+
     juce::MemoryBlock state;
     getStateInformation (state);
     const auto hex = PresetFiles::encodeState (state);
 
     juce::ValueTree preset ("Preset");
-    preset.appendChild (getAssetTree().createCopy(), nullptr);
+    preset.appendChild (asset.createCopy(), nullptr);
     for (int i = 0; i < metaTree.getNumProperties(); ++i)
     {
         const auto key = metaTree.getPropertyName (i);
@@ -396,47 +400,41 @@ void InternalPlugin::savePreset()
     }
 
     if (hex.isEmpty())
-        return;
+        return SaveOutcome::noNameOrState;
     preset.setProperty ("state", hex, nullptr);
 
     auto name = preset["name"].toString();
     if (name.isEmpty())
         name = preset["preset_name"].toString();
-    if (! PresetFiles::isUsableName (name))
-        return;
-    preset.setProperty ("preset_name", name, nullptr);
+    if (name.isEmpty())
+        return SaveOutcome::noNameOrState;
 
     const auto productFolder = getProductPresetsFolder();
+    if (! PresetFiles::isUsableName (name) || productFolder == juce::File())
+        return SaveOutcome::nameRefused;
+    preset.setProperty ("preset_name", name, nullptr);
+
+    // An admin saves into the preset's store pack; a pack name that is no folder name goes to
+    // "User" like everybody's.
     auto pack = juce::String ("User");
     if (sharedData->isAdminUser())
         pack = preset.getProperty ("pack", "Core").toString();
     if (! PresetFiles::isUsableName (pack))
         pack = "User";
 
-    const auto target = productFolder.getChildFile (pack).getChildFile (name + PresetFiles::extension);
-
-    // The other copies of the preset go only once the new one is safely written.
-    auto xml = preset.createXml();
-    if (xml == nullptr || ! target.getParentDirectory().createDirectory() || ! xml->writeTo (target)) // a temporary file, then moved over the target
+    const auto fileName = name + PresetFiles::extension;
+    const auto written = PresetFiles::writePresetFile (productFolder.getChildFile (pack).getChildFile (fileName), preset);
+    if (written.failed())
     {
-        DBG ("Preset not saved: " << target.getFullPathName());
-        return;
+        DBG ("Preset not saved: " << written.getErrorMessage());
+        return SaveOutcome::writeFailed;
     }
-    target.setLastModificationTime (juce::Time::getCurrentTime());
 
-    const auto loose = productFolder.getChildFile (name + PresetFiles::extension);
-    if (loose.existsAsFile())
-        loose.deleteFile();
-
-    for (const auto& entry : juce::RangedDirectoryIterator (productFolder, true, juce::String ("*") + PresetFiles::extension,
-                                                            juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
-    {
-        const auto& f = entry.getFile();
-        if (f.getFileName() == target.getFileName() && f.getParentDirectory().getFileName() != pack)
-            f.deleteFile();
-    }
+    // The other copies go only once the new one is safely written.
+    PresetFiles::removeOtherCopies (productFolder, fileName, pack);
 
     sendChangeMessage();
+    return SaveOutcome::saved;
 }
 
 void InternalPlugin::setFavouriteName (int slot, const juce::String& name)

@@ -1,5 +1,6 @@
 #include "presets/PresetFiles.h"
 
+#include "core/AtomicFile.h"
 #include "core/StateChunk.h"
 
 namespace PresetFiles
@@ -18,15 +19,69 @@ namespace PresetFiles
                                                  juce::File::FollowSymlinks::noCycles);
         }
 
-        bool namesEqual (const juce::String& a, const juce::String& b)
+        // A copy holding only what XML can name: web records bring any key into a preset's tree.
+        juce::ValueTree withXmlNamesOnly (const juce::ValueTree& tree)
         {
-            return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+            juce::ValueTree copy (tree.getType());
+            for (int i = 0; i < tree.getNumProperties(); ++i)
+            {
+                const auto key = tree.getPropertyName (i);
+                if (juce::XmlElement::isValidXmlName (key.toString()))
+                    copy.setProperty (key, tree[key], nullptr);
+            }
+            for (const auto& child : tree)
+                if (juce::XmlElement::isValidXmlName (child.getType().toString()))
+                    copy.appendChild (withXmlNamesOnly (child), nullptr);
+            return copy;
         }
     } // namespace
 
     bool isUsableName (const juce::String& name)
     {
-        return name.isNotEmpty() && ! name.containsAnyOf ("/\\") && name != "." && name != "..";
+        if (name.isEmpty() || name == "." || name == "..")
+            return false;
+
+        for (auto p = name.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (c < 0x20 || c == 0x7f || juce::CharPointer_ASCII ("/\\:*?\"<>|").indexOf (c) >= 0)
+                return false;
+        }
+        return true;
+    }
+
+    bool fileNamesMatch (const juce::String& a, const juce::String& b)
+    {
+        return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+    }
+
+    juce::Result writePresetFile (const juce::File& target, const juce::ValueTree& preset)
+    {
+        if (! juce::XmlElement::isValidXmlName (preset.getType().toString()))
+            return juce::Result::fail ("a preset's root must be an XML name");
+
+        const auto xml = withXmlNamesOnly (preset).createXml();
+        if (xml == nullptr)
+            return juce::Result::fail ("no XML for " + target.getFullPathName());
+
+        const auto written = writeFileAtomically (target, [&xml] (juce::OutputStream& out) {
+            xml->writeTo (out);
+            return true;
+        });
+        if (written.wasOk())
+            target.setLastModificationTime (juce::Time::getCurrentTime());
+        return written;
+    }
+
+    void removeOtherCopies (const juce::File& productFolder, const juce::String& fileName, const juce::String& keepPack)
+    {
+        const auto loose = productFolder.getChildFile (fileName);
+        if (loose.existsAsFile())
+            loose.deleteFile();
+
+        for (const auto& f : allPresetFiles (productFolder))
+            if (fileNamesMatch (f.getFileName(), fileName) && f.getParentDirectory().getFileName() != keepPack)
+                f.deleteFile();
     }
 
     juce::File findPresetFile (const juce::File& productFolder, const juce::String& name)
@@ -37,7 +92,7 @@ namespace PresetFiles
         const auto fileName = name + extension;
         juce::Array<juce::File> copies;
         for (const auto& f : allPresetFiles (productFolder))
-            if (namesEqual (f.getFileName(), fileName))
+            if (fileNamesMatch (f.getFileName(), fileName))
                 copies.add (f);
 
         if (copies.isEmpty())

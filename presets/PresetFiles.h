@@ -11,9 +11,22 @@ namespace PresetFiles
 {
     constexpr const char* extension = ".fx";
 
-    // A preset name that can stand for a file name inside a folder: not empty, no path
-    // separators, not "." or "..".
+    // The one rule for every name that becomes part of a path (preset, pack and product names):
+    // exactly one legal component, not empty, not "." or "..", and without "/", "\\", ":", "*",
+    // "?", '"', "<", ">", "|" or control characters. Any thread.
     bool isUsableName (const juce::String& name);
+
+    // Whether two file names name the same file, compared as the file system does. Any thread.
+    bool fileNamesMatch (const juce::String& a, const juce::String& b);
+
+    // Writes a preset tree as XML to target, whole or not at all (the old file stays on any
+    // failure), then stamps it with the current time. Properties and child types that are no XML
+    // names are left out at every level, so that the file always reads back. Any thread.
+    juce::Result writePresetFile (const juce::File& target, const juce::ValueTree& preset);
+
+    // Deletes the other copies of fileName below the product folder: the loose one directly in
+    // it and those in any folder not called keepPack. Any thread.
+    void removeOtherCopies (const juce::File& productFolder, const juce::String& fileName, const juce::String& keepPack);
 
     // The newest file called name.fx anywhere below the product folder; the empty File when
     // there is none. Older copies of the same name are deleted. Names are matched exactly, never

@@ -7,20 +7,86 @@ namespace
         parent.appendChild (juce::ValueTree (type), nullptr);
         return parent.getChild (parent.getNumChildren() - 1);
     }
+
+    // Array scalars arrive as text: numbers in decimal, booleans as "1" or "0", null as "".
+    void setTextProperty (const juce::String& name, const juce::var& element, juce::ValueTree& tree)
+    {
+        tree.setProperty (juce::Identifier (name), element.isBool() ? juce::var ((bool) element ? "1" : "0") : juce::var (element.toString()), nullptr);
+    }
 } // namespace
+
+JsonToJuceReader::JsonToJuceReader() : juce::Thread ("json reader thread") {}
+
+JsonToJuceReader::~JsonToJuceReader()
+{
+    stopThread (-1);
+}
+
+void JsonToJuceReader::run()
+{
+    if (lock == nullptr)
+    {
+        jsonToValueTree (value, target, 0);
+        return;
+    }
+
+    const juce::ScopedLock sl (*lock);
+    jsonToValueTree (value, target, 0);
+}
+
+bool JsonToJuceReader::isNestingWithinLimit (const juce::String& text)
+{
+    // Follows the parser's reading of strings (either quote, backslash escapes), so that a
+    // bracket counts exactly when the parser would open a level for it.
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+                ++p;
+            }
+            else if (c == quote)
+                quote = 0;
+        }
+        else if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > maxNesting)
+                return false;
+        }
+        else if (c == '}' || c == ']')
+            depth = juce::jmax (0, depth - 1);
+    }
+    return true;
+}
 
 bool JsonToJuceReader::parse (const juce::String& text, juce::ValueTree& tree)
 {
-    juce::var value;
-    if (juce::JSON::parse (text, value).failed())
+    if (! isNestingWithinLimit (text))
+        return false;
+
+    target = tree;
+
+    juce::var parsed;
+    if (juce::JSON::parse (text, parsed).failed())
     {
         // JSON::parse takes only objects and arrays; a bare scalar is valid JSON too.
-        value = juce::JSON::fromString (text);
-        if (value.isVoid() && text.trim() != "null")
+        parsed = juce::JSON::fromString (text);
+        if (parsed.isVoid() && text.trim() != "null")
             return false;
     }
 
-    jsonToValueTree (value, tree, 0);
+    value = parsed;
+    jsonToValueTree (value, target, 0);
     return true;
 }
 
@@ -73,6 +139,6 @@ void JsonToJuceReader::jsonArrayToValueTree (const juce::var& array, juce::Value
         else if (element.isArray())
             jsonArrayToValueTree (element, appendNamedChild ("array", tree), childDepth);
         else
-            tree.setProperty (juce::Identifier (juce::String (i)), element.isBool() ? juce::var ((bool) element ? "1" : "0") : juce::var (element.toString()), nullptr);
+            setTextProperty (juce::String (i), element, tree);
     }
 }

@@ -125,6 +125,16 @@ TEST (PresetFiles, ListsEveryNameOnceSortedIgnoringCase)
     }
 }
 
+// The one rule for names that become paths (presets, packs, products).
+TEST (PresetFiles, UsableNamesAreOneLegalFileName)
+{
+    for (auto name : { "Warm Pad", "Bass 1", "a.b", "...", "Ünïcode ✓", "x-y_z (2)", " lead" })
+        EXPECT_TRUE (PresetFiles::isUsableName (juce::CharPointer_UTF8 (name))) << name;
+
+    for (auto name : { "", ".", "..", "a/b", "a\\b", "C:x", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b", "tab\tname", "nl\nx", "del\x7f" })
+        EXPECT_FALSE (PresetFiles::isUsableName (name)) << name;
+}
+
 TEST (PresetFiles, StateTextIsLowerCaseHexPairs)
 {
     const juce::uint8 bytes[] = { 0x00, 0xa1, 0xff };
