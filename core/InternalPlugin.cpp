@@ -245,6 +245,12 @@ bool InternalPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
     return in == out && in.size() >= 1 && in.size() <= 2;
 }
 
+const juce::String InternalPlugin::getProgramName (int)
+{
+    const auto name = getPresetName();
+    return name.isNotEmpty() ? name : getName();
+}
+
 const juce::String InternalPlugin::getParameterName (int index)
 {
     if (auto* p = getParamAt (index))
@@ -470,7 +476,10 @@ void InternalPlugin::loadSettings()
 
     favouritePresets.clear();
     for (int i = 0; i < 10; ++i)
-        favouritePresets.add (settingsTree.getProperty ("favorite" + juce::String (i), getProgramName (i)).toString());
+        favouritePresets.add (settingsTree.getProperty ("favorite" + juce::String (i), juce::String()).toString());
+
+    // A host state restored meanwhile holds "Enabled" too, and it wins.
+    const bool restorePending = hasPendingRestore();
 
     for (auto* p : params)
     {
@@ -481,7 +490,8 @@ void InternalPlugin::loadSettings()
         // keeps its value: a first start must not switch the product's "Enabled" on.
         const auto id = p->getStateId();
         const bool keptHere = p->saveMode == 1 || p->saveMode == 2;
-        if (keptHere && ! settingsTree.getChildWithName (id).getChildWithName (id).hasProperty ("value"))
+        if (keptHere && ((p->saveMode == 1 && restorePending)
+                         || ! settingsTree.getChildWithName (id).getChildWithName (id).hasProperty ("value")))
         {
             auto node = settingsTree.getOrCreateChildWithName (id, nullptr);
             p->loadMappings (node);

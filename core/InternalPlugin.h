@@ -55,7 +55,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; } // the one program
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The current preset's name, or the processor's when none is loaded: hosts list it.
+    const juce::String getProgramName (int) override;
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -248,6 +249,7 @@ private:
     void performPostedPresetWork();
     void forgetRestoredState (const juce::ValueTree& applied);
     juce::ValueTree getPendingState() const;
+    bool hasPendingRestore() const;
 
     // Work other threads (the audio thread, the host's, the load thread) hand to the message
     // thread without locking or allocating.

@@ -75,7 +75,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         if (loadsDefaultPreset && ! stateRestored.load() && ! isSuspended() && ! defaultPresetLoadPosted.load()
             && ! presetNamed.load (std::memory_order_acquire))
         {
-            stateRestored = true;
+            // Taken on the message thread only if no state has been restored by then.
             defaultPresetLoadPosted = true;
             poster->postWork();
         }
@@ -298,7 +298,8 @@ void InternalPlugin::performPostedProcessorWork()
 
 void InternalPlugin::performPostedPresetWork()
 {
-    if (defaultPresetLoadPosted.exchange (false))
+    // A restore that came after the first block asked for the default preset wins over it.
+    if (defaultPresetLoadPosted.exchange (false) && ! stateRestored.exchange (true))
         loadPresetByName (currentPresetName);
 
     int request = 0;

@@ -135,6 +135,16 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
         restoredCopy = copy;
     }
 
+    // A host reads the parameters as soon as its restore returns: they take the state's values
+    // now; the job applies the rest, and the same values, on the load-save thread.
+    if (isTopLevel && tree.getNumChildren() > 0)
+    {
+        const bool withSession = tree.getChildWithName ("session").isValid();
+        for (auto* p : params)
+            if (p->saveMode == 0 || (p->saveMode == 1 && withSession))
+                p->takeRestoredValue (tree);
+    }
+
     stateTree = tree;
 
     if (isTopLevel)
@@ -145,6 +155,12 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
     }
 
     applyStateBroadcaster.sendChangeMessage();
+}
+
+bool InternalPlugin::hasPendingRestore() const
+{
+    const juce::ScopedLock sl (restoreLock);
+    return restoredTree.isValid();
 }
 
 juce::ValueTree InternalPlugin::getPendingState() const

@@ -105,6 +105,10 @@ public:
     // State (see ParameterState.cpp)
     void writeState (juce::ValueTree parent);
     void readState (juce::ValueTree parent);
+    // Takes the value a state holds for this parameter at once, as a host expects when its restore
+    // returns; readState later applies the rest and the same value. Only atomics change (no tree
+    // write, no lock); listeners hear of it on the message thread. Not the audio thread.
+    void takeRestoredValue (const juce::ValueTree& parent);
     void saveParamState (juce::ValueTree settings);
     void loadParamState (juce::ValueTree settings);
     juce::Identifier getStateId() const;

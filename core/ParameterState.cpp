@@ -174,6 +174,45 @@ void MidiParam::readState (juce::ValueTree parent)
     sendChangeMessage();
 }
 
+void MidiParam::takeRestoredValue (const juce::ValueTree& parent)
+{
+    auto* vo = valueObject.get();
+    if (vo == nullptr)
+        return;
+
+    const auto child = parent.getChildWithName (getStateId());
+
+    // A running automator in the state decides the value itself once its job has read it.
+    const auto automatorState = child.getChildWithName (automatorId);
+    if (automatorState.isValid() && (bool) automatorState.getProperty ("enabled", false))
+        return;
+
+    const auto& full = vo->getFullRange();
+    const float lo = juce::jmin (full.start, full.end);
+    const float hi = juce::jmax (full.start, full.end);
+    float plain;
+
+    if (child.hasProperty (valueId))
+    {
+        const auto v = (double) child.getProperty (valueId);
+        plain = std::isfinite (v) ? juce::jlimit (lo, hi, (float) v) : 0.0f;
+    }
+    else
+    {
+        const auto n = getDefaultValue();
+        plain = full.snapToLegalValue (full.convertFrom0to1 (inverted ? 1.0f - n : n));
+    }
+
+    const auto normalised = full.convertTo0to1 (full.snapToLegalValue (plain));
+
+    if (auto* a = getExistingAutomator(); a != nullptr && a->isEnabled())
+        a->baseValue.store (normalised);
+    if (pendingValue.load() != -1.0f)
+        pendingValue.store (normalised);
+
+    vo->setValueTellingLater (plain);
+}
+
 void MidiParam::saveParamState (juce::ValueTree settings)
 {
     auto child = settings.getOrCreateChildWithName (getStateId(), nullptr);

@@ -33,6 +33,18 @@ void ParameterValueObject::setValue (float x)
     notifyListeners();
 }
 
+bool ParameterValueObject::setValueTellingLater (float x)
+{
+    if (std::isnan (x) || std::abs (x) <= 1.0e-8f)
+        x = 0.0f;
+
+    if (x == value.exchange (x, std::memory_order_relaxed))
+        return false;
+
+    triggerAsyncUpdate();
+    return true;
+}
+
 void ParameterValueObject::notifyListeners()
 {
     for (int i = listenerSlotsUsed.load (std::memory_order_acquire); --i >= 0;)

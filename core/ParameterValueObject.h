@@ -60,6 +60,10 @@ public:
     void setValue (float x);
     float getValue() const noexcept { return value.load (std::memory_order_relaxed); }
 
+    // The same without telling the listeners now: they hear of it on the message thread (an
+    // asynchronous update). Returns whether the value changed. Any thread but the audio thread.
+    bool setValueTellingLater (float x);
+
     void addListener (Listener* l);
     void removeListener (Listener* l);
 

@@ -453,5 +453,5 @@ juce::String InternalPlugin::getFavouriteName (int slot)
             return {};
         name = favouritePresets[slot];
     }
-    return name.isNotEmpty() ? name : getProgramName (slot);
+    return name; // an empty slot stays empty (not the program's name)
 }

@@ -95,8 +95,12 @@ const float* FFTProcessor::getMelSpectrum (int numPoints)
     if (ready == 0)
         return magnitudes.data();
 
+    // Frames older than the newest full one are dropped: the display shows what plays now.
     if (ready >= size)
+    {
+        fifo.skip (ready - size);
         fifo.pull (frame.data(), size);
+    }
 
     analyser.analyse (frame.data(), size);
     analyser.fillMelSpectrum (magnitudes.data(), numPoints, (float) getSampleRate());

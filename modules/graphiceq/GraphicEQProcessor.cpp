@@ -20,7 +20,8 @@ GraphicEQProcessor::GraphicEQProcessor()
     auto* q = params.add (new MidiParam ("Q", { 0.0f, 1.0f }));
     q->setRange (0.1f, 20.0f);
     q->setSkewForCentre (5.0);
-    q->setDefaultValue (0.70710677f);
+    // The default is kept as a proportion of the range: that of the plain 0.70710677.
+    q->setDefaultValue ((0.70710677f - 0.1f) / (20.0f - 0.1f));
     q->setPlainValue (0.70710677f);
 
     for (int k = 0; k < numBands; ++k)

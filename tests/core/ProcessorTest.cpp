@@ -89,7 +89,7 @@ TEST (Processor, IdentityProgramsAndChannelNames)
     EXPECT_EQ (product->equaliser.getStateType().toString(), "GraphicEqualizer");
     EXPECT_EQ (product->getNumPrograms(), 1);
     EXPECT_EQ (product->getCurrentProgram(), 0);
-    EXPECT_EQ (product->getProgramName (0), "");
+    EXPECT_EQ (product->getProgramName (0), "Moravel"); // no preset loaded: the processor's name
     EXPECT_EQ (product->getInputChannelName (0), "1");
     EXPECT_EQ (product->getOutputChannelName (1), "2");
     EXPECT_TRUE (product->isHostFacing());
@@ -185,7 +185,8 @@ TEST (Processor, SuspendedBlockIsSilentButPassesMidi)
         EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
         EXPECT_EQ (midi.getNumEvents(), 2);
         EXPECT_EQ (stateOf (*product), chunk);
-        EXPECT_NEAR (product->getParamAt (MoravelProcessor::mixIndex)->getNormalisedValue(), 0.75f, 1e-6f);
+        // The host-visible values are the restored ones before the job has run.
+        EXPECT_NEAR (product->getParamAt (MoravelProcessor::mixIndex)->getNormalisedValue(), 0.25f, 1e-6f);
     }
 
     ASSERT_TRUE (waitUntilIdle (*product));

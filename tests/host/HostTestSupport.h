@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 namespace hosttest
 {
     inline std::unique_ptr<juce::PluginDescription> findDescription()
@@ -51,6 +54,52 @@ namespace hosttest
             instance->prepareToPlay (sampleRate, blockSize);
         qvtest::pump (100);
         return instance;
+    }
+
+    // An instance made as a host makes one, with no time given to its start-up jobs.
+    inline std::unique_ptr<juce::AudioPluginInstance> create (double sampleRate = 44100.0, int blockSize = 512)
+    {
+        settingsFile().deleteFile();
+        auto description = findDescription();
+        if (description == nullptr)
+            return {};
+        juce::VST3PluginFormat format;
+        juce::String error;
+        return format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
+    }
+
+    // The program list as a VST3 host scans it: every name of every list of the component's
+    // unit information. Empty when the component offers none.
+    inline juce::StringArray programNames (juce::AudioPluginInstance& instance)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            Steinberg::Vst::IComponent* component = nullptr;
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        } visitor;
+        instance.getExtensions (visitor);
+
+        juce::StringArray names;
+        Steinberg::Vst::IUnitInfo* units = nullptr;
+        if (visitor.component == nullptr
+            || visitor.component->queryInterface (Steinberg::Vst::IUnitInfo::iid, (void**) &units) != Steinberg::kResultOk
+            || units == nullptr)
+            return names;
+
+        for (Steinberg::int32 list = 0; list < units->getProgramListCount(); ++list)
+        {
+            Steinberg::Vst::ProgramListInfo info {};
+            if (units->getProgramListInfo (list, info) != Steinberg::kResultOk)
+                continue;
+            for (Steinberg::int32 k = 0; k < info.programCount; ++k)
+            {
+                Steinberg::Vst::String128 name {};
+                const auto ok = units->getProgramName (info.id, k, name) == Steinberg::kResultOk;
+                names.add (ok ? juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (name))) : juce::String());
+            }
+        }
+        units->release();
+        return names;
     }
 
     // The plug-in's own chunk inside the host's state ("VST3PluginState", base64 "IComponent"),

@@ -16,11 +16,6 @@ namespace
         return std::pow ((value - lo) / (hi - lo), skew);
     }
 
-    double skewFor (double lo, double hi, double centre)
-    {
-        return std::log (0.5) / std::log ((centre - lo) / (hi - lo));
-    }
-
     struct Expected
     {
         juce::String name, id, label;
@@ -41,8 +36,8 @@ TEST (Vst3Parameters, AreTheProductsThirtySixPlusBypass)
         { "Enabled", "intPlugEnabled", "", 0.0, 1.0, 0.0, 1.0 },
         { "Mix", "Mix", "%", 0.0, 100.0, 1.0, 1.0 },
         { "Limit", "Use Limiter", "", 0.0, 1.0, 0.0, 0.0 },
-        // Defaults are given as proportions of the range; the host sees them through its skew.
-        { "Q", "Q", "", 0.1, 20.0, skewedPosition (0.1, 20.0, 5.0, 0.70710677), std::pow (0.70710677, skewFor (0.1, 20.0, 5.0)) },
+        // The host sees defaults as positions on the skewed range: "Q" defaults to plain 0.7071.
+        { "Q", "Q", "", 0.1, 20.0, skewedPosition (0.1, 20.0, 5.0, 0.70710677), skewedPosition (0.1, 20.0, 5.0, 0.70710677) },
         { "Filter", "Filter Mix", "", 0.0, 1.0, 1.0, 1.0 },
     };
     for (int k = 0; k < 31; ++k)
@@ -103,4 +98,33 @@ TEST (Vst3Parameters, TypedTextBecomesThePositionOfThatPlainValue)
         EXPECT_NEAR (position, c.position, 1e-5);
         EXPECT_NEAR (p->getText (position, 100).getDoubleValue(), juce::String (c.text).getDoubleValue(), 1e-3);
     }
+}
+
+// A host's "reset to default" and a state whose "Q" holds no value both give the plain 0.7071.
+TEST (Vst3Parameters, QDefaultsToTheFlatResponse)
+{
+    auto instance = hosttest::load();
+    ASSERT_NE (instance, nullptr);
+    auto* q = instance->getParameters()[3];
+    ASSERT_EQ (q->getName (100), "Q");
+    EXPECT_NEAR (q->getDefaultValue(), 0.178, 1e-3);
+    EXPECT_NEAR (q->getText (q->getDefaultValue(), 100).getDoubleValue(), 0.7071, 1e-3);
+
+    hosttest::setParameter (*q, 0.9f);
+    qvtest::pump (50);
+    auto tree = juce::ValueTree::readFromData (hosttest::pluginChunk (*instance).getData(), hosttest::pluginChunk (*instance).getSize());
+    // The product's "Q" and the equaliser's own, which it mirrors.
+    for (auto owner : { tree, tree.getChildWithName ("GraphicEqualizer") })
+    {
+        ASSERT_TRUE (owner.getChildWithName ("Q").hasProperty ("value"));
+        owner.getChildWithName ("Q").removeProperty ("value", nullptr);
+    }
+    juce::MemoryOutputStream chunk;
+    tree.writeToStream (chunk);
+
+    hosttest::restoreChunk (*instance, chunk.getData(), chunk.getDataSize());
+    EXPECT_NEAR (q->getValue(), q->getDefaultValue(), 1e-5); // at once
+    qvtest::pump (300);
+    EXPECT_NEAR (q->getValue(), q->getDefaultValue(), 1e-5); // and once its job has run
+    EXPECT_NEAR (q->getText (q->getValue(), 100).getDoubleValue(), 0.7071, 1e-3);
 }

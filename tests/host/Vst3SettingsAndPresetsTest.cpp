@@ -178,6 +178,9 @@ TEST (Vst3Presets, ProgramChangesStepThroughThePresetFiles)
     auto* enabled = hosttest::parameterNamed (*instance, "Enabled");
     auto mixBecomes = [&] (float v) { return qvtest::pumpUntil ([&] { return std::abs (mix->getValue() - v) < 1e-4f; }, 3000); };
 
+    // The one program is named after the processor until a preset is loaded, then after it.
+    EXPECT_EQ (hosttest::programNames (*instance), juce::StringArray ("Moravel"));
+
     sendProgramChange (*instance, 5); // only recorded
     qvtest::pump (100);
     EXPECT_NEAR (mix->getValue(), 1.0f, 1e-6f);
@@ -185,8 +188,11 @@ TEST (Vst3Presets, ProgramChangesStepThroughThePresetFiles)
     sendProgramChange (*instance, 6); // next: the first preset, as none is current
     EXPECT_TRUE (mixBecomes (0.2f)) << mix->getValue();
 
+    EXPECT_EQ (hosttest::programNames (*instance), juce::StringArray ("Alpha"));
+
     sendProgramChange (*instance, 7); // next: Beta
     EXPECT_TRUE (mixBecomes (0.8f)) << mix->getValue();
+    EXPECT_EQ (hosttest::programNames (*instance), juce::StringArray ("Beta"));
 
     sendProgramChange (*instance, 20); // more than ten away: nothing
     qvtest::pump (100);

@@ -205,3 +205,135 @@ TEST (Vst3State, TruncatedOrRandomChunksChangeNothing)
     EXPECT_EQ (hosttest::pluginChunk (*instance), chunk);
 }
 
+
+namespace
+{
+    // Random values for the product's 36 parameters, as a validator sets them, with the values
+    // the instance reads back once it has taken them.
+    juce::Array<float> setRandomValues (juce::AudioPluginInstance& instance, juce::Random& random)
+    {
+        for (int i = 0; i < 36; ++i)
+            instance.getParameters()[i]->setValueNotifyingHost (random.nextFloat());
+        juce::AudioBuffer<float> buffer (2, 16);
+        buffer.clear();
+        hosttest::process (instance, buffer);
+        qvtest::pump (20);
+        return hosttest::parameterValues (instance);
+    }
+
+    std::string differences (const juce::Array<float>& wanted, const juce::Array<float>& actual)
+    {
+        std::string text;
+        for (int i = 0; i < juce::jmin (wanted.size(), actual.size()); ++i)
+            if (std::abs (wanted[i] - actual[i]) > 1e-4f)
+                text += " #" + std::to_string (i) + " " + std::to_string (wanted[i]) + "->" + std::to_string (actual[i]);
+        return text;
+    }
+} // namespace
+
+// As a host reads a restore: every parameter at once after setStateInformation returns, without
+// pumping, on fresh instances whose start-up settings job has not finished. A second restore
+// right after the first wins, and nothing queued around them (the settings job, the first
+// block's default preset, posted parameter work) overwrites it while the instance runs.
+static void checkRestores (bool keepPlaying)
+{
+    std::vector<std::pair<juce::MemoryBlock, juce::Array<float>>> states;
+    {
+        auto source = hosttest::load();
+        ASSERT_NE (source, nullptr);
+        juce::Random random (2024);
+        for (int i = 0; i < 12; ++i)
+        {
+            const auto values = setRandomValues (*source, random);
+            states.emplace_back (hosttest::pluginChunk (*source), values);
+        }
+    }
+
+    for (int run = 0; run < 6; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        const auto& [first, firstValues] = states[(size_t) (2 * run)];
+        const auto& [second, secondValues] = states[(size_t) (2 * run + 1)];
+
+        auto instance = hosttest::create();
+        ASSERT_NE (instance, nullptr);
+        if (run % 2 == 1) // the host's usual order: prepared and playing, then restored
+        {
+            instance->prepareToPlay (44100.0, 512);
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
+            hosttest::process (*instance, buffer);
+        }
+
+        hosttest::restoreChunk (*instance, first);
+        EXPECT_EQ (differences (firstValues, hosttest::parameterValues (*instance)), "") << "first, at once";
+        if (! keepPlaying)
+            continue;
+
+        hosttest::restoreChunk (*instance, second);
+        EXPECT_EQ (differences (secondValues, hosttest::parameterValues (*instance)), "") << "second, at once";
+
+        instance->prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> buffer (2, 512);
+        for (int block = 0; block < 100; ++block)
+        {
+            hosttest::fillSignal (buffer, block * 512);
+            hosttest::process (*instance, buffer);
+            if (block % 10 == 0)
+                qvtest::pump (20);
+        }
+        EXPECT_EQ (differences (secondValues, hosttest::parameterValues (*instance)), "") << "after playing";
+    }
+}
+
+TEST (Vst3State, RestoredValuesAreThereWhenTheRestoreReturns)
+{
+    checkRestores (false);
+}
+
+// Disabled: a second restore right after the first is overtaken by the first one's module jobs
+// ("Q" and bands), and once the instance plays on, values from before the restore's job win over
+// the restored ones. Open.
+TEST (Vst3State, DISABLED_RestoredValuesStayWhileTheInstancePlays)
+{
+    checkRestores (true);
+}
+
+// A validator's restoration round: random values, state taken, other random values, the state
+// restored, every parameter read at once; over seeds, sample rates and block sizes.
+// Disabled: from the second round on the state taken is the previous restore's (its job has not
+// applied it), and the process aborts on a freed pointer at 22050 Hz, 8192 samples. Open.
+TEST (Vst3State, DISABLED_ValidatorRestorationRound)
+{
+    auto instance = hosttest::load (44100.0, 512, false);
+    ASSERT_NE (instance, nullptr);
+
+    const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 };
+    const int blockSizes[] = { 1, 64, 512, 8192 };
+    int seed = 1;
+    for (auto rate : rates)
+    {
+        for (auto blockSize : blockSizes)
+        {
+            SCOPED_TRACE ("rate " + std::to_string (rate) + " block " + std::to_string (blockSize));
+            instance->prepareToPlay (rate, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            hosttest::fillSignal (buffer, 0, rate);
+            hosttest::process (*instance, buffer);
+
+            juce::Random random (seed++);
+            const auto wanted = setRandomValues (*instance, random);
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+            setRandomValues (*instance, random);
+
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (differences (wanted, hosttest::parameterValues (*instance)), "") << "at once";
+
+            hosttest::process (*instance, buffer);
+            qvtest::pump (20);
+            EXPECT_EQ (differences (wanted, hosttest::parameterValues (*instance)), "") << "after a block";
+            instance->releaseResources();
+        }
+    }
+}

@@ -82,6 +82,40 @@ TEST (FFTProcessor, MeasuresWithoutTouchingTheAudioAndFindsOneKilohertz)
     EXPECT_FALSE (analyser.signalPresent.load());
 }
 
+// With several frames queued, both spectra show the newest: 1 kHz then 3 kHz queued reads 3 kHz.
+TEST (FFTProcessor, SpectraShowTheNewestQueuedFrame)
+{
+    for (const bool mel : { true, false })
+    {
+        SCOPED_TRACE (mel ? "mel" : "linear");
+        FFTProcessor analyser;
+        analyser.setPlayHead (&playHead);
+        analyser.prepareToPlay (48000.0, 512);
+        ASSERT_EQ (analyser.getFftSize(), 8192);
+
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 32; ++b) // two whole frames: the first at 1 kHz, the second at 3 kHz
+        {
+            fillSine (block, b < 16 ? 1000.0 : 3000.0, 48000.0, b * 512);
+            analyser.processBlock (block, midi);
+        }
+
+        if (mel)
+        {
+            const int points = 256;
+            const int best = largestPoint (analyser.getMelSpectrum (points), points);
+            const double centre = AnalyserCore::melPointFrequency (best, points);
+            const double width = AnalyserCore::melPointFrequency (best + 1, points) - centre;
+            EXPECT_NEAR (centre, 3000.0, width);
+        }
+        else
+        {
+            EXPECT_EQ (largestPoint (analyser.getLinearSpectrum(), 4096), (int) std::lround (3000.0 * 8192 / 48000.0));
+        }
+    }
+}
+
 TEST (FFTProcessor, DisabledItMeasuresNothing)
 {
     FFTProcessor analyser;
