@@ -7,26 +7,29 @@
 // The program's look and feel. JUCE deletes every StyleSheet at its shutdown; nothing else owns
 // one. The palette is derived from one seed colour (setColourScheme) and stored under the
 // program's own colour ids; applyStandardColours copies it onto JUCE's widget colour ids.
+// Message thread, apart from getTypefaces.
 class StyleSheet : public juce::LookAndFeel_V4,
                    public juce::DeletedAtShutdown
 {
 public:
+    // The program's own colour ids; views read them with Component::findColour. Ids not
+    // listed (10003, 10004, 10011-10016, 10018, 10019) are never set and read opaque black.
     enum ColourIds
     {
-        baseColourId = 10000,
-        panelColourId = 10001,
-        panelContrastColourId = 10002,
-        accentColourId = 10005,
-        textColourId = 10006,
-        dimTextColourId = 10007,
-        translucentTextColourId = 10008,
-        textAccentMidColourId = 10009,
-        textAccentColourId = 10010,
-        panelShadowColourId = 10017,
-        midtoneColourId = 10020,
-        tintColourId = 10021,
-        seedColourId = 10022,
-        linkColourId = 10023,
+        baseColourId = 10000,            // darkest fill
+        panelColourId = 10001,           // panel background
+        panelContrastColourId = 10002,   // high-contrast counterpart of the panel (outlines)
+        accentColourId = 10005,          // curves, markers, highlighted text (always near gold)
+        textColourId = 10006,            // text and icons
+        dimTextColourId = 10007,         // text at brightness 0.75
+        translucentTextColourId = 10008, // text at alpha 0xCC
+        textAccentMidColourId = 10009,   // text mixed half toward the accent
+        textAccentColourId = 10010,      // text mixed 3/4 toward the accent
+        panelShadowColourId = 10017,     // panel, darker
+        midtoneColourId = 10020,         // slider bodies, frames, bevels
+        tintColourId = 10021,            // icon strokes and meters; brightness >= 0.5 means a light scheme
+        seedColourId = 10022,            // the scheme's seed (saved by the editor)
+        linkColourId = 10023,            // hyperlinks
         redColourId = 10024,
         greenColourId = 10025,
         blueColourId = 10026,
@@ -34,10 +37,10 @@ public:
         yellowColourId = 10028,
         lightBlueColourId = 10029,
         orangeRedColourId = 10030,
-        accentShadeColourId = 10031,
-        accentContrastColourId = 10032,
+        accentShadeColourId = 10031,     // accent re-toned for the scheme
+        accentContrastColourId = 10032,  // accent mixed toward black (light) or white (dark)
         whiteColourId = 10033,
-        shadeColourId = 10034
+        shadeColourId = 10034            // background of combo boxes, graphs, plain sliders
     };
 
     // The embedded Poppins pair, shared by every live StyleSheet of the process.
