@@ -1,4 +1,5 @@
 #include "core/ShowMessage.h"
+#include "ui/toolkit/DisplayArea.h"
 #include "ui/toolkit/DisplayWindow.h"
 
 namespace
@@ -9,17 +10,13 @@ namespace
         return o;
     }
 
-    bool hasDisplay()
-    {
-        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-    }
-
     void showOnMessageThread (const juce::String& text)
     {
         if (auto& o = observer())
             o (text);
 
-        if (hasDisplay())
+        // Only JUCE's own display list counts: with no display there is no window to show.
+        if (DisplayArea::hasRealDisplay())
             new DisplayWindow (text); // deletes itself
     }
 } // namespace
@@ -29,8 +26,13 @@ void setShowMessageObserver (std::function<void (const juce::String&)> o)
     observer() = std::move (o);
 }
 
-void showMessage (const juce::String& text)
+void showMessage (const juce::String& fullText)
 {
+    // A thread on its way out raises nothing.
+    if (auto* thread = juce::Thread::getCurrentThread(); thread != nullptr && thread->threadShouldExit())
+        return;
+
+    const auto text = DisplayWindow::shortened (fullText);
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     if (mm == nullptr)
         return;

@@ -36,3 +36,53 @@ TEST (ShowMessage, PopupSizesItselfAndDeletesItself)
     EXPECT_EQ (DisplayWindow::getNumAlive(), 1);
     EXPECT_TRUE (qvtest::pumpUntil ([] { return DisplayWindow::getNumAlive() == 0; }, 5000));
 }
+
+TEST (ShowMessage, LongTextsFromAnyThreadAreCutTo200Characters)
+{
+    juce::StringArray seen;
+    setShowMessageObserver ([&] (const juce::String& t) { seen.add (t); });
+
+    std::thread worker ([] { showMessage (juce::String::repeatedString ("a", 1000)); });
+    worker.join();
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return seen.size() == 1; }, 2000));
+    EXPECT_EQ (seen[0], juce::String::repeatedString ("a", 200) + juce::String::charToString ((juce::juce_wchar) 0x2026));
+
+    auto popup = std::make_unique<DisplayWindow> (seen[0]);
+    EXPECT_EQ (popup->getWidth(), 3095);
+    EXPECT_EQ (popup->getHeight(), 60);
+    setShowMessageObserver (nullptr);
+}
+
+TEST (ShowMessage, AThreadAskedToExitRaisesNothing)
+{
+    juce::StringArray seen;
+    setShowMessageObserver ([&] (const juce::String& t) { seen.add (t); });
+
+    struct Leaving : juce::Thread
+    {
+        Leaving() : Thread ("Leaving") {}
+        void run() override
+        {
+            while (! threadShouldExit())
+                wait (5);
+            showMessage ("Not Logged In!");
+        }
+    } leaving;
+
+    struct Staying : juce::Thread
+    {
+        Staying() : Thread ("Staying") {}
+        void run() override { showMessage ("New Presets Installed"); }
+    } staying;
+
+    leaving.startThread();
+    leaving.stopThread (5000);
+    staying.startThread();
+    while (staying.isThreadRunning())
+        juce::Thread::sleep (1);
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return seen.size() >= 1; }, 2000));
+    qvtest::pump (50);
+    EXPECT_EQ (seen, juce::StringArray ("New Presets Installed"));
+    setShowMessageObserver (nullptr);
+}

@@ -1,5 +1,6 @@
 #include "ui/toolkit/ColorShiftingComponent.h"
 
+#include "ui/toolkit/DisplayArea.h"
 #include "ui/toolkit/StyleSheet.h"
 
 void ColorShiftingComponent::setShiftParameters (float hueOffset, float saturationFactorToUse)
@@ -17,21 +18,15 @@ juce::Colour ColorShiftingComponent::shiftColour (juce::Colour c, float extraHue
 
 void ColorShiftingComponent::updateShiftedColours()
 {
-    auto* parent = getParentComponent();
-    if (parent == nullptr)
-        return;
-
     const auto screenBounds = getScreenBounds();
     const auto centre = screenBounds.getPosition() + juce::Point<int> (getWidth() / 2, getHeight() / 2);
+    const auto area = DisplayArea::userAreaFor (screenBounds);
+    const auto displayCentre = juce::Point<int> (area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 2);
 
     hueShift = baseHueOffset;
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (screenBounds))
-    {
-        const auto area = display->userArea;
-        const auto displayCentre = juce::Point<int> (area.getX() + area.getWidth() / 2, area.getY() + area.getHeight() / 2);
-        if (area.getWidth() > 0)
-            hueShift = (float) std::hypot ((double) (centre.x - displayCentre.x), (double) (centre.y - displayCentre.y)) * 0.15f / (float) area.getWidth() + baseHueOffset;
-    }
+    if (area.getWidth() > 0)
+        hueShift = std::hypot ((float) (centre.x - displayCentre.x), (float) (centre.y - displayCentre.y)) * 0.15f / (float) area.getWidth()
+                 + baseHueOffset;
 
     static const int shiftedIds[] = {
         StyleSheet::textColourId,
@@ -50,8 +45,10 @@ void ColorShiftingComponent::updateShiftedColours()
         juce::ListBox::textColourId,
     };
 
+    // A top-level view (a panel painted on its own) starts from its look and feel.
+    auto* parent = getParentComponent();
     for (const int id : shiftedIds)
-        setColour (id, shiftColour (parent->findColour (id)));
+        setColour (id, shiftColour (parent != nullptr ? parent->findColour (id) : getLookAndFeel().findColour (id)));
 }
 
 void fillGradientPanel (juce::Graphics& g, juce::Component& c)
@@ -68,4 +65,122 @@ void fillGradientPanel (juce::Graphics& g, juce::Component& c)
 
     g.setGradientFill (juce::ColourGradient (contrast, 0.0f, 0.0f, contrast.withRotatedHue (k), w, 0.0f, false));
     g.drawRoundedRectangle (0.0f, 0.0f, w, h, 4.0f, 1.0f);
+}
+
+namespace
+{
+    juce::Colour timesBrightness (juce::Colour c, float factor)
+    {
+        return c.withBrightness (juce::jlimit (0.0f, 1.0f, c.getBrightness() * factor));
+    }
+} // namespace
+
+void drawBevelFrame (juce::Graphics& g, juce::Component& c, juce::Colour frameColour)
+{
+    const auto k = frameColour.getARGB() == 0 ? c.findColour (StyleSheet::midtoneColourId) : frameColour;
+    const float w = (float) c.getWidth();
+    const float h = (float) c.getHeight();
+    const float e = juce::jlimit (2.0f, 5.32f, (float) juce::jmin (c.getWidth(), c.getHeight()) / 25.0f);
+
+    // Light from the top centre of the screen; straight below or at that point the edges share it.
+    const auto screen = c.getScreenBounds();
+    const auto area = DisplayArea::userAreaFor (screen);
+    const float cx = (float) (screen.getX() + c.getWidth() / 2);
+    const float cy = (float) (screen.getY() + c.getHeight() / 2);
+    const float dx = cx - (float) (area.getX() + area.getWidth() / 2);
+    const float r = std::hypot (dx, cy);
+    const float sx = r > 0.0f ? dx / r : 0.0f;
+    const float sy = r > 0.0f ? -cy / r : 0.0f;
+
+    const auto edge = [&] (std::initializer_list<juce::Point<float>> corners, juce::Point<float> outer, juce::Point<float> inner, float factor) {
+        juce::Path p;
+        bool first = true;
+        for (const auto pt : corners)
+        {
+            if (first)
+                p.startNewSubPath (pt);
+            else
+                p.lineTo (pt);
+            first = false;
+        }
+        p.closeSubPath();
+
+        const auto lit = timesBrightness (k, factor);
+        juce::ColourGradient gradient (lit, outer, k.withAlpha ((juce::uint8) 0), inner, false);
+        gradient.addColour (0.6, lit);
+        g.setGradientFill (gradient);
+        g.fillPath (p);
+    };
+
+    edge ({ { 0, 0 }, { e, e }, { w - e, e }, { w, 0 } }, { 0, 0 }, { 0, e }, 0.6f + 0.4f * sy);
+    edge ({ { 0, h }, { e, h - e }, { w - e, h - e }, { w, h } }, { 0, h }, { 0, h - e }, 0.6f - 0.4f * sy);
+    edge ({ { w, 0 }, { w - e, e }, { w - e, h - e }, { w, h } }, { w, 0 }, { w - e, 0 }, 0.6f + 0.4f * sx);
+    edge ({ { 0, 0 }, { e, e }, { e, h - e }, { 0, h } }, { 0, 0 }, { e, 0 }, 0.6f - 0.4f * sx);
+}
+
+void fillPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)
+{
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (x + 1.0f, y + 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f), 4.0f);
+
+    const auto a = timesBrightness (colour, 1.35f).withRotatedHue (x / 15000.0f);
+    const auto b = timesBrightness (colour, 0.75f).withRotatedHue ((x + w) / 15000.0f);
+
+    g.setGradientFill (juce::ColourGradient (a, 0.2f * w, 0.2f * h, b, 0.9f * w, 0.9f * h, true));
+    g.drawRoundedRectangle (x + 1.5f, y + 1.5f, juce::jmax (w - 3.0f, 0.0f), juce::jmax (h - 3.0f, 0.0f), 4.0f, 1.5f);
+
+    g.setGradientFill (juce::ColourGradient (b, 0.2f * w, 0.2f * h, a, 0.9f * w, 0.9f * h, true));
+    g.drawRoundedRectangle (x + 0.75f, y + 0.75f, juce::jmax (w - 1.5f, 0.0f), juce::jmax (h - 1.5f, 0.0f), 4.0f, 1.5f);
+}
+
+void drawChartMarker (juce::Graphics& g, juce::Component& c, float x, float y)
+{
+    const int w = c.getWidth();
+    const int h = c.getHeight();
+    if (w < 10 || h < 10)
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (1, 1, w - 2, h - 2);
+
+    const auto accent = c.findColour (StyleSheet::accentColourId);
+    const auto marker = juce::Rectangle<float> (10.0f, 10.0f).withCentre ({ (float) w * x, (float) h - (float) h * y });
+    g.setColour (accent.withAlpha ((juce::uint8) 0x99));
+    g.fillEllipse (marker);
+    g.setColour (accent);
+    g.drawEllipse (marker, 1.3f);
+}
+
+void drawFocusFrame (juce::Graphics& g, juce::Component& c)
+{
+    const int w = c.getWidth();
+    const int h = c.getHeight();
+    if (w < 8 || h < 8)
+        return;
+
+    const auto midtone = c.findColour (StyleSheet::midtoneColourId);
+    auto a = timesBrightness (midtone, 0.5f);
+    auto b = midtone.withRotatedHue ((float) w / 15000.0f);
+
+    for (const auto& source : juce::Desktop::getInstance().getMouseSources())
+    {
+        auto* under = source.getComponentUnderMouse();
+        if (under != nullptr && (under == &c || c.isParentOf (under)) && (source.isDragging() || ! source.isTouch()))
+        {
+            a = timesBrightness (a, 1.2f);
+            b = timesBrightness (b, 1.25f);
+            break;
+        }
+    }
+
+    if (c.hasKeyboardFocus (true))
+    {
+        b = timesBrightness (b, 1.5f);
+        a = timesBrightness (a, 1.4f);
+    }
+
+    g.setGradientFill (juce::ColourGradient (a, 0.0f, 0.0f, b, (float) w, (float) h * 2.0f / 3.0f, true));
+    g.drawRect (juce::Rectangle<float> (0.5f, 0.5f, (float) w - 1.0f, (float) h - 1.0f), 1.0f);
 }

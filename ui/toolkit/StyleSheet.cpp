@@ -65,7 +65,15 @@ juce::Typeface::Ptr StyleSheet::getTypefaceForFont (const juce::Font& font)
 const juce::DrawablePath& StyleSheet::getIcon (int index) const
 {
     static const juce::DrawablePath empty;
-    return juce::isPositiveAndBelow (index, numIcons) ? icons[index] : empty;
+    if (! juce::isPositiveAndBelow (index, numIcons))
+        return empty;
+    return index < 19 ? icons[index] : moreIcons[index - 19];
+}
+
+juce::DrawablePath& StyleSheet::iconAt (int index)
+{
+    jassert (juce::isPositiveAndBelow (index, numIcons));
+    return index < 19 ? icons[index] : moreIcons[index - 19];
 }
 
 //==============================================================================
@@ -224,123 +232,6 @@ void StyleSheet::applyStandardColours()
     setColour (TooltipWindow::textColourId, text);
     setColour (TooltipWindow::outlineColourId, text);
     setColour (HyperlinkButton::textColourId, current (linkColourId));
-}
-
-//==============================================================================
-namespace
-{
-    void setIcon (juce::DrawablePath& icon, const juce::Path& path, juce::FillType fill, juce::FillType stroke, float thickness)
-    {
-        icon.setStrokeThickness (thickness);
-        icon.setFill (fill);
-        icon.setStrokeFill (stroke);
-        icon.setPath (path);
-    }
-
-    // Empty sub-paths that pin a path's bounds to its icon box.
-    void pinBox (juce::Path& p, float w, float h)
-    {
-        p.startNewSubPath (0.0f, 0.0f);
-        p.startNewSubPath (w, h);
-    }
-
-    void addLine (juce::Path& p, float x1, float y1, float x2, float y2, float thickness)
-    {
-        p.addLineSegment ({ x1, y1, x2, y2 }, thickness);
-    }
-} // namespace
-
-void StyleSheet::buildIcons()
-{
-    using juce::Colour;
-    using juce::Path;
-    constexpr float pi = juce::MathConstants<float>::pi;
-
-    Path p;
-
-    // 0: power switch: an open ring with a bar through the gap.
-    p.clear();
-    p.addCentredArc (10.0f, 11.0f, 8.0f, 8.0f, 0.0f, 0.2f * pi, 1.8f * pi, true);
-    {
-        Path ring;
-        juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (ring, p);
-        p = ring;
-    }
-    addLine (p, 10.0f, 0.0f, 10.0f, 10.0f, 2.5f);
-    pinBox (p, 20.0f, 20.0f);
-    setIcon (icons[0], p, text, transparent, 0.0f);
-
-    // 1: play triangle.
-    p.clear();
-    p.addTriangle (3.0f, 0.0f, 3.0f, 20.0f, 19.0f, 10.0f);
-    setIcon (icons[1], p, text, transparent, 0.0f);
-
-    // 2: live: a dot with two pairs of radiating arcs.
-    p.clear();
-    p.addEllipse (7.5f, 7.5f, 5.0f, 5.0f);
-    for (const float r : { 5.5f, 9.0f })
-    {
-        Path arcs;
-        arcs.addCentredArc (10.0f, 10.0f, r, r, 0.0f, 0.3f * pi, 0.7f * pi, true);
-        arcs.addCentredArc (10.0f, 10.0f, r, r, 0.0f, 1.3f * pi, 1.7f * pi, true);
-        Path stroked;
-        juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, arcs);
-        p.addPath (stroked);
-    }
-    pinBox (p, 20.0f, 20.0f);
-    setIcon (icons[2], p, text, transparent, 0.0f);
-
-    // 29: mute: a speaker with a cross.
-    p.clear();
-    p.addRectangle (0.0f, 7.0f, 4.0f, 6.0f);
-    p.startNewSubPath (4.0f, 7.0f);
-    p.lineTo (10.0f, 2.0f);
-    p.lineTo (10.0f, 18.0f);
-    p.lineTo (4.0f, 13.0f);
-    p.closeSubPath();
-    addLine (p, 13.0f, 7.0f, 19.0f, 13.0f, 1.5f);
-    addLine (p, 13.0f, 13.0f, 19.0f, 7.0f, 1.5f);
-    pinBox (p, 20.0f, 20.0f);
-    setIcon (icons[29], p, text, transparent, 0.0f);
-
-    // 37: window frame.
-    p.clear();
-    p.addRectangle (0.0f, 0.0f, 20.0f, 20.0f);
-    p.addRectangle (5.0f, 5.0f, 10.0f, 10.0f);
-    p.setUsingNonZeroWinding (false);
-    setIcon (icons[37], p, text, transparent, 1.0f);
-
-    // 40: menu lines.
-    p.clear();
-    for (const float y : { 0.0f, 10.0f, 20.0f })
-        addLine (p, 0.0f, y, 25.0f, y, 4.0f);
-    setIcon (icons[40], p, Colour (0xffadd8e6), transparent, 1.5f);
-
-    // 54: plus sign.
-    p.clear();
-    addLine (p, 10.0f, 5.0f, 10.0f, 15.0f, 2.0f);
-    addLine (p, 5.0f, 10.0f, 15.0f, 10.0f, 2.0f);
-    pinBox (p, 20.0f, 20.0f);
-    setIcon (icons[54], p, accent, accent.withAlpha (0.0f), 0.0f);
-
-    // 60: tick.
-    p.clear();
-    addLine (p, 0.0f, 5.0f, 5.0f, 10.0f, 2.0f);
-    addLine (p, 5.0f, 10.0f, 10.0f, 0.0f, 2.0f);
-    setIcon (icons[60], p, Colour (0xff008000), Colour (0xff008000), 1.0f);
-
-    // 72: gear.
-    p.clear();
-    for (int i = 0; i < 10; ++i)
-    {
-        const float r = (i % 2 == 0) ? 10.0f : 7.0f;
-        const float a0 = (float) i * 2.0f * pi / 10.0f;
-        p.addCentredArc (10.0f, 10.0f, r, r, 0.0f, a0, a0 + 2.0f * pi / 10.0f, i == 0);
-    }
-    p.closeSubPath();
-    p.addEllipse (7.5f, 7.5f, 5.0f, 5.0f);
-    p.setUsingNonZeroWinding (false);
-    setIcon (icons[72], p, Colour (0xff808080), Colour (0xff808080).withAlpha (0.6f), 1.2f);
 }
 
 //==============================================================================

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Every display lookup of the toolkit (colour shifting, bevel light, overlay, popup centring)
+// goes through here, so views behave the same with no display at all (CI, validators): when
+// JUCE lists no display, a stand-in main display with user area (0, 0, 1920, 1080) is used.
+// Message thread.
+namespace DisplayArea
+{
+    // User area (the display without task bars) of the display JUCE flags as main.
+    juce::Rectangle<int> mainUserArea();
+
+    // User area of the display that holds most of `screenBounds`; the main one when none does.
+    juce::Rectangle<int> userAreaFor (juce::Rectangle<int> screenBounds);
+
+    // Whether JUCE lists a real display (the stand-in does not count).
+    bool hasRealDisplay();
+
+    // Tests: the stand-in's user area (reset with the default 0, 0, 1920, 1080).
+    void setStandInUserArea (juce::Rectangle<int> area);
+    inline const juce::Rectangle<int> defaultStandInUserArea { 0, 0, 1920, 1080 };
+} // namespace DisplayArea
