@@ -120,7 +120,7 @@ TEST_F (Library, SearchFoldersAreLoadedOnceAndMissingOnesDropped)
     EXPECT_EQ (manager->searchPaths[0], folderA);
 }
 
-TEST_F (Library, ACorruptIndexFileLeavesItsTreeAndTheOthersLoad)
+TEST_F (Library, ACorruptIndexFileLeavesItsTreeAndIsWrittenAgainFromMemory)
 {
     libraryFolder.createDirectory();
     const auto samples = libraryFolder.getChildFile ("Samples");
@@ -142,10 +142,11 @@ TEST_F (Library, ACorruptIndexFileLeavesItsTreeAndTheOthersLoad)
         manager->tracksTree.appendChild (juce::ValueTree ("Track"), nullptr);
     }
 
-    // The files that could not be read are kept as they were; the others are written.
-    EXPECT_EQ (samples.loadFileAsString(), "not a tree");
+    // Index files that opened but held no tree are written again from memory; the settings
+    // file that held none is kept as it was.
+    EXPECT_TRUE (readTreeFromFile (samples).hasType ("Samples"));
+    EXPECT_TRUE (readTreeFromFile (presets).hasType ("Presets"));
     EXPECT_EQ (libraryFolder.getChildFile ("Settings").loadFileAsString(), "not a tree either");
-    EXPECT_EQ (bytesOf (presets), juce::MemoryBlock (hugeCount, sizeof (hugeCount)));
     EXPECT_EQ (readTreeFromFile (libraryFolder.getChildFile ("Tracks")).getNumChildren(), 2);
 }
 
