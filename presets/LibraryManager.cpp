@@ -187,14 +187,15 @@ void LibraryManager::handOver (const juce::Array<juce::ValueTree>& trees, const 
 
 namespace
 {
-    juce::String keyOf (const juce::ValueTree& item)
+    // Preset entries are one per name; pack records one per name and id.
+    juce::String keyOf (const juce::ValueTree& item, bool withId)
     {
-        return item.getType().toString() + "\n" + item["name"].toString() + "\n" + item["id"].toString();
+        return item.getType().toString() + "\n" + item["name"].toString() + (withId ? "\n" + item["id"].toString() : juce::String());
     }
 
     // Stored items join a product's tree that processors may already hold: the tree stays the
     // same object, and what was made since the start wins over what was stored.
-    void mergeStoredProduct (juce::ValueTree product, const juce::ValueTree& stored)
+    void mergeStoredProduct (juce::ValueTree product, const juce::ValueTree& stored, bool withId)
     {
         for (int i = 0; i < stored.getNumProperties(); ++i)
         {
@@ -205,10 +206,10 @@ namespace
 
         std::set<juce::String> present;
         for (const auto& item : product)
-            present.insert (keyOf (item));
+            present.insert (keyOf (item, withId));
 
         for (const auto& item : stored)
-            if (present.insert (keyOf (item)).second)
+            if (present.insert (keyOf (item, withId)).second)
                 product.appendChild (item.createCopy(), nullptr);
     }
 } // namespace
@@ -229,7 +230,7 @@ void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees
             {
                 auto product = member.getChildWithName (storedProduct.getType());
                 if (product.isValid())
-                    mergeStoredProduct (product, storedProduct);
+                    mergeStoredProduct (product, storedProduct, name == "Packs");
                 else
                     member.appendChild (storedProduct.createCopy(), nullptr);
             }

@@ -210,6 +210,7 @@ TEST_F (Library, ProductTreesHeldBeforeLoadingStayAndTakeWhatWasStored)
     juce::ValueTree made ("Preset");
     made.setProperty ("name", "Both", nullptr);
     made.setProperty ("from", "this run", nullptr);
+    made.setProperty ("id", 9, nullptr);
     held.appendChild (made, nullptr);
 
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return manager->isLoaded(); }));
