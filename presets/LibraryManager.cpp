@@ -97,6 +97,7 @@ LibraryManager::LibraryManager()
         applyLoadedTrees (trees, unreadable);
     });
     libraryReader = std::make_unique<LibraryReader> (*this);
+    formatManager.registerBasicFormats();
 
     searchResultsTree = juce::ValueTree ("searchResults");
 

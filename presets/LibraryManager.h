@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -80,6 +81,7 @@ public:
     juce::ValueTree searchResultsTree;
     std::unique_ptr<LibraryReader> libraryReader;
     API_Adaptor apiAdaptor;
+    juce::AudioFormatManager formatManager; // WAV, AIFF, FLAC, Ogg Vorbis and MP3 (JUCE's own reader)
     juce::CriticalSection libraryLock;
     int nextUid = 10000;
 

@@ -61,6 +61,10 @@ TEST_F (Library, FirstStartThenClipsSurviveARestart)
         EXPECT_TRUE (libraryFolder.getChildFile ("Settings").existsAsFile());
         EXPECT_TRUE (userDataFolder.getChildFile ("Samples/Downloads").isDirectory());
 
+        // Every audio file type the library indexes can be read.
+        for (const auto& extension : audioFileExtensions)
+            EXPECT_NE (manager->formatManager.findFormatForFileExtension (extension), nullptr) << extension;
+
         const juce::StringArray order { "Packs", "Presets", "Samples", "Tracks" };
         for (int i = 0; i < order.size(); ++i)
             EXPECT_EQ (manager->libraryTree.getChild (i).getType().toString(), order[i]);
