@@ -132,7 +132,27 @@ public:
     void previousPreset();
     void loadPresetAtIndex (int index);
     juce::StringArray getPresetList();
+    // Message thread: binds the presets tree to the product's index in the sound library, adds
+    // the names of the preset files to the list; unless onlyList, the "Preset Searching" thread
+    // reads the files and the index is rebuilt from them when it answers.
     void buildPresetList (bool onlyList);
+
+    // Message thread: binds the given tree as the presets tree and sends the change message.
+    void setPresetIndex (juce::ValueTree index);
+
+    // Message thread: the product's packs tree in the sound library, each pack folder listed
+    // with its presets ("presets" / "preset" with "name") as they are on disk now.
+    juce::ValueTree getPresetTree();
+
+    // Message thread: merges the file's record into its index entry, moves a loose file (one
+    // directly in the product folder) into its pack's folder ("User" when it names none or a
+    // refused one) and rebuilds the list. A file that does not parse loses its entry and, only
+    // when loose (a broken download), the file; one in a pack folder is kept.
+    void importPresetFile (const juce::File& file);
+
+    // Message thread: imports the newest file of that name, when there is one, and sends the
+    // change message.
+    void installDownloadedPreset (const juce::String& name);
 
     // The searcher's answer (message thread): the preset names found, which join the list, and
     // the newest request they answer; program-change steps that waited for it are taken now.
@@ -246,6 +266,8 @@ private:
     void postPresetStep (int step) noexcept;
     void runAutomator (MidiParam& parameter, int numSamples) noexcept;
     void performPostedProcessorWork();
+    void takePresetSearchAnswer();
+    void bindPresetIndex();
     void performPostedPresetWork();
     void forgetRestoredState (const juce::ValueTree& applied);
     juce::ValueTree getPendingState() const;

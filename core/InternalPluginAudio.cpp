@@ -277,12 +277,7 @@ void InternalPlugin::performPostedProcessorWork()
         deliverHeldHostNotifications();
 
     if (presetIndexAnswerDue.exchange (false))
-    {
-        juce::StringArray names;
-        int answered = 0;
-        if (presetSearcher->takeAnswer (names, answered))
-            presetIndexRebuilt (names, answered);
-    }
+        takePresetSearchAnswer();
 
     if (const int ended = restoresEnded.exchange (0); ended > 0)
     {

@@ -4,7 +4,9 @@
 
 #include "core/Constants.h"
 #include "core/MySharedData.h"
+#include "presets/LibraryManager.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetIndex.h"
 #include "presets/PresetSearcher.h"
 
 namespace
@@ -130,8 +132,27 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
     sendChangeMessage();
 }
 
+void InternalPlugin::bindPresetIndex()
+{
+    const auto name = getName();
+    if (name.isEmpty())
+        return;
+
+    const auto index = sharedData->getLibraryManager()->getPresetIndex (name);
+    if (presetsTree != index)
+        presetsTree = index;
+}
+
+void InternalPlugin::setPresetIndex (juce::ValueTree index)
+{
+    presetsTree = index;
+    sendChangeMessage();
+}
+
 void InternalPlugin::buildPresetList (bool onlyList)
 {
+    bindPresetIndex();
+
     if (! userPresetsFolder.exists())
         userPresetsFolder.createDirectory();
 
@@ -139,7 +160,7 @@ void InternalPlugin::buildPresetList (bool onlyList)
     // when it answers.
     if (! onlyList)
     {
-        presetSearcher->requestReindex (getProductPresetsFolder(), ++presetIndexRequests);
+        presetSearcher->requestIndexRebuild (getProductPresetsFolder(), ++presetIndexRequests, PresetIndex::pathsOf (presetsTree));
         return;
     }
 
@@ -150,6 +171,26 @@ void InternalPlugin::buildPresetList (bool onlyList)
     presetList.sort (true);
     presetListBuilt = true;
     sendChangeMessage();
+}
+
+void InternalPlugin::takePresetSearchAnswer()
+{
+    PresetSearcher::Answer answer;
+    if (! presetSearcher->takeAnswer (answer))
+        return;
+
+    // A whole walk of the folder counts as the built list, which is bound to the index.
+    bindPresetIndex();
+
+    // The searcher read the files; the shared index changes here, on the message thread.
+    if (answer.withIndex)
+    {
+        PresetIndex::clean (presetsTree, answer.missingPaths);
+        PresetIndex::addFiles (presetsTree, answer.files);
+        setPresetIndex (presetsTree);
+    }
+
+    presetIndexRebuilt (answer.names, answer.answeredRequest);
 }
 
 void InternalPlugin::presetIndexRebuilt (const juce::StringArray& names, int answeredRequest)
@@ -196,6 +237,104 @@ void InternalPlugin::presetIndexRebuilt (const juce::StringArray& names, int ans
         else
             previousPreset();
     }
+}
+
+juce::ValueTree InternalPlugin::getPresetTree()
+{
+    if (! packsTree.isValid() || packsTree.getNumChildren() == 0)
+        packsTree = sharedData->getLibraryManager()->getPackTree (getName());
+
+    const auto productFolder = getProductPresetsFolder();
+    if (! productFolder.isDirectory())
+        return packsTree;
+
+    auto byName = [] (const juce::File& a, const juce::File& b) { return a.getFileName().compareNatural (b.getFileName()) < 0; };
+    auto folders = productFolder.findChildFiles (juce::File::findDirectories, false);
+    std::sort (folders.begin(), folders.end(), byName);
+
+    for (const auto& folder : folders)
+    {
+        auto pack = packsTree.getOrCreateChildWithName (folder.getFileName(), nullptr);
+        pack.setProperty ("name", folder.getFileName(), nullptr);
+
+        // Listed afresh each time, so that a preset is listed once however often this is asked.
+        auto presets = pack.getOrCreateChildWithName ("presets", nullptr);
+        presets.removeAllChildren (nullptr);
+
+        auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetFiles::extension);
+        std::sort (files.begin(), files.end(), byName);
+        for (const auto& file : files)
+        {
+            juce::ValueTree preset ("preset");
+            preset.setProperty ("name", file.getFileNameWithoutExtension(), nullptr);
+            presets.appendChild (preset, nullptr);
+        }
+    }
+
+    return packsTree;
+}
+
+void InternalPlugin::importPresetFile (const juce::File& file)
+{
+    const auto productFolder = getProductPresetsFolder();
+    if (productFolder == juce::File() || ! file.existsAsFile())
+        return;
+
+    bindPresetIndex();
+    const bool loose = file.getParentDirectory() == productFolder;
+
+    const auto xml = PresetFiles::readPresetXml (file);
+    if (xml == nullptr)
+    {
+        const auto base = file.getFileNameWithoutExtension();
+        for (const auto& entry : presetsTree)
+        {
+            if (entry["name"].toString() == base)
+            {
+                presetsTree.removeChild (entry, nullptr);
+                break;
+            }
+        }
+
+        // Only a broken download is removed, so that the next download of the name has its
+        // place; a file in a pack folder may be the only copy the user has.
+        if (loose)
+            file.deleteFile();
+        return;
+    }
+
+    if (xml->getNumAttributes() == 0)
+        return;
+
+    const auto record = juce::ValueTree::fromXml (*xml);
+    auto name = record["name"].toString();
+    if (name.isEmpty())
+        name = file.getFileNameWithoutExtension();
+    getPresetEntry (name).copyPropertiesAndChildrenFrom (record, nullptr);
+
+    if (loose)
+    {
+        // The file names its own pack: only a plain folder name is taken.
+        auto pack = record["pack"].toString();
+        if (! PresetFiles::isUsableName (pack))
+            pack = "User";
+
+        const auto packFolder = productFolder.getChildFile (pack);
+        if (! packFolder.createDirectory() || ! file.moveFileTo (packFolder.getChildFile (file.getFileName())))
+            DBG ("Preset not moved into its pack: " << file.getFullPathName()); // indexed where it is
+    }
+
+    buildPresetList (false);
+}
+
+void InternalPlugin::installDownloadedPreset (const juce::String& name)
+{
+    const auto file = findPresetFile (name);
+    if (file == juce::File() || ! file.existsAsFile())
+        return;
+
+    importPresetFile (file);
+    sendChangeMessage();
 }
 
 juce::StringArray InternalPlugin::getPresetList()

@@ -3,6 +3,8 @@
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
 
+#include <set>
+
 namespace
 {
     juce::File settingsFile() { return libraryFolder.getChildFile ("Settings"); }
@@ -40,10 +42,17 @@ void LibraryReader::readIndexFiles (WorkerThread::Control& control, juce::WeakRe
             continue;
         }
 
+        // A file that cannot be opened is kept as it is: not deleted, not overwritten at the end.
+        // One that opens but holds no tree is written again from memory.
+        if (! juce::FileInputStream (file).openedOk())
+        {
+            unreadable.add (name);
+            trees.add ({});
+            continue;
+        }
+
         // The strict reader: a corrupt count cannot make it reserve gigabytes or loop.
         auto tree = readTreeFromFile (file);
-        if (! tree.isValid())
-            unreadable.add (name); // kept as it is: not deleted, not overwritten at the end
 
         trees.add (tree);
     }
@@ -88,6 +97,7 @@ LibraryManager::LibraryManager()
         applyLoadedTrees (trees, unreadable);
     });
     libraryReader = std::make_unique<LibraryReader> (*this);
+    formatManager.registerBasicFormats();
 
     searchResultsTree = juce::ValueTree ("searchResults");
 
@@ -98,14 +108,21 @@ LibraryManager::LibraryManager()
     keepSettingsFile = ! settings.isValid() && settingsFile().getSize() > 0;
     loadPathList (settings);
 
-    apiAdaptor.addChangeListener (this);
+    // The constructing thread may be any: waiting here for the message thread could wait for a
+    // message thread that waits for this library.
+    packListCall = std::make_unique<PostedCall> ([this] { requestPackList(); });
+    packListCall->post();
 }
 
 LibraryManager::~LibraryManager()
 {
+    packListCall.reset();  // waits for a call in progress, drops one still to come
     libraryReader.reset(); // hands nothing over any more
     handOverCall.reset();  // waits for a hand-over in progress
     apiAdaptor.removeChangeListener (this);
+
+    // Whatever changes the trees holds the lock: nothing changes them while they are written.
+    const juce::ScopedLock sl (libraryLock);
 
     if (! libraryFolder.isDirectory() && libraryFolder.exists())
     {
@@ -169,6 +186,35 @@ void LibraryManager::handOver (const juce::Array<juce::ValueTree>& trees, const 
     handOverCall->post();
 }
 
+namespace
+{
+    // Preset entries are one per name; pack records one per name and id.
+    juce::String keyOf (const juce::ValueTree& item, bool withId)
+    {
+        return item.getType().toString() + "\n" + item["name"].toString() + (withId ? "\n" + item["id"].toString() : juce::String());
+    }
+
+    // Stored items join a product's tree that processors may already hold: the tree stays the
+    // same object, and what was made since the start wins over what was stored.
+    void mergeStoredProduct (juce::ValueTree product, const juce::ValueTree& stored, bool withId)
+    {
+        for (int i = 0; i < stored.getNumProperties(); ++i)
+        {
+            const auto key = stored.getPropertyName (i);
+            if (! product.hasProperty (key))
+                product.setProperty (key, stored[key], nullptr);
+        }
+
+        std::set<juce::String> present;
+        for (const auto& item : product)
+            present.insert (keyOf (item, withId));
+
+        for (const auto& item : stored)
+            if (present.insert (keyOf (item, withId)).second)
+                product.appendChild (item.createCopy(), nullptr);
+    }
+} // namespace
+
 void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable)
 {
     keepOnDisk = unreadable;
@@ -178,8 +224,22 @@ void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees
         const auto& name = indexNames()[i];
         const auto& tree = trees.getReference (i);
 
-        if (tree.isValid())
+        if (tree.isValid() && (name == "Presets" || name == "Packs"))
+        {
+            auto& member = memberTree (name);
+            for (const auto& storedProduct : tree)
+            {
+                auto product = member.getChildWithName (storedProduct.getType());
+                if (product.isValid())
+                    mergeStoredProduct (product, storedProduct, name == "Packs");
+                else
+                    member.appendChild (storedProduct.createCopy(), nullptr);
+            }
+        }
+        else if (tree.isValid())
+        {
             libraryTree.getOrCreateChildWithName (name, nullptr).copyPropertiesAndChildrenFrom (tree, nullptr);
+        }
 
         if (name == "Samples")
             nextUid = samplesTree.getProperty ("UID", 10000);
@@ -250,6 +310,12 @@ juce::ValueTree LibraryManager::getPresetIndex (const juce::String& productName)
 juce::ValueTree LibraryManager::getPackTree (const juce::String& productName)
 {
     return packsTree.getOrCreateChildWithName (productName, nullptr);
+}
+
+void LibraryManager::requestPackList()
+{
+    apiAdaptor.addChangeListener (this);
+    apiAdaptor.request (API_Adaptor::endpoint ("presets/list_packs/").withParameter ("product", getProductName()), false);
 }
 
 void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster*)

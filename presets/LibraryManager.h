@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -36,15 +37,19 @@ private:
 
 // The process's sound library: index trees of samples, tracks, presets and packs, loaded from
 // libraryFolder at start and written back at the end. One per process, made by the shared data
-// on first request. Message thread, apart from the reader.
+// on first request, on any thread: it never waits for the message thread, and what it asks of
+// the web service is posted there. Trees change on the message thread only, apart from the
+// reader's hand-over, which also runs there.
 class LibraryManager : public juce::ChangeBroadcaster,
                        public juce::ChangeListener
 {
 public:
+    // Any thread. Starts the reader and posts the pack-list request to the message thread.
     LibraryManager();
-    // Stops the reader and writes the index and settings files, each atomically. Only what was
-    // loaded is written: before the reader has handed over, no index file is touched, and a
-    // file that could not be read at start is left as it is.
+    // Stops the reader and writes the index and settings files, each atomically, under
+    // libraryLock. Only what was loaded is written: before the reader has handed over, no index
+    // file is touched, and a file that could not be opened at start is left as it is (one that
+    // opened but held no tree is written from memory).
     ~LibraryManager() override;
 
     // The clip record of an id: in "Samples" by "id", then "UID", then in "Tracks" likewise.
@@ -55,7 +60,8 @@ public:
     // The "owned" of getClip (clipId), false when absent.
     bool isClipOwned (int clipId);
 
-    // The product's child of "Presets" / "Packs", made when absent.
+    // The product's child of "Presets" / "Packs", made when absent. Message thread. The child
+    // stays the same object when the stored index arrives: what was stored is merged into it.
     juce::ValueTree getPresetIndex (const juce::String& productName);
     juce::ValueTree getPackTree (const juce::String& productName);
 
@@ -75,6 +81,7 @@ public:
     juce::ValueTree searchResultsTree;
     std::unique_ptr<LibraryReader> libraryReader;
     API_Adaptor apiAdaptor;
+    juce::AudioFormatManager formatManager; // WAV, AIFF, FLAC, Ogg Vorbis and MP3 (JUCE's own reader)
     juce::CriticalSection libraryLock;
     int nextUid = 10000;
 
@@ -82,8 +89,7 @@ private:
     friend class LibraryReader;
 
     // On the message thread: copies the trees the reader got into the index. `unreadable`
-    // names index files that exist but could not be read or are not a tree; they are not
-    // overwritten later.
+    // names index files that exist but could not be opened; they are not overwritten later.
     void applyLoadedTrees (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable);
 
     // The reader's thread, while it is attached: keeps the trees for the message thread.
@@ -93,6 +99,10 @@ private:
     juce::Array<juce::ValueTree> handedTrees;
     juce::StringArray handedUnreadable;
     std::unique_ptr<PostedCall> handOverCall;
+
+    // Message thread: listens to the client and asks it for the product's packs.
+    void requestPackList();
+    std::unique_ptr<PostedCall> packListCall;
 
     juce::ValueTree& memberTree (const juce::String& name);
     void loadPathList (juce::ValueTree settings);

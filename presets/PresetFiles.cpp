@@ -123,7 +123,7 @@ namespace PresetFiles
         return best;
     }
 
-    juce::ValueTree parsePresetFile (const juce::File& file)
+    std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file)
     {
         if (! file.existsAsFile() || file.getSize() > maxPresetFileSize)
             return {};
@@ -140,7 +140,12 @@ namespace PresetFiles
             size -= 3;
         }
 
-        auto xml = StateChunk::parseXmlText (StateChunk::stringFromUntrustedUtf8 (bytes, size));
+        return StateChunk::parseXmlText (StateChunk::stringFromUntrustedUtf8 (bytes, size));
+    }
+
+    juce::ValueTree parsePresetFile (const juce::File& file)
+    {
+        const auto xml = readPresetXml (file);
         if (xml == nullptr || xml->getNumAttributes() == 0)
             return {};
 

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <functional>
+#include <memory>
 
 // Local preset files: "<name>.fx", XML with a "Preset" root whose "state" attribute holds the
 // processor's state stream as hexadecimal byte pairs. They live below a product folder
@@ -32,6 +33,9 @@ namespace PresetFiles
     // there is none. Older copies of the same name are deleted. Names are matched exactly, never
     // as wildcards.
     juce::File findPresetFile (const juce::File& productFolder, const juce::String& name);
+
+    // The file's XML; null when it cannot be read or does not parse. The file is left alone.
+    std::unique_ptr<juce::XmlElement> readPresetXml (const juce::File& file);
 
     // The file's tree ("Preset" with its attributes as properties and its "asset" child), or an
     // invalid tree when it does not parse or its root has no attribute. The file is left alone.

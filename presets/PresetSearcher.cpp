@@ -14,6 +14,18 @@ InternalPlugin::PresetSearcher::~PresetSearcher()
 
 void InternalPlugin::PresetSearcher::requestReindex (const juce::File& productFolder, int requestNumber)
 {
+    request (productFolder, requestNumber, false, {});
+}
+
+void InternalPlugin::PresetSearcher::requestIndexRebuild (const juce::File& productFolder, int requestNumber,
+                                                          const juce::StringArray& indexedPaths)
+{
+    request (productFolder, requestNumber, true, indexedPaths);
+}
+
+void InternalPlugin::PresetSearcher::request (const juce::File& productFolder, int requestNumber, bool withIndex,
+                                              const juce::StringArray& indexedPaths)
+{
     {
         const juce::ScopedLock sl (lock);
         if (stopped)
@@ -21,6 +33,11 @@ void InternalPlugin::PresetSearcher::requestReindex (const juce::File& productFo
 
         folder = productFolder;
         latestRequest = juce::jmax (latestRequest, requestNumber);
+        if (withIndex)
+        {
+            indexWanted = true;
+            pathsToCheck = indexedPaths;
+        }
 
         // A running pass sees the new request before it hands back.
         if (running)
@@ -37,13 +54,18 @@ void InternalPlugin::PresetSearcher::requestReindex (const juce::File& productFo
         return;
 
     // No thread: walk here, so that nobody waits for an answer for ever and the answer is whole.
-    int answered;
+    Answer result;
+    juce::StringArray paths;
     {
         const juce::ScopedLock sl (lock);
         running = false;
-        answered = latestRequest;
+        result.answeredRequest = latestRequest;
+        result.withIndex = indexWanted;
+        indexWanted = false;
+        paths.swapWith (pathsToCheck);
     }
-    handBack (PresetFiles::listPresetNames (productFolder), answered);
+    performPass (productFolder, result.withIndex, paths, result, [] { return false; });
+    handBack (std::move (result));
 }
 
 void InternalPlugin::PresetSearcher::stop()
@@ -60,21 +82,51 @@ void InternalPlugin::PresetSearcher::stop()
     waitForThreadToExit (-1);
 }
 
+bool InternalPlugin::PresetSearcher::performPass (const juce::File& productFolder, bool withIndex,
+                                                  const juce::StringArray& indexedPaths, Answer& result,
+                                                  const std::function<bool()>& shouldStop)
+{
+    result.withIndex = withIndex;
+    result.files.clear();
+    result.missingPaths.clear();
+
+    if (! withIndex)
+    {
+        result.names = PresetFiles::listPresetNames (productFolder, shouldStop);
+        return ! shouldStop();
+    }
+
+    if (! PresetIndex::readPresetFiles (productFolder, result.files, shouldStop))
+        return false;
+
+    result.names.clear();
+    for (const auto& file : result.files)
+        if (file.baseName.isNotEmpty() && ! result.names.contains (file.baseName, true))
+            result.names.add (file.baseName);
+    result.names.sort (true);
+
+    result.missingPaths = PresetIndex::findMissingPaths (indexedPaths);
+    return ! shouldStop();
+}
+
 void InternalPlugin::PresetSearcher::run()
 {
-    int answered = 0;
-    juce::StringArray names;
+    Answer result;
 
     for (;;)
     {
         juce::File productFolder;
+        bool withIndex = false;
+        juce::StringArray paths;
         {
             const juce::ScopedLock sl (lock);
             productFolder = folder;
-            answered = latestRequest;
+            result.answeredRequest = latestRequest;
+            withIndex = indexWanted;
+            paths = pathsToCheck;
         }
 
-        names = PresetFiles::listPresetNames (productFolder, [this] { return threadShouldExit(); });
+        performPass (productFolder, withIndex, paths, result, [this] { return threadShouldExit(); });
 
         const juce::ScopedLock sl (lock);
         if (threadShouldExit())
@@ -83,35 +135,47 @@ void InternalPlugin::PresetSearcher::run()
             return; // the owner is going: nothing half-read is handed back
         }
 
-        if (latestRequest == answered)
+        // Done once no newer request came, and an index wanted meanwhile was read too.
+        if (latestRequest == result.answeredRequest && (withIndex || ! indexWanted))
         {
+            if (withIndex)
+            {
+                indexWanted = false;
+                pathsToCheck.clear();
+            }
             running = false;
             break;
         }
     }
 
-    handBack (names, answered);
+    handBack (std::move (result));
 }
 
-void InternalPlugin::PresetSearcher::handBack (const juce::StringArray& names, int answered)
+void InternalPlugin::PresetSearcher::handBack (Answer result)
 {
     {
         const juce::ScopedLock sl (lock);
-        answerNames = names;
-        answerRequest = answered;
+        // An index not taken yet is not lost to a names-only answer that follows it.
+        if (answerReady && answer.withIndex && ! result.withIndex)
+        {
+            result.withIndex = true;
+            result.files = std::move (answer.files);
+            result.missingPaths = std::move (answer.missingPaths);
+        }
+        answer = std::move (result);
         answerReady = true;
     }
     processor.presetIndexAnswered();
 }
 
-bool InternalPlugin::PresetSearcher::takeAnswer (juce::StringArray& names, int& answeredRequest)
+bool InternalPlugin::PresetSearcher::takeAnswer (Answer& taken)
 {
     const juce::ScopedLock sl (lock);
     if (! answerReady)
         return false;
 
     answerReady = false;
-    names.swapWith (answerNames);
-    answeredRequest = answerRequest;
+    taken = std::move (answer);
+    answer = {};
     return true;
 }

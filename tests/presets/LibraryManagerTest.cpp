@@ -2,12 +2,18 @@
 
 #include "TestSupport.h"
 #include "core/AtomicFile.h"
+#include "core/ChildTestProcess.h"
 #include "core/Constants.h"
+#include "core/MySharedData.h"
 #include "presets/LibraryManager.h"
 #include "web/LocalHttpServer.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -54,6 +60,10 @@ TEST_F (Library, FirstStartThenClipsSurviveARestart)
         auto manager = makeLoaded();
         EXPECT_TRUE (libraryFolder.getChildFile ("Settings").existsAsFile());
         EXPECT_TRUE (userDataFolder.getChildFile ("Samples/Downloads").isDirectory());
+
+        // Every audio file type the library indexes can be read.
+        for (const auto& extension : audioFileExtensions)
+            EXPECT_NE (manager->formatManager.findFormatForFileExtension (extension), nullptr) << extension;
 
         const juce::StringArray order { "Packs", "Presets", "Samples", "Tracks" };
         for (int i = 0; i < order.size(); ++i)
@@ -120,7 +130,7 @@ TEST_F (Library, SearchFoldersAreLoadedOnceAndMissingOnesDropped)
     EXPECT_EQ (manager->searchPaths[0], folderA);
 }
 
-TEST_F (Library, ACorruptIndexFileLeavesItsTreeAndTheOthersLoad)
+TEST_F (Library, ACorruptIndexFileLeavesItsTreeAndIsWrittenAgainFromMemory)
 {
     libraryFolder.createDirectory();
     const auto samples = libraryFolder.getChildFile ("Samples");
@@ -142,10 +152,11 @@ TEST_F (Library, ACorruptIndexFileLeavesItsTreeAndTheOthersLoad)
         manager->tracksTree.appendChild (juce::ValueTree ("Track"), nullptr);
     }
 
-    // The files that could not be read are kept as they were; the others are written.
-    EXPECT_EQ (samples.loadFileAsString(), "not a tree");
+    // Index files that opened but held no tree are written again from memory; the settings
+    // file that held none is kept as it was.
+    EXPECT_TRUE (readTreeFromFile (samples).hasType ("Samples"));
+    EXPECT_TRUE (readTreeFromFile (presets).hasType ("Presets"));
     EXPECT_EQ (libraryFolder.getChildFile ("Settings").loadFileAsString(), "not a tree either");
-    EXPECT_EQ (bytesOf (presets), juce::MemoryBlock (hugeCount, sizeof (hugeCount)));
     EXPECT_EQ (readTreeFromFile (libraryFolder.getChildFile ("Tracks")).getNumChildren(), 2);
 }
 
@@ -159,12 +170,124 @@ TEST_F (Library, AManagerGoneBeforeLoadingLeavesTheIndexFilesAlone)
         before.push_back (bytesOf (libraryFolder.getChildFile (name)));
     }
 
-    // The hand-over needs the message loop, which does not run in between.
+    // The hand-over and the pack-list request need the message loop, which does not run in
+    // between.
     std::make_unique<LibraryManager>().reset();
+    qvtest::pump (300);
 
     for (int i = 0; i < names.size(); ++i)
         EXPECT_EQ (bytesOf (libraryFolder.getChildFile (names[i])), before[(size_t) i]) << names[i];
     EXPECT_TRUE (libraryFolder.getChildFile ("Settings").existsAsFile());
+    EXPECT_TRUE (server.getRequests().empty());
+}
+
+TEST_F (Library, AsksOnceForTheProductsPacks)
+{
+    auto manager = makeLoaded();
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.countRequestsTo ("/presets/list_packs/") == 1; }));
+    qvtest::pump (200);
+
+    const auto requests = server.getRequests();
+    ASSERT_EQ (requests.size(), 1u);
+    EXPECT_EQ (requests[0].method, "POST");
+    EXPECT_EQ (requests[0].bodyText(), "product=Moravel");
+}
+
+TEST_F (Library, ProductTreesHeldBeforeLoadingStayAndTakeWhatWasStored)
+{
+    juce::ValueTree presets ("Presets");
+    juce::ValueTree stored ("Moravel");
+    for (auto name : { "Stored", "Both" })
+    {
+        juce::ValueTree entry ("Preset");
+        entry.setProperty ("name", name, nullptr);
+        entry.setProperty ("from", "file", nullptr);
+        stored.appendChild (entry, nullptr);
+    }
+    presets.appendChild (stored, nullptr);
+    presets.appendChild (juce::ValueTree ("Other"), nullptr);
+    ASSERT_TRUE (writeTreeAtomically (libraryFolder.getChildFile ("Presets"), presets).wasOk());
+
+    // A processor binds the index before the reader has handed over.
+    auto manager = std::make_unique<LibraryManager>();
+    auto held = manager->getPresetIndex ("Moravel");
+    juce::ValueTree made ("Preset");
+    made.setProperty ("name", "Both", nullptr);
+    made.setProperty ("from", "this run", nullptr);
+    made.setProperty ("id", 9, nullptr);
+    held.appendChild (made, nullptr);
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return manager->isLoaded(); }));
+    EXPECT_EQ (manager->getPresetIndex ("Moravel"), held);
+    ASSERT_EQ (held.getNumChildren(), 2);
+    EXPECT_EQ (held.getChild (0)["from"].toString(), "this run");
+    EXPECT_EQ (held.getChild (1)["name"].toString(), "Stored");
+    EXPECT_TRUE (manager->presetsTree.getChildWithName ("Other").isValid());
+}
+
+TEST_F (Library, TwoThreadsAskingAtOnceGetOneLibraryQuickly)
+{
+    auto data = getSharedData();
+    LibraryManager* fromOtherThread = nullptr;
+    juce::uint32 otherTook = 0;
+
+    const auto start = juce::Time::getMillisecondCounter();
+    std::thread other ([&] {
+        fromOtherThread = data->getLibraryManager();
+        otherTook = juce::Time::getMillisecondCounter() - start;
+    });
+    auto* fromMessageThread = data->getLibraryManager();
+    const auto took = juce::Time::getMillisecondCounter() - start;
+    other.join();
+
+    EXPECT_EQ (fromMessageThread, fromOtherThread);
+    EXPECT_LT (took, 1000u);
+    EXPECT_LT (otherTook, 1000u);
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return fromMessageThread->isLoaded(); }));
+}
+
+// Child of the next test: the library writes its files under a file-size limit that the big
+// "Samples" tree exceeds.
+TEST (LibraryChild, DISABLED_WriteUnderAFileSizeLimit)
+{
+    if (qvtest::childJob() != "libraryFileSizeLimit")
+        GTEST_SKIP() << "runs only as a child of the library tests";
+
+    API_Adaptor::setBaseUrl ("http://127.0.0.1:9/");
+    auto manager = std::make_unique<LibraryManager>();
+    if (! qvtest::pumpUntil ([&] { return manager->isLoaded(); }))
+        std::_Exit (2);
+
+    juce::ValueTree big ("Sample");
+    big.setProperty ("title", juce::String::repeatedString ("x", 200000), nullptr);
+    manager->samplesTree.appendChild (big, nullptr);
+    manager->tracksTree.appendChild (juce::ValueTree ("Track"), nullptr);
+
+    std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit limit { 50000, 50000 };
+    ::setrlimit (RLIMIT_FSIZE, &limit);
+    manager.reset();
+    std::_Exit (0);
+}
+
+TEST_F (Library, AShutdownWriteThatFailsPartWayLeavesTheOldFilesReadable)
+{
+    juce::StringArray names { "Samples", "Tracks", "Presets", "Packs" };
+    for (const auto& name : names)
+        ASSERT_TRUE (writeTreeAtomically (libraryFolder.getChildFile (name), treeWithOneChild (name, "item")).wasOk());
+    const auto samplesBefore = bytesOf (libraryFolder.getChildFile ("Samples"));
+
+    const int status = qvtest::runChildTest ("LibraryChild.DISABLED_WriteUnderAFileSizeLimit", "libraryFileSizeLimit");
+    ASSERT_TRUE (WIFEXITED (status)) << status;
+    ASSERT_EQ (WEXITSTATUS (status), 0);
+
+    for (const auto& name : names)
+        EXPECT_TRUE (readTreeFromFile (libraryFolder.getChildFile (name)).hasType (name)) << name;
+    EXPECT_EQ (bytesOf (libraryFolder.getChildFile ("Samples")), samplesBefore);
+    // The small trees after it were written.
+    EXPECT_EQ (readTreeFromFile (libraryFolder.getChildFile ("Tracks")).getNumChildren(), 2);
+    // No partial file is left beside them.
+    EXPECT_EQ (libraryFolder.findChildFiles (juce::File::findFiles, false).size(), 5);
 }
 
 TEST_F (Library, AReaderStuckInTheFileSystemDoesNotHoldTheManager)

@@ -1,26 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "PresetFileWriter.h"
 #include "presets/PresetFiles.h"
 
 namespace
 {
-    // A preset file as the program saves it.
-    juce::File writePreset (const juce::File& file, const juce::String& name, const juce::String& state)
-    {
-        juce::ValueTree preset ("Preset");
-        preset.setProperty ("name", name, nullptr);
-        preset.setProperty ("product_name", "Moravel", nullptr);
-        preset.setProperty ("product_version", "8.28", nullptr);
-        preset.setProperty ("state", state, nullptr);
-        preset.setProperty ("preset_name", name, nullptr);
-        juce::ValueTree asset ("asset");
-        asset.setProperty ("id", 12, nullptr);
-        preset.appendChild (asset, nullptr);
-        file.getParentDirectory().createDirectory();
-        preset.createXml()->writeTo (file);
-        return file;
-    }
+    using qvtest::writePreset;
 
     void setTime (const juce::File& f, int secondsAgo)
     {
@@ -45,6 +31,17 @@ TEST (PresetFiles, FindsTheNewestCopyAndRemovesOlderOnes)
     EXPECT_FALSE (loose.exists());
     EXPECT_TRUE (core.existsAsFile());
     EXPECT_TRUE (other.existsAsFile());
+
+    // Equally new copies: one is returned and the other removed.
+    const auto first = writePreset (product.getChildFile ("User/Twin.fx"), "Twin", "00");
+    const auto second = writePreset (product.getChildFile ("Core/Twin.fx"), "Twin", "01");
+    const auto sameTime = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (30);
+    first.setLastModificationTime (sameTime);
+    second.setLastModificationTime (sameTime);
+    const auto twin = PresetFiles::findPresetFile (product, "Twin");
+    EXPECT_TRUE (twin == first || twin == second);
+    EXPECT_TRUE (twin.existsAsFile());
+    EXPECT_NE (first.existsAsFile(), second.existsAsFile());
 
     EXPECT_EQ (PresetFiles::findPresetFile (product, "Missing"), juce::File());
     EXPECT_EQ (PresetFiles::findPresetFile (temp.folder.getChildFile ("NoSuchProduct"), "Bass"), juce::File());
