@@ -141,7 +141,7 @@ TEST_F (ApiAdaptor, QueuedPresetRequestIsStoredAndAnnounced)
 
     const auto requests = server.getRequests();
     ASSERT_EQ (requests.size(), 1u);
-    EXPECT_EQ (requests[0].path, "/presets/get_preset/");
+    EXPECT_EQ (requests[0].endpoint, "presets/get_preset/");
     const auto body = requests[0].bodyText();
     EXPECT_TRUE (body.contains ("preset_name=Warm"));
     EXPECT_TRUE (body.contains ("product_name=QV%20Moravel") || body.contains ("product_name=QV+Moravel")) << body;
