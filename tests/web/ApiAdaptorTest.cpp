@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LocalHttpServer.h"
 #include "TestSupport.h"
+#include "WebFixture.h"
 #include "core/ChildTestProcess.h"
 #include "core/Constants.h"
 #include "web/API_Adaptor.h"
@@ -13,20 +13,8 @@
 
 namespace
 {
-    struct ChangeCounter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
-    struct ServerFixture : ::testing::Test
-    {
-        void SetUp() override { API_Adaptor::setBaseUrl (server.getBaseUrl()); }
-        void TearDown() override { API_Adaptor::setBaseUrl ("https://api.quenford.example/"); }
-        LocalHttpServer server;
-    };
-
-    using ApiAdaptor = ServerFixture;
+    using qvtest::ChangeCounter;
+    using ApiAdaptor = qvtest::ServerFixture;
 } // namespace
 
 // Runs first: the crash log is reported once per process.

@@ -385,7 +385,15 @@ private:
         return found != routes.end() ? found->second.reply.delayMs : 0;
     }
 
+    // Each connection carries one request and is closed after it (a truncated reply included).
     void serve (juce::StreamingSocket& s)
+    {
+        answer (s);
+        const std::lock_guard<std::mutex> sl (lock);
+        s.close();
+    }
+
+    void answer (juce::StreamingSocket& s)
     {
         juce::MemoryBlock data;
         int headerEnd = -1;
@@ -479,7 +487,6 @@ private:
         {
             const ::linger hard { 1, 0 };
             ::setsockopt (s.getRawSocketHandle(), SOL_SOCKET, SO_LINGER, &hard, sizeof (hard));
-            s.close();
             return;
         }
 
