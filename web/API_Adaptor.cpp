@@ -365,12 +365,12 @@ API_Adaptor::PostResult API_Adaptor::performPost (const juce::URL& url, int conn
         result.complete = result.complete && ! aborted;
     }
 
-    // A reply cut short by the deadline or the cap is a failure, not a shorter reply.
-    if (deadline.hasExpired() || tooLong)
-    {
+    // A reply cut short (by the deadline, the cap or the connection) is a failure, not a
+    // shorter reply.
+    if (deadline.hasExpired())
         result.complete = false;
+    if (! result.complete)
         result.text = {};
-    }
 
     return result;
 }

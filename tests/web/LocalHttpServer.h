@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -64,14 +65,15 @@ public:
     {
         int status = 200;
         juce::String contentType { "application/json" };
-        juce::MemoryBlock body;
+        juce::MemoryBlock body { "{}", 2 };
         bool fromDownloadFolder = false; // body: <product_name>/<preset_name>.fx of the download folder
         int delayMs = 0;                 // before the reply; lowering it ends a wait under way
         bool stall = false;              // no reply until releaseStalls() (or the server stops)
         int trickleBytesPerSecond = 0;   // 0: the whole body at once
         juce::int64 truncateAfter = -1;  // sends the full Content-Length, then only this many bytes
         bool reset = false;              // the connection is reset without a reply
-        juce::String redirectTo;         // 302 to this address
+        juce::String redirectTo;         // redirectStatus to this address
+        int redirectStatus = 302;        // a client follows a 302 with a GET
 
         static Reply text (const juce::String& t, int status = 200, const juce::String& type = "application/json")
         {
@@ -280,10 +282,30 @@ private:
         return true;
     }
 
-    static bool sendAll (juce::StreamingSocket& s, const void* data, size_t size)
+    bool sendAll (juce::StreamingSocket& s, const void* data, size_t size)
     {
-        // The client may be gone (an aborted request): no SIGPIPE for that.
-        return size == 0 || ::send (s.getRawSocketHandle(), data, size, MSG_NOSIGNAL) == (ssize_t) size;
+        const auto* bytes = static_cast<const char*> (data);
+        while (size > 0)
+        {
+            // The client may be gone (an aborted request): no SIGPIPE for that.
+            const auto n = ::send (s.getRawSocketHandle(), bytes, size, MSG_NOSIGNAL);
+            if (n > 0)
+            {
+                bytes += n;
+                size -= (size_t) n;
+            }
+            else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            {
+                if (isStopping())
+                    return false;
+                s.waitUntilReady (false, 100);
+            }
+            else
+            {
+                return false;
+            }
+        }
+        return true;
     }
 
     static void addDecodedPairs (const juce::String& text, Pairs& into)
@@ -428,8 +450,9 @@ private:
         if (headerValue (lines, "Expect").containsIgnoreCase ("100-continue"))
             sendAll (s, "HTTP/1.1 100 Continue\r\n\r\n", 25);
 
+        // A GET has no body here, even when a redirected POST left its Content-Length header.
         const auto bodyStart = (size_t) headerEnd + 4;
-        while ((juce::int64) (data.getSize() - bodyStart) < contentLength)
+        while (r.method != "GET" && (juce::int64) (data.getSize() - bodyStart) < contentLength)
             if (! readSome (s, data))
                 break;
 
@@ -493,7 +516,7 @@ private:
         juce::String head;
         if (reply.redirectTo.isNotEmpty())
         {
-            head << "HTTP/1.1 302 Found\r\nLocation: " << reply.redirectTo << "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            head << "HTTP/1.1 " << reply.redirectStatus << " Redirect\r\nLocation: " << reply.redirectTo << "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
             sendAll (s, head.toRawUTF8(), head.getNumBytesAsUTF8());
             return;
         }
