@@ -97,6 +97,7 @@ public:
         {
             Reply r;
             r.contentType = "application/octet-stream";
+            r.body.reset();
             f.loadFileAsData (r.body);
             return r;
         }
@@ -480,6 +481,7 @@ private:
         if (reply.fromDownloadFolder)
         {
             const auto file = folder.getChildFile (r.field ("product_name")).getChildFile (r.field ("preset_name") + ".fx");
+            reply.body.reset();
             if (folder != juce::File() && file.isAChildOf (folder) && file.existsAsFile())
                 file.loadFileAsData (reply.body);
             else
