@@ -110,7 +110,10 @@ void DownloadSlots::startWaiting()
 
 void DownloadSlots::signalStopAll()
 {
+    // Nothing new starts: a download that ends meanwhile must not start a waiting one.
     const std::lock_guard<std::mutex> sl (lock);
+    stopped = true;
+    waiting.clear();
     for (auto& slot : slots)
         slot.worker->signalStop();
 }

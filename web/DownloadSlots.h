@@ -50,7 +50,8 @@ public:
     // True while a download into path (any download when path is empty) runs or waits. Any thread.
     bool isDownloading (const juce::String& path) const;
 
-    // Asks every running download to stop and aborts its transfer. Any thread.
+    // Drops the waiting downloads, asks every running one to stop and aborts its transfer;
+    // nothing starts any more. Any thread.
     void signalStopAll();
 
     // Drops the waiting downloads, stops the running ones and waits up to timeoutMs for them;

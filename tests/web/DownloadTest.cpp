@@ -272,3 +272,19 @@ TEST_F (Downloads, QueueingFollowsTheTargetAndTheQueue)
     EXPECT_EQ (server.countRequestsTo ("presets/download_preset/"), 1);
     EXPECT_EQ (server.getRequests().size(), 2u);
 }
+
+TEST_F (Downloads, ACacheDownloadLandsAtTheAddressesSubPath)
+{
+    auto clip = LocalHttpServer::Reply::bytes (5000, 'c');
+    server.setRoute ("media/clips/my%20loop.wav", clip, "GET");
+    const auto url = API_Adaptor::endpoint ("media/clips/my%20loop.wav");
+    const auto expected = downloadsFolder.getChildFile ("api").getChildFile ("media").getChildFile ("clips").getChildFile ("my loop.wav");
+    expected.getParentDirectory().deleteRecursively();
+
+    API_Adaptor client;
+    client.downloadToCache (url);
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return replyFor (client, expected).text.isNotEmpty(); }, 10000));
+    EXPECT_EQ (contents (expected), clip.body);
+    EXPECT_EQ (server.getRequests().back().method, "GET");
+    expected.getParentDirectory().deleteRecursively();
+}
