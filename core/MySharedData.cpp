@@ -8,6 +8,7 @@
 #include "core/PluginWindows.h"
 #include "presets/LibraryManager.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "web/API_Adaptor.h"
 #include "web/AutoUpdater.h"
 
 #include <condition_variable>
@@ -130,6 +131,7 @@ MySharedData::MySharedData()
     commandManager.setFirstCommandTarget (this);
 
     migrateAndOpenSettingsFile();
+    applyDeploymentAddresses();
 
     autoUpdater = std::make_unique<AutoUpdater>();
 
@@ -332,6 +334,20 @@ bool MySharedData::perform (const InvocationInfo& info)
         default:
             return false;
     }
+}
+
+void MySharedData::applyDeploymentAddresses()
+{
+    // A missing or unusable key leaves the address as it was.
+    const juce::ScopedLock sl (settingsFile->getLock());
+
+    const auto api = API_Adaptor::usableBaseAddress (settingsFile->getValue ("apiBaseAddress"));
+    if (api.isNotEmpty())
+        API_Adaptor::setBaseUrl (api);
+
+    const auto web = API_Adaptor::usableBaseAddress (settingsFile->getValue ("webBaseAddress"));
+    if (web.isNotEmpty())
+        setWebSiteUrl (web);
 }
 
 void MySharedData::setWebSiteUrl (const juce::String& address)

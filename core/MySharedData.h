@@ -92,7 +92,9 @@ public:
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
-    // The maker's web site (ends in "/"); a deployment setting.
+    // The maker's web site (ends in "/"); a deployment setting. The settings file's
+    // "webBaseAddress" (and "apiBaseAddress" for the web service) replace the compiled defaults
+    // when the shared data opens it, if they are absolute http(s) addresses.
     static void setWebSiteUrl (const juce::String& address);
     static juce::String getWebSiteUrl();
 
@@ -128,6 +130,7 @@ public:
 
 private:
     void migrateAndOpenSettingsFile();
+    void applyDeploymentAddresses();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySharedData)
 };

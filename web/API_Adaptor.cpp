@@ -1,7 +1,10 @@
 #include "web/API_Adaptor.h"
 
 #include "core/Constants.h"
+#include "core/InternalPlugin.h"
 #include "web/JsonToJuceReader.h"
+#include "web/LocalFiles.h"
+#include "web/TransferDeadline.h"
 
 namespace
 {
@@ -27,6 +30,48 @@ namespace
     const juce::String versionText { "8.28" };
 
     juce::File crashLogFile() { return userDataFolder.getChildFile ("crashLog"); }
+
+    bool isWebAddress (const juce::URL& url)
+    {
+        const auto scheme = url.getScheme();
+        return scheme == "http" || scheme == "https";
+    }
+
+    juce::String withoutBrand (const juce::String& productName)
+    {
+        return productName.startsWith ("QV ") ? productName.substring (3) : productName;
+    }
+
+    // JSON nested deeper than this is kept as text only: the conversion recurses per level.
+    constexpr int maxJsonDepth = 256;
+
+    bool nestsWithin (const juce::String& text, int limit)
+    {
+        int depth = 0;
+        bool inString = false, escaped = false;
+        for (auto c : text)
+        {
+            if (inString)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > limit)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+                --depth;
+        }
+        return true;
+    }
 } // namespace
 
 //==============================================================================
@@ -40,10 +85,15 @@ API_Adaptor::~API_Adaptor()
 {
     stopTimer();
 
-    // Abort the request in flight so the host is not held for a whole network time-out; a
-    // worker that still does not return is left to finish alone.
-    if (! worker.stopAndDetach (workerStopWaitMs))
-        juce::Logger::writeToLog ("API connection: the worker did not stop in time and finishes on its own");
+    // Abort the request and the downloads in flight together, so the host is held for one
+    // bound at most; a job that still does not return is left to finish alone.
+    downloads.signalStopAll();
+    const auto start = juce::Time::getMillisecondCounter();
+    const bool workerEnded = worker.stopAndDetach (workerStopWaitMs);
+    const auto left = workerStopWaitMs - (int) (juce::Time::getMillisecondCounter() - start);
+
+    if (! downloads.stopAll (juce::jmax (0, left)) || ! workerEnded)
+        juce::Logger::writeToLog ("API connection: a transfer did not stop in time and finishes on its own");
 
     masterReference.clear();
 }
@@ -62,6 +112,18 @@ juce::String API_Adaptor::getBaseUrl()
     return b.address;
 }
 
+juce::String API_Adaptor::usableBaseAddress (const juce::String& address)
+{
+    auto text = address.trim();
+    const juce::URL url (text);
+
+    if (! (text.startsWith ("http://") || text.startsWith ("https://")) || url.getDomain().isEmpty()
+        || text.containsAnyOf ("?# \t\r\n"))
+        return {};
+
+    return text.endsWithChar ('/') ? text : text + "/";
+}
+
 juce::URL API_Adaptor::endpoint (const juce::String& path)
 {
     return juce::URL (getBaseUrl() + path);
@@ -76,6 +138,9 @@ juce::String API_Adaptor::getUserEmail()
 //==============================================================================
 void API_Adaptor::enqueueRequest (const juce::URL& url, int type, const juce::String& tag)
 {
+    if (getBaseUrl().isEmpty())
+        return;
+
     const auto form = fullForm (url);
 
     for (int i = requests.size(); --i >= 0;)
@@ -119,9 +184,25 @@ ApiReply API_Adaptor::request (const juce::URL& url, bool wait)
         return {};
     }
 
-    storeReply (url, performPost (url, 5000, nullptr).text);
+    // The reply made from this request's own text: another one may have been stored meanwhile,
+    // and a text beginning with "file" is not stored at all.
+    auto reply = makeReply (url, performPost (url, 5000, nullptr).text);
+    if (! reply.text.startsWith ("file"))
+        cacheReply (reply);
+
     sendChangeMessage();
-    return replies.getLast();
+    return reply;
+}
+
+ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
+{
+    ApiReply reply;
+    reply.url = url;
+    reply.text = text;
+    if (! text.startsWith ("file") && nestsWithin (text, maxJsonDepth))
+        JsonToJuceReader().parse (text, reply.response);
+    reply.time = juce::Time::getMillisecondCounter();
+    return reply;
 }
 
 void API_Adaptor::storeReply (const juce::URL& url, const juce::String& text)
@@ -129,13 +210,12 @@ void API_Adaptor::storeReply (const juce::URL& url, const juce::String& text)
     if (text.startsWith ("file"))
         return;
 
-    ApiReply reply;
-    reply.url = url;
-    reply.text = text;
-    JsonToJuceReader().parse (text, reply.response);
-    reply.time = juce::Time::getMillisecondCounter();
+    cacheReply (makeReply (url, text));
+}
 
-    const auto form = addressForm (url);
+void API_Adaptor::cacheReply (const ApiReply& reply)
+{
+    const auto form = addressForm (reply.url);
     {
         const juce::ScopedLock sl (replies.getLock());
         for (int i = replies.size(); --i >= 0;)
@@ -178,17 +258,70 @@ void API_Adaptor::purgeOldReplies()
             replies.remove (i);
 }
 
-bool API_Adaptor::isDownloading (const juce::String&) const
+bool API_Adaptor::isDownloading (const juce::String& path) const
 {
-    return false;
+    return downloads.isDownloading (path);
+}
+
+void API_Adaptor::queueDownload (const juce::URL& url, const juce::String& targetPath)
+{
+    if (targetPath.isEmpty() || ! juce::File::isAbsolutePath (targetPath))
+        return;
+
+    // An empty file is what an interrupted download of an older version left: it counts as missing.
+    const juce::File target (targetPath);
+    if (target.existsAsFile() && target.getSize() > 0)
+        return;
+
+    const auto folder = target.getParentDirectory().createDirectory();
+    if (folder.failed())
+    {
+        juce::Logger::writeToLog ("Download not queued: " + folder.getErrorMessage());
+        return;
+    }
+
+    enqueueRequest (url, downloadRequest, targetPath);
+}
+
+void API_Adaptor::downloadToCache (const juce::URL& url)
+{
+    if (url.isEmpty())
+        return;
+
+    const auto target = localFileForUrl (url);
+    if (target != juce::File())
+        queueDownload (url, target.getFullPathName());
+}
+
+void API_Adaptor::setDownloadLimits (const DownloadSlots::Limits& limits)
+{
+    downloads.setLimits (limits);
+}
+
+void API_Adaptor::downloadFinished (const DownloadSlots::Outcome& outcome)
+{
+    // A failed download is stored too, marked as an error, so the owner hears of it and skips it.
+    auto reply = makeReply (juce::URL (outcome.target), outcome.target.getFullPathName());
+    if (outcome.error.isNotEmpty())
+        reply.response.setProperty ("error_message", outcome.error, nullptr);
+
+    cacheReply (reply);
+    downloadProgress = 0;
+    sendChangeMessage();
 }
 
 //==============================================================================
 API_Adaptor::PostResult API_Adaptor::performPost (const juce::URL& url, int connectionTimeoutMs, WorkerThread::Control* control)
 {
     PostResult result;
+    if (! isWebAddress (url))
+        return result;
+
     juce::WebInputStream stream (url, true);
     stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (5);
+
+    // A trickling server would otherwise hold the thread for ever.
+    TransferDeadline deadline ([&stream] { stream.cancel(); });
 
     // Set by the abort step, which runs under the control's abort lock; read after the step has
     // been cleared under the same lock.
@@ -199,11 +332,31 @@ API_Adaptor::PostResult API_Adaptor::performPost (const juce::URL& url, int conn
         }))
         return result;
 
+    deadline.setDeadline (2 * connectionTimeoutMs);
+
+    bool tooLong = false;
     if (stream.connect (nullptr) && ! stream.isError())
     {
         result.status = stream.getStatusCode();
-        result.text = stream.readEntireStreamAsString();
-        result.complete = ! stream.isError() && stream.isExhausted();
+
+        juce::MemoryOutputStream text;
+        juce::HeapBlock<char> buffer (65536);
+        for (;;)
+        {
+            const auto n = stream.read (buffer, 65536);
+            if (n <= 0)
+                break;
+            if ((juce::int64) text.getDataSize() + n > maxReplyBytes)
+            {
+                tooLong = true;
+                break;
+            }
+            text.write (buffer, (size_t) n);
+        }
+
+        result.complete = ! tooLong && ! stream.isError() && stream.isExhausted();
+        if (! tooLong)
+            result.text = text.toUTF8();
     }
 
     if (control != nullptr)
@@ -211,6 +364,13 @@ API_Adaptor::PostResult API_Adaptor::performPost (const juce::URL& url, int conn
         control->setAbort (nullptr);
         result.complete = result.complete && ! aborted;
     }
+
+    // A reply cut short (by the deadline, the cap or the connection) is a failure, not a
+    // shorter reply.
+    if (deadline.hasExpired())
+        result.complete = false;
+    if (! result.complete)
+        result.text = {};
 
     return result;
 }
@@ -251,6 +411,13 @@ void API_Adaptor::performNextRequest (WorkerThread::Control& control, API_Adapto
             });
             break;
         }
+
+        case downloadRequest:
+            control.withOwner ([&] {
+                if (! control.shouldExit())
+                    owner->downloads.add (next.url, juce::File::isAbsolutePath (next.tag) ? juce::File (next.tag) : juce::File());
+            });
+            break;
 
         case crashLogRequest:
         {
@@ -306,6 +473,85 @@ ApiReply API_Adaptor::getPresetByName (const juce::String& presetName, const juc
         url = url.withParameter ("user_email", email);
 
     return request (url, wait);
+}
+
+ApiReply API_Adaptor::getPresetById (int presetId)
+{
+    auto url = endpoint ("presets/get_preset/").withParameter ("preset_id", juce::String (presetId));
+
+    const auto email = getUserEmail();
+    if (email.isNotEmpty() && email != anonymousEmail)
+        url = url.withParameter ("user_email", email);
+
+    return request (url, false);
+}
+
+ApiReply API_Adaptor::listPacks (const juce::String& productName)
+{
+    return request (endpoint ("presets/list_packs/").withParameter ("product", withoutBrand (productName)), false);
+}
+
+void API_Adaptor::getPackByName (const juce::String& productName, const juce::String& packName)
+{
+    enqueueRequest (endpoint ("presets/get_pack/").withParameter ("product_name", productName).withParameter ("pack_name", packName));
+}
+
+void API_Adaptor::getPackById (int packId)
+{
+    enqueueRequest (endpoint ("presets/get_pack/").withParameter ("pack_id", juce::String (packId)));
+}
+
+void API_Adaptor::addPresetToPack (int presetId, int packId)
+{
+    if (getBaseUrl().isEmpty())
+        return;
+
+    performPost (endpoint ("presets/add_preset_to_pack/")
+                     .withParameter ("preset_id", juce::String (presetId))
+                     .withParameter ("pack_id", juce::String (packId)),
+                 4000, nullptr);
+}
+
+void API_Adaptor::uploadPreset (juce::ValueTree preset, const juce::String& presetFilePath)
+{
+    if (preset.isValid())
+        preset.setProperty ("product_version", juce::String (productVersion, 2), nullptr);
+
+    auto url = endpoint ("presets/upload_preset/");
+    for (int i = 0; i < preset.getNumProperties(); ++i)
+    {
+        const auto name = preset.getPropertyName (i).toString();
+        const auto value = preset.getProperty (name).toString();
+        if (name.equalsIgnoreCase ("state") || name.equalsIgnoreCase ("owned") || name.isEmpty() || value.isEmpty())
+            continue;
+        url = url.withParameter (name, value);
+    }
+
+    const auto assetId = (int) preset.getChildWithName ("asset").getProperty ("id", -1);
+    if (assetId != -1)
+        url = url.withParameter ("audio_clip", juce::String (assetId));
+
+    const auto file = juce::File::isAbsolutePath (presetFilePath) ? juce::File (presetFilePath) : juce::File();
+    url = url.withFileToUpload ("preset_file", file, "txt")
+              .withParameter ("user_email", userDataHandle.getProperty ("email").toString());
+
+    request (url, false);
+}
+
+void API_Adaptor::downloadPreset (const juce::String& presetName, const juce::String& productName)
+{
+    const auto url = endpoint ("presets/download_preset/")
+                         .withParameter ("preset_name", presetName)
+                         .withParameter ("product_name", withoutBrand (productName));
+
+    const auto target = localFileForUrl (url);
+    if (target != juce::File())
+        queueDownload (url, target.getFullPathName());
+}
+
+void API_Adaptor::downloadPluginPreset (const juce::String& presetName, InternalPlugin& processor)
+{
+    downloadPreset (presetName, processor.getName());
 }
 
 void API_Adaptor::getClipInfo (int clipId, bool wait, bool ownedOnly)
@@ -371,6 +617,13 @@ void API_Adaptor::sendCrashLog()
 //==============================================================================
 void API_Adaptor_Deleting::handleIdle()
 {
+    // Downloads end with the client: it stays while they run.
+    if (isDownloading())
+    {
+        startTimer (100);
+        return;
+    }
+
     // One request per worker start: carry on while requests wait.
     if (requests.size() > 0)
     {

@@ -3,16 +3,19 @@
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "web/DownloadSlots.h"
 #include "web/WorkerThread.h"
 
 #include <atomic>
 #include <memory>
 
+class InternalPlugin;
+
 // One queued request.
 struct ApiRequest
 {
     juce::URL url;
-    int type = 1; // 1 request, 3 download, 4 long request, 5 crash-log upload (tag: the log's path)
+    int type = 1; // 1 request, 3 download (tag: the target's path), 4 long request, 5 crash-log upload (tag: the log's path)
     juce::String tag;
 };
 
@@ -33,7 +36,13 @@ using ApiRequestList = juce::Array<ApiRequest, juce::CriticalSection>;
 // Client of the web service. Requests are queued and performed one at a time on the thread
 // "API connection"; each reply is stored in `replies` (one per address, the newest) and the
 // owner is told by a change message on the message thread. Neither the thread nor the timer
-// runs until something is queued.
+// runs until something is queued. Downloads run on threads of their own (DownloadSlots); a
+// finished one is stored as a reply whose url is the target's file URL and whose text is the
+// target's path, with "error_message" in its response when it failed.
+//
+// Bounds: a request has a total deadline of twice its connection time-out and a reply cap of
+// maxReplyBytes (a longer reply counts as failed: empty text). Only http and https addresses
+// are fetched; with an empty base address nothing is sent or downloaded.
 class API_Adaptor : public juce::ChangeBroadcaster,
                     public juce::ChangeListener,
                     public juce::Timer
@@ -47,10 +56,16 @@ public:
 
     static constexpr int workerStopWaitMs = 2000;
     static constexpr int crashLogRequest = 5;
+    static constexpr int downloadRequest = 3;
+    static constexpr int maxReplyBytes = 8 << 20;
 
     // The web service's base address (ends in "/"); a deployment setting, process-wide.
     static void setBaseUrl (const juce::String& address);
     static juce::String getBaseUrl();
+
+    // address trimmed, with a final "/" added, when it is an absolute http or https address
+    // without query or fragment; empty otherwise. For deployment settings.
+    static juce::String usableBaseAddress (const juce::String& address);
 
     // Base address + endpoint path.
     static juce::URL endpoint (const juce::String& path);
@@ -60,11 +75,14 @@ public:
     void enqueueRequest (const juce::URL& url, int type = 1, const juce::String& tag = {});
 
     // wait false: queues the request and returns an empty reply. wait true: performs it on the
-    // caller's thread and returns the newest stored reply.
+    // caller's thread, stores the reply and returns the one made from this request's own text.
     ApiReply request (const juce::URL& url, bool wait);
 
     // Converts and caches a reply (one per address); replies beginning with "file" are not kept.
     void storeReply (const juce::URL& url, const juce::String& text);
+
+    // A reply made from text (converted unless it begins with "file" or nests too deeply).
+    static ApiReply makeReply (const juce::URL& url, const juce::String& text);
 
     // The newest reply for the URL's address (parameters ignored); empty when none.
     ApiReply getCachedReply (const juce::URL& url) const;
@@ -79,14 +97,46 @@ public:
     // then purges old replies.
     virtual void handleIdle();
 
-    // True while a download into path (any download when empty) is unfinished. This client
-    // runs no downloads yet.
+    // True while a download into path (any download when empty) runs or waits for a slot.
     bool isDownloading (const juce::String& path = {}) const;
+
+    // Queues the download of url into targetPath unless a non-empty file is there already;
+    // makes the target's folder. Nothing for an empty path. Any thread.
+    void queueDownload (const juce::URL& url, const juce::String& targetPath);
+
+    // Queues the download of url into its local file (localFileForUrl); nothing when the
+    // address names none.
+    void downloadToCache (const juce::URL& url);
+
+    // Bounds of downloads queued from now on.
+    void setDownloadLimits (const DownloadSlots::Limits& limits);
 
     //==============================================================================
     // Asks for a preset's server record ("presets/get_preset/"); the reply arrives in the
     // cache. With wait true the request runs on the caller's thread and the reply is returned.
     ApiReply getPresetByName (const juce::String& presetName, const juce::String& productName, bool wait = false);
+
+    // The product's packs ("presets/list_packs/", "product": the name without "QV "); queued.
+    ApiReply listPacks (const juce::String& productName);
+
+    // One pack's record ("presets/get_pack/"); queued.
+    void getPackByName (const juce::String& productName, const juce::String& packName);
+    void getPackById (int packId);
+
+    // A preset's record by id ("presets/get_preset/"); queued.
+    ApiReply getPresetById (int presetId);
+
+    // Adds a preset to a pack; a synchronous POST (4000 ms) whose outcome is ignored.
+    void addPresetToPack (int presetId, int packId);
+
+    // Uploads a preset file with the tree's properties ("presets/upload_preset/", multipart).
+    // Sets "product_version" on the caller's tree.
+    void uploadPreset (juce::ValueTree preset, const juce::String& presetFilePath);
+
+    // Queues the download of a preset file into its local place (localFileForUrl); nothing
+    // when that file is there already or the names make no file.
+    void downloadPreset (const juce::String& presetName, const juce::String& productName);
+    void downloadPluginPreset (const juce::String& presetName, InternalPlugin& processor);
 
     // Asks for an audio clip's record ("audioclip/get_audio_info/"); nothing for a negative id.
     // wait true runs it on the caller's thread (3000 ms connection time-out).
@@ -133,7 +183,12 @@ private:
     // The worker's job. It reaches the client only through control.withOwner.
     static void performNextRequest (WorkerThread::Control& control, API_Adaptor* owner);
 
+    void cacheReply (const ApiReply& reply);
+    void downloadFinished (const DownloadSlots::Outcome& outcome);
+
     WorkerThread worker { "API connection" };
+    DownloadSlots downloads { [this] (int percent) { downloadProgress = percent; },
+                              [this] (const DownloadSlots::Outcome& outcome) { downloadFinished (outcome); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (API_Adaptor)

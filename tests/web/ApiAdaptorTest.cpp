@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "LocalHttpServer.h"
 #include "TestSupport.h"
+#include "WebFixture.h"
 #include "core/ChildTestProcess.h"
 #include "core/Constants.h"
 #include "web/API_Adaptor.h"
@@ -13,20 +13,8 @@
 
 namespace
 {
-    struct ChangeCounter : juce::ChangeListener
-    {
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-        int count = 0;
-    };
-
-    struct ServerFixture : ::testing::Test
-    {
-        void SetUp() override { API_Adaptor::setBaseUrl (server.getBaseUrl()); }
-        void TearDown() override { API_Adaptor::setBaseUrl ("https://api.quenford.example/"); }
-        LocalHttpServer server;
-    };
-
-    using ApiAdaptor = ServerFixture;
+    using qvtest::ChangeCounter;
+    using ApiAdaptor = qvtest::ServerFixture;
 } // namespace
 
 // Runs first: the crash log is reported once per process.
@@ -141,7 +129,7 @@ TEST_F (ApiAdaptor, QueuedPresetRequestIsStoredAndAnnounced)
 
     const auto requests = server.getRequests();
     ASSERT_EQ (requests.size(), 1u);
-    EXPECT_EQ (requests[0].path, "/presets/get_preset/");
+    EXPECT_EQ (requests[0].endpoint, "presets/get_preset/");
     const auto body = requests[0].bodyText();
     EXPECT_TRUE (body.contains ("preset_name=Warm"));
     EXPECT_TRUE (body.contains ("product_name=QV%20Moravel") || body.contains ("product_name=QV+Moravel")) << body;
@@ -497,4 +485,258 @@ TEST (WorkerThreadUnload, TheEndOfTheProcessStopsRunningJobsAndWaitsForThemWithi
     // Held by the stuck job for the bound, and not longer.
     EXPECT_GE (took, (juce::uint32) WorkerThread::unloadWaitMs);
     EXPECT_LT (took, (juce::uint32) WorkerThread::unloadWaitMs + 5000u);
+}
+
+//==============================================================================
+// Requests of the preset side of the store.
+TEST_F (ApiAdaptor, APresetRecordIsAskedForWithTheUsersAddressOnlyWhenSignedIn)
+{
+    server.setPickedReply ("presets/get_preset/", "preset_name", "Warm Pad",
+                           LocalHttpServer::Reply::text (R"({"preset": {"name": "Warm Pad", "id": 7}})"));
+
+    const struct
+    {
+        const char* email; // null: absent
+        bool sent;
+    } cases[] = { { nullptr, false }, { "", false }, { anonymousEmail.toRawUTF8(), false }, { "a@b.c", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.email == nullptr ? "signed out" : c.email);
+        if (c.email == nullptr)
+            userDataHandle.removeProperty ("email", nullptr);
+        else
+            userDataHandle.setProperty ("email", c.email, nullptr);
+
+        API_Adaptor client;
+        const auto before = server.getRequests().size();
+
+        // The owner finds the record in its change callback.
+        struct Owner : juce::ChangeListener
+        {
+            void changeListenerCallback (juce::ChangeBroadcaster*) override
+            {
+                record = client->getCachedReply (API_Adaptor::endpoint ("presets/get_preset/")).response.getChild (0);
+            }
+            API_Adaptor* client = nullptr;
+            juce::ValueTree record;
+        } owner;
+        owner.client = &client;
+        client.addChangeListener (&owner);
+
+        EXPECT_TRUE (client.getPresetByName ("Warm Pad", "Moravel", false).text.isEmpty());
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return owner.record.isValid(); }, 10000));
+        client.removeChangeListener (&owner);
+
+        EXPECT_EQ (owner.record.getType().toString(), "preset");
+        EXPECT_EQ ((int) owner.record.getProperty ("id"), 7);
+
+        const auto requests = server.getRequests();
+        ASSERT_EQ (requests.size(), before + 1);
+        EXPECT_EQ (requests.back().method, "POST");
+        EXPECT_EQ (requests.back().endpoint, "presets/get_preset/");
+        LocalHttpServer::Pairs expected { { "preset_name", "Warm Pad" }, { "product_name", "Moravel" } };
+        if (c.sent)
+            expected.emplace_back ("user_email", "a@b.c");
+        EXPECT_EQ (requests.back().fields, expected);
+    }
+
+    userDataHandle.removeProperty ("email", nullptr);
+}
+
+TEST_F (ApiAdaptor, PresetAndPackRequestsSendTheirFields)
+{
+    userDataHandle.removeProperty ("email", nullptr);
+    using Pairs = LocalHttpServer::Pairs;
+
+    const struct
+    {
+        const char* what;
+        std::function<void (API_Adaptor&)> call;
+        const char* endpoint;
+        Pairs fields;
+    } cases[] = {
+        { "packs of the branded name", [] (API_Adaptor& c) { c.listPacks ("QV Moravel"); }, "presets/list_packs/", { { "product", "Moravel" } } },
+        { "packs of the plain name", [] (API_Adaptor& c) { c.listPacks ("Moravel"); }, "presets/list_packs/", { { "product", "Moravel" } } },
+        { "pack by name keeps the brand", [] (API_Adaptor& c) { c.getPackByName ("QV Moravel", "Basics"); }, "presets/get_pack/", { { "product_name", "QV Moravel" }, { "pack_name", "Basics" } } },
+        { "pack by id", [] (API_Adaptor& c) { c.getPackById (-1); }, "presets/get_pack/", { { "pack_id", "-1" } } },
+        { "preset by id, signed out", [] (API_Adaptor& c) { c.getPresetById (42); }, "presets/get_preset/", { { "preset_id", "42" } } },
+        { "preset to pack", [] (API_Adaptor& c) { c.addPresetToPack (4, 5); }, "presets/add_preset_to_pack/", { { "preset_id", "4" }, { "pack_id", "5" } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        API_Adaptor client;
+        const auto before = server.getRequests().size();
+        c.call (client);
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.getRequests().size() > before; }, 10000));
+        qvtest::pump (100);
+
+        const auto requests = server.getRequests();
+        ASSERT_EQ (requests.size(), before + 1);
+        EXPECT_EQ (requests.back().method, "POST");
+        EXPECT_EQ (requests.back().endpoint, juce::String (c.endpoint));
+        EXPECT_EQ (requests.back().fields, c.fields);
+    }
+
+    // A preset to pack is never stored, whatever comes back.
+    API_Adaptor client;
+    client.addPresetToPack (1, 2);
+    EXPECT_EQ (client.replies.size(), 0);
+}
+
+TEST_F (ApiAdaptor, UploadingAPresetSendsItsDescriptionAndFileAsAMultipartForm)
+{
+    qvtest::TempFolder temp;
+    const auto file = temp.folder.getChildFile ("Warm Pad.fx");
+    ASSERT_TRUE (file.replaceWithText ("<Preset state=\"00 01\"/>"));
+    userDataHandle.removeProperty ("email", nullptr);
+
+    juce::ValueTree preset ("Preset");
+    preset.setProperty ("name", "Warm Pad", nullptr);
+    preset.setProperty ("tags", "pad warm", nullptr);
+    preset.setProperty ("state", "00 01", nullptr);
+    preset.setProperty ("Owned", 1, nullptr);
+    preset.setProperty ("comments", "", nullptr);
+    juce::ValueTree asset ("asset");
+    asset.setProperty ("id", 12, nullptr);
+    preset.appendChild (asset, nullptr);
+
+    API_Adaptor client;
+    client.uploadPreset (preset, file.getFullPathName());
+    EXPECT_EQ (preset.getProperty ("product_version").toString(), "8.28");
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/upload_preset/") == 1; }, 10000));
+
+    const auto r = server.getRequests().back();
+    EXPECT_EQ (r.method, "POST");
+    const LocalHttpServer::Pairs expected { { "name", "Warm Pad" }, { "tags", "pad warm" }, { "product_version", "8.28" }, { "audio_clip", "12" }, { "user_email", "" } };
+    EXPECT_EQ (r.fields, expected);
+    ASSERT_EQ (r.parts.size(), expected.size() + 1);
+    const auto& filePart = r.parts.back();
+    EXPECT_EQ (filePart.name, "preset_file");
+    EXPECT_EQ (filePart.fileName, "Warm Pad.fx");
+    EXPECT_EQ (filePart.type, "txt");
+    EXPECT_EQ (filePart.bytes.toString(), "<Preset state=\"00 01\"/>");
+}
+
+//==============================================================================
+// The queue and the cache.
+TEST_F (ApiAdaptor, EqualRequestsAreDroppedWhateverTheirKindAndOneReplyIsKeptPerAddress)
+{
+    API_Adaptor client;
+    server.setReply ("{}", 300);
+    client.enqueueRequest (API_Adaptor::endpoint ("busy/"));
+    ASSERT_TRUE (server.waitForRequests (1));
+
+    const auto a = API_Adaptor::endpoint ("x/").withParameter ("p", "1");
+    client.enqueueRequest (a);
+    client.enqueueRequest (a);
+    client.enqueueRequest (a, API_Adaptor::downloadRequest, userPresetsFolder.getChildFile ("x.fx").getFullPathName());
+    client.enqueueRequest (API_Adaptor::endpoint ("x/").withParameter ("p", "2"));
+    EXPECT_EQ (client.requests.size(), 2);
+    server.setReply ("{}");
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.getRequests().size() == 3 && client.requests.size() == 0 && ! client.isThreadRunning(); }, 10000));
+    qvtest::pump (300);
+    EXPECT_EQ (server.countRequestsTo ("x/"), 2);
+    int repliesToX = 0;
+    for (int i = 0; i < client.replies.size(); ++i)
+        repliesToX += client.replies[i].url.toString (false) == API_Adaptor::endpoint ("x/").toString (false) ? 1 : 0;
+    EXPECT_EQ (repliesToX, 1);
+    EXPECT_EQ (client.getCachedReply (a).url.getParameterValues()[0], "2");
+}
+
+TEST_F (ApiAdaptor, QueuedRequestsRunInOrderAndTheTimerStopsAfterTheLast)
+{
+    API_Adaptor client;
+    server.setReply ("{}", 200);
+    for (const auto* path : { "a/", "b/", "c/" })
+        client.enqueueRequest (API_Adaptor::endpoint (path));
+    server.setReply ("{}");
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.getRequests().size() == 3; }, 10000));
+    const auto requests = server.getRequests();
+    EXPECT_EQ (requests[0].endpoint, "a/");
+    EXPECT_EQ (requests[1].endpoint, "b/");
+    EXPECT_EQ (requests[2].endpoint, "c/");
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return ! client.isTimerRunning(); }, 2000));
+}
+
+TEST_F (ApiAdaptor, AWaitingRequestReturnsTheReplyMadeFromItsOwnText)
+{
+    const auto deep = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
+    const struct
+    {
+        const char* what;
+        LocalHttpServer::Reply reply;
+        juce::String text;  // expected
+        bool cached;        // stored in the cache
+    } cases[] = {
+        { "100 MB", LocalHttpServer::Reply::bytes ((size_t) 100 << 20, '['), {}, true },
+        { "nested 100,000 deep", LocalHttpServer::Reply::text (deep), deep, true },
+        { "beginning with file", LocalHttpServer::Reply::text ("file:///etc/passwd"), "file:///etc/passwd", false },
+        { "not found, in HTML", LocalHttpServer::Reply::text ("<html>no</html>", 404, "text/html"), "<html>no</html>", true },
+        { "reset", [] { auto r = LocalHttpServer::Reply::text ("{}"); r.reset = true; return r; }(), {}, true },
+        { "redirected", [this] { LocalHttpServer::Reply r; r.redirectTo = server.getBaseUrl() + "target/"; return r; }(), "{\"v\": 3}", true },
+    };
+    server.setRoute ("target/", LocalHttpServer::Reply::text ("{\"v\": 3}"), "GET"); // followed as a GET
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        API_Adaptor client;
+        client.storeReply (API_Adaptor::endpoint ("other/"), "{\"newest\": 1}");
+        server.setRoute ("big/", c.reply);
+
+        const auto url = API_Adaptor::endpoint ("big/").withParameter ("n", "1");
+        const auto reply = client.request (url, true);
+        EXPECT_EQ (reply.text.length(), c.text.length());
+        EXPECT_TRUE (reply.text == c.text);
+        EXPECT_EQ (reply.url, url);
+        EXPECT_EQ (reply.response.getNumProperties() + reply.response.getNumChildren(), c.text.startsWith ("{") ? 1 : 0);
+        EXPECT_EQ (client.getCachedReply (url).url == url, c.cached);
+        EXPECT_EQ ((int) client.getCachedReply (API_Adaptor::endpoint ("other/")).response.getProperty ("newest"), 1);
+    }
+}
+
+TEST_F (ApiAdaptor, ATricklingReplyEndsAtTheDeadline)
+{
+    // Fast enough for the connection's own low-speed limit, far too slow for the whole reply.
+    auto slow = LocalHttpServer::Reply::text (juce::String::repeatedString ("x", 100000));
+    slow.trickleBytesPerSecond = 400;
+    server.setRoute ("audioclip/get_audio_info/", slow);
+
+    API_Adaptor client;
+    const auto start = juce::Time::getMillisecondCounter();
+    client.getClipInfo (1, true); // 3000 ms connection time-out: 6000 ms in all
+    const auto took = juce::Time::getMillisecondCounter() - start;
+
+    EXPECT_GE (took, 5500u);
+    EXPECT_LT (took, 8500u);
+    const auto reply = client.getCachedReply (API_Adaptor::endpoint ("audioclip/get_audio_info/"));
+    EXPECT_EQ (reply.url.toString (false), API_Adaptor::endpoint ("audioclip/get_audio_info/").toString (false));
+    EXPECT_TRUE (reply.text.isEmpty());
+}
+
+TEST_F (ApiAdaptor, TheTestServerRoutesByPathAndMethod)
+{
+    server.setRoute ("clips/purchase", LocalHttpServer::Reply::text ("{\"ok\": 1}"), "GET");
+    server.addOneShot ("once/", LocalHttpServer::Reply::text ("{\"first\": 1}"));
+
+    API_Adaptor client;
+    const auto text = [&] (const juce::URL& url) { return client.request (url, true).text; };
+
+    EXPECT_EQ (text (API_Adaptor::endpoint ("anything/")), "{}");
+    EXPECT_EQ (text (juce::URL (server.getRootUrl() + "anything/")), "<html>Not Found</html>"); // the base dropped
+    EXPECT_EQ (text (API_Adaptor::endpoint ("clips/purchase")), "<html>Method Not Allowed</html>");
+    EXPECT_EQ (text (API_Adaptor::endpoint ("once/")), "{\"first\": 1}");
+    EXPECT_EQ (text (API_Adaptor::endpoint ("once/")), "{}");
+
+    const auto log = server.getRequests();
+    ASSERT_EQ (log.size(), 5u);
+    EXPECT_TRUE (log[1].base.isEmpty());
+    for (size_t i = 1; i < log.size(); ++i)
+        EXPECT_GE (log[i].timeMs, log[i - 1].timeMs);
+    EXPECT_TRUE (log[0].headers.containsIgnoreCase ("Content-Type: application/x-www-form-urlencoded"));
 }
