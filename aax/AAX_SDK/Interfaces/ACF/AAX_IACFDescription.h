@@ -33,7 +33,7 @@ protected:
     ~AAX_IACFPropertyMap_V3() = default;
 };
 
-// ---- Component descriptor ---------------------------------------------------------------------
+// ---- component descriptor ---------------------------------------------------------------------
 class AAX_IACFComponentDescriptor : public IACFUnknown
 {
 public:
