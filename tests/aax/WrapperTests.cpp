@@ -306,3 +306,20 @@ TEST (AaxWrappers, MIDINodesDeliverAndTakePackets)
     EXPECT_EQ (asNode.PostMIDIPacket (&out), 0);
     EXPECT_EQ (node.posted.size(), 1u);
 }
+
+TEST (AaxWrappers, AGUIHostObjectAnswersItsInstancesEffectParameters)
+{
+    TestHost host;
+    void* none = nullptr;
+    EXPECT_EQ (host.Host()->QueryInterface (IID_IAAXEffectParametersV1, &none), ACF_E_NOINTERFACE);
+
+    TestEffectParameters effect;
+    host.effectParameters = static_cast<AAX_IEffectParameters*> (&effect);
+    void* answered = nullptr;
+    ASSERT_EQ (host.Host()->QueryInterface (IID_IAAXEffectParametersV1, &answered), ACF_OK);
+    EXPECT_EQ (answered, static_cast<void*> (static_cast<AAX_IEffectParameters*> (&effect)));
+    EXPECT_EQ (effect.References(), 1);
+    EXPECT_EQ (host.References(), 0);
+    static_cast<AAX_IEffectParameters*> (answered)->Release();
+    EXPECT_EQ (effect.References(), 0);
+}
