@@ -8,3 +8,8 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build" -j"$(nproc)"
 cd "$root/build"
 ctest --output-on-failure -j"$(nproc)"
+# The AAX library once more under sanitizers (no JUCE; seconds once ccache is warm).
+# QV_SKIP_AAX_SANITIZERS=1 leaves this out.
+if [ "${QV_SKIP_AAX_SANITIZERS:-0}" != "1" ]; then
+    QV_JOBS="$(nproc)" "$root/tools/test-aax-sanitizers.sh"
+fi
