@@ -7,10 +7,39 @@ namespace
         parent.appendChild (juce::ValueTree (type), nullptr);
         return parent.getChild (parent.getNumChildren() - 1);
     }
+
+    // The deepest nesting of brackets outside strings.
+    int nestingOf (const juce::String& text)
+    {
+        int depth = 0, deepest = 0;
+        bool inString = false;
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+            if (inString)
+            {
+                if (c == '\\' && ! p.isEmpty())
+                    ++p;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+                deepest = juce::jmax (deepest, ++depth);
+            else if (c == ']' || c == '}')
+                depth = juce::jmax (0, depth - 1);
+        }
+        return deepest;
+    }
 } // namespace
 
 bool JsonToJuceReader::parse (const juce::String& text, juce::ValueTree& tree)
 {
+    // The top level is the tree itself; each level below it one generation of children.
+    if (nestingOf (text) > maxDepth + 1)
+        return false;
+
     juce::var value;
     if (juce::JSON::parse (text, value).failed())
     {

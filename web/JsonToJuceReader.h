@@ -14,7 +14,12 @@ class JsonToJuceReader
 public:
     JsonToJuceReader() = default;
 
-    // False (tree unchanged) when the text is not JSON; true otherwise, also for a bare scalar.
+    // Replies nest a few levels; JUCE's parser recurses once per level, so deeper text is refused
+    // before it gets there. An accepted tree is no deeper than this.
+    static constexpr int maxDepth = 64;
+
+    // False (tree unchanged) when the text is not JSON or nests deeper than maxDepth; true
+    // otherwise, also for a bare scalar.
     bool parse (const juce::String& text, juce::ValueTree& tree);
 
     // Converts an object or array into tree; false for any other value.
