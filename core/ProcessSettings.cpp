@@ -155,6 +155,11 @@ juce::Result unpackArchive (const juce::File& archive, const juce::File& targetF
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
+        // JUCE takes a name's bytes as they come; malformed UTF-8 sends its path code astray.
+        const auto* raw = entry->filename.toRawUTF8();
+        if (! juce::CharPointer_UTF8::isValidString (raw, (int) strlen (raw)))
+            return juce::Result::fail ("an entry of " + archive.getFileName() + " has a malformed name");
+
         const auto path = entry->filename.replaceCharacter ('\\', '/');
         if (path.isEmpty())
             continue;

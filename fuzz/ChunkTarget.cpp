@@ -30,7 +30,15 @@ namespace
         QVFUZZ_CHECK (qvfuzz::parametersSane (p), "an accepted chunk left a parameter outside its range");
 
         qvfuzz::restore (p, after);
-        QVFUZZ_CHECK (qvfuzz::stateOf (p) == after, "restoring the reported state changed it");
+        const auto again = qvfuzz::stateOf (p);
+        if (again != after)
+        {
+            if (std::getenv ("QV_FUZZ_EXPLAIN") != nullptr)
+                std::fprintf (stderr, "reported:\n%s\nrestored:\n%s\n",
+                              StateChunk::readTree (after.getData(), after.getSize()).toXmlString().toRawUTF8(),
+                              StateChunk::readTree (again.getData(), again.getSize()).toXmlString().toRawUTF8());
+            qvfuzz::fail ("restoring the reported state changed it");
+        }
 
         qvfuzz::restore (p, qvfuzz::baselineState());
     }

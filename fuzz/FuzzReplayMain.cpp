@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
@@ -50,5 +51,8 @@ int main (int argc, char** argv)
     }
 
     std::printf ("%d inputs replayed, none failed\n", total);
-    return 0;
+    std::fflush (stdout);
+    // The targets keep the product and JUCE for the process (as under a fuzzer, which may end
+    // it at any point): leave without taking them apart behind their threads' backs.
+    std::_Exit (0);
 }

@@ -76,7 +76,8 @@ namespace qvfuzz
     void initialise (char** argv)
     {
         ensurePrivateHome (argv);
-        new juce::ScopedJuceInitialiser_GUI(); // kept for the process, like the statics above
+        static auto* juceKept = new juce::ScopedJuceInitialiser_GUI(); // kept for the process, like the statics above
+        juce::ignoreUnused (juceKept);
         juce::Logger::setCurrentLogger (new SilentLogger());
         // Requests the readers start go to a port where nobody listens.
         API_Adaptor::setBaseUrl ("http://127.0.0.1:9/");
@@ -105,24 +106,40 @@ namespace qvfuzz
         auto& p = dynamic_cast<InternalPlugin&> (processor);
         auto* mm = juce::MessageManager::getInstance();
 
-        // The change message that starts the state job, delivered now.
-        p.applyStateBroadcaster.dispatchPendingMessages();
+        // The product restores its modules, which run state jobs of their own.
+        juce::Array<InternalPlugin*> all { &p };
+        if (auto* product = dynamic_cast<MoravelProcessor*> (&p))
+        {
+            all.add (&product->equaliser);
+            all.add (&product->compressor);
+        }
+
+        auto busy = [&]
+        {
+            for (auto* q : all)
+            {
+                // The change message that starts a state job, delivered now.
+                q->applyStateBroadcaster.dispatchPendingMessages();
+                if (q->isSuspended())
+                    return true;
+            }
+            return false;
+        };
 
         const auto end = juce::Time::getMillisecondCounter() + 5000;
-        while (p.isSuspended())
+        for (;;)
         {
             PostedWork::flush();
-            if (! p.isSuspended())
+            if (! busy())
                 break;
-            // The job may wait for the message thread (a MessageManagerLock).
+            // A job may wait for the message thread (a MessageManagerLock).
             mm->runDispatchLoopUntil (1);
             if (juce::Time::getMillisecondCounter() > end)
                 fail ("a state job did not finish within 5 s");
         }
 
-        PostedWork::flush();
-        p.dispatchPendingMessages();
-        p.applyStateBroadcaster.dispatchPendingMessages();
+        for (auto* q : all)
+            q->dispatchPendingMessages();
         PostedWork::flush();
     }
 

@@ -8,13 +8,19 @@ namespace
         return parent.getChild (parent.getNumChildren() - 1);
     }
 
-    // The deepest nesting of brackets outside strings.
-    int nestingOf (const juce::String& text)
+    // Whether JUCE's parser can take the text safely: brackets outside strings nest no deeper
+    // than maxLevels (it recurses once per level), and no integer part of a number overflows its
+    // 64-bit accumulator (a run of digits not after a '.').
+    bool withinParserLimits (const juce::String& text, int maxLevels)
     {
-        int depth = 0, deepest = 0;
+        static const juce::String largest ("9223372036854775807");
+        int depth = 0;
         bool inString = false;
+        juce::juce_wchar previous = 0;
+
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
+            const auto start = p;
             const auto c = p.getAndAdvance();
             if (inString)
             {
@@ -26,18 +32,39 @@ namespace
             else if (c == '"')
                 inString = true;
             else if (c == '[' || c == '{')
-                deepest = juce::jmax (deepest, ++depth);
+            {
+                if (++depth > maxLevels)
+                    return false;
+            }
             else if (c == ']' || c == '}')
                 depth = juce::jmax (0, depth - 1);
+            else if (c >= '0' && c <= '9')
+            {
+                int digits = 1;
+                while (! p.isEmpty() && *p >= '0' && *p <= '9')
+                {
+                    ++p;
+                    ++digits;
+                }
+                if (previous != '.' && digits >= 19)
+                {
+                    const juce::String run (start, (size_t) digits);
+                    if (digits > 19 || run.compare (largest) > 0)
+                        return false;
+                }
+                previous = '0';
+                continue;
+            }
+            previous = c;
         }
-        return deepest;
+        return true;
     }
 } // namespace
 
 bool JsonToJuceReader::parse (const juce::String& text, juce::ValueTree& tree)
 {
     // The top level is the tree itself; each level below it one generation of children.
-    if (nestingOf (text) > maxDepth + 1)
+    if (! withinParserLimits (text, maxDepth + 1))
         return false;
 
     juce::var value;

@@ -18,8 +18,9 @@ public:
     // before it gets there. An accepted tree is no deeper than this.
     static constexpr int maxDepth = 64;
 
-    // False (tree unchanged) when the text is not JSON or nests deeper than maxDepth; true
-    // otherwise, also for a bare scalar.
+    // False (tree unchanged) when the text is not JSON, nests deeper than maxDepth or holds an
+    // integer beyond 64 bits (JUCE's parser overflows on it); true otherwise, also for a bare
+    // scalar.
     bool parse (const juce::String& text, juce::ValueTree& tree);
 
     // Converts an object or array into tree; false for any other value.

@@ -38,6 +38,11 @@ TEST (JsonToJuceReader, NestingIsBounded)
         // Brackets inside strings do not count.
         { "{\"a\":\"" + juce::String::repeatedString ("[", 1000) + "\"}", true, 0 },
         { "{\"a\":\"\\\"" + juce::String::repeatedString ("{", 1000) + "\"}", true, 0 },
+        // JUCE's parser adds up an integer's digits in 64 bits: more would overflow.
+        { "{\"id\":9223372036854775807}", true, 0 },
+        { "{\"id\":9223372036854775808}", false, 0 },
+        { "[123456789012345678901.5]", false, 0 },
+        { "[0.123456789012345678901]", true, 0 },
     };
 
     for (const auto& c : cases)
