@@ -9,14 +9,14 @@ namespace
     }
 
     // Whether JUCE's parser can take the text safely: brackets outside strings nest no deeper
-    // than maxLevels (it recurses once per level), and no integer part of a number overflows its
-    // 64-bit accumulator (a run of digits not after a '.').
+    // than maxLevels (it recurses once per level), no integer part of a number overflows its
+    // 64-bit accumulator (a run of digits not after a '.') and no exponent its int.
     bool withinParserLimits (const juce::String& text, int maxLevels)
     {
         static const juce::String largest ("9223372036854775807");
         int depth = 0;
         bool inString = false;
-        juce::juce_wchar previous = 0;
+        juce::juce_wchar previous = 0, beforePrevious = 0;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
@@ -46,15 +46,22 @@ namespace
                     ++p;
                     ++digits;
                 }
-                if (previous != '.' && digits >= 19)
+                // An exponent is added up in an int.
+                const bool exponent = previous == 'e' || previous == 'E'
+                                   || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E'));
+                if (exponent && digits > 9)
+                    return false;
+                if (! exponent && previous != '.' && digits >= 19)
                 {
                     const juce::String run (start, (size_t) digits);
                     if (digits > 19 || run.compare (largest) > 0)
                         return false;
                 }
+                beforePrevious = previous;
                 previous = '0';
                 continue;
             }
+            beforePrevious = previous;
             previous = c;
         }
         return true;

@@ -38,11 +38,15 @@ TEST (JsonToJuceReader, NestingIsBounded)
         // Brackets inside strings do not count.
         { "{\"a\":\"" + juce::String::repeatedString ("[", 1000) + "\"}", true, 0 },
         { "{\"a\":\"\\\"" + juce::String::repeatedString ("{", 1000) + "\"}", true, 0 },
-        // JUCE's parser adds up an integer's digits in 64 bits: more would overflow.
+        // JUCE's parser adds up an integer's digits in 64 bits and an exponent's in an int: more
+        // would overflow.
         { "{\"id\":9223372036854775807}", true, 0 },
         { "{\"id\":9223372036854775808}", false, 0 },
         { "[123456789012345678901.5]", false, 0 },
         { "[0.123456789012345678901]", true, 0 },
+        { "[1e999999999]", true, 0 },
+        { "[1e-9999999999]", false, 0 },
+        { "[-12345678901]", true, 0 },
     };
 
     for (const auto& c : cases)
