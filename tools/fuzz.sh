@@ -39,7 +39,7 @@ echo "Logs and crash inputs: $work"
 
 run_target() {
     local t="$1" home="$work/home-$t" new="$work/new-$t"
-    mkdir -p "$home" "$new"
+    mkdir -p "$home" "$new" "$root/fuzz/corpus/$t"
     local limit=(-runs="$runs")
     [ -n "$smoke" ] && limit=(-max_total_time="$smoke")
     local env=(env HOME="$home" QV_FUZZ_HOME="$home" XDG_CONFIG_HOME="$home/.config"
