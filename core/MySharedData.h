@@ -144,6 +144,12 @@ std::shared_ptr<MySharedData> getSharedData();
 void ensureStyleSheet();
 
 // Unpacks a pack archive into a folder: every entry is checked first (none may lead outside
-// the folder or be a link), then all are unpacked. Fails without unpacking anything when an
-// entry is refused; fails part-way when an entry cannot be written.
+// the folder, be a link or go into the program's own "Settings" or "Library" folders, and all
+// together may declare no more than unpackedSizeLimit), then all are unpacked, each held to the
+// size it declares. Fails without unpacking anything when an entry is refused; fails part-way
+// when an entry cannot be written or holds more than it declares.
 juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder);
+
+// The most an archive of that many bytes may unpack to: 100 times its size, at least 16 MB, at
+// most 8 GB.
+juce::int64 unpackedSizeLimit (juce::int64 archiveBytes);

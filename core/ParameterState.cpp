@@ -33,8 +33,9 @@ namespace
         const auto v = t.getProperty (id);
         if (v.isVoid())
             return fallback;
+        // A double beyond float's range would turn into an infinity.
         const auto d = (double) v;
-        return std::isfinite (d) ? (float) d : fallback;
+        return std::isfinite (d) && std::abs (d) <= (double) std::numeric_limits<float>::max() ? (float) d : fallback;
     }
 } // namespace
 

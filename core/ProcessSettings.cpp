@@ -91,13 +91,90 @@ void MySharedData::loadUserData()
 }
 
 //==============================================================================
+juce::int64 unpackedSizeLimit (juce::int64 archiveBytes)
+{
+    // Samples and presets shrink a few times at most; far more is a bomb meant to fill the disk.
+    constexpr juce::int64 floor = 16 * 1024 * 1024, ceiling = (juce::int64) 8 * 1024 * 1024 * 1024;
+    return juce::jlimit (floor, ceiling, juce::jmax ((juce::int64) 0, archiveBytes) * 100);
+}
+
+namespace
+{
+    // Folders of the data folder that hold the program's own files (the user's data, the
+    // library's index): a pack has no business there.
+    bool isOwnFolder (const juce::String& entryPath)
+    {
+        const auto first = entryPath.upToFirstOccurrenceOf ("/", false, false);
+        return first.equalsIgnoreCase ("Settings") || first.equalsIgnoreCase ("Library");
+    }
+
+    // A link inside the folder (the user's own) would carry an entry elsewhere.
+    bool leadsThroughLink (const juce::File& folder, const juce::File& target)
+    {
+        for (auto f = target; f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
+            if (f.isSymbolicLink())
+                return true;
+        return false;
+    }
+
+    // Copies at most `limit` bytes; fails when the entry holds more than it declared.
+    juce::Result writeEntry (juce::InputStream& in, const juce::File& target, juce::int64 limit)
+    {
+        juce::FileOutputStream out (target);
+        if (out.failedToOpen() || ! out.setPosition (0) || out.truncate().failed())
+            return juce::Result::fail ("cannot write " + target.getFullPathName());
+
+        juce::HeapBlock<char> buffer (65536);
+        juce::int64 written = 0;
+        for (;;)
+        {
+            const auto n = in.read (buffer.get(), 65536);
+            if (n <= 0)
+                break;
+            if (written + n > limit)
+                return juce::Result::fail ("entry " + target.getFileName() + " is larger than it declares");
+            if (! out.write (buffer.get(), (size_t) n))
+                return juce::Result::fail ("cannot write " + target.getFullPathName());
+            written += n;
+        }
+        out.flush();
+        return out.getStatus();
+    }
+} // namespace
+
 juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder)
 {
     juce::ZipFile zip (archive);
     if (zip.getNumEntries() == 0)
         return juce::Result::fail ("not a readable archive: " + archive.getFullPathName());
 
-    // Check every entry before anything is written.
+    // Check every entry before anything is written: where it goes, and how much all of them
+    // declare (each is then held to what it declares).
+    const auto limit = unpackedSizeLimit (archive.getSize());
+    juce::int64 declared = 0;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        // JUCE takes a name's bytes as they come; malformed UTF-8 sends its path code astray.
+        const auto* raw = entry->filename.toRawUTF8();
+        if (! juce::CharPointer_UTF8::isValidString (raw, (int) strlen (raw)))
+            return juce::Result::fail ("an entry of " + archive.getFileName() + " has a malformed name");
+
+        const auto path = entry->filename.replaceCharacter ('\\', '/');
+        if (path.isEmpty())
+            continue;
+
+        const auto target = targetFolder.getChildFile (path);
+        if (entry->isSymbolicLink || juce::File::isAbsolutePath (path) || ! target.isAChildOf (targetFolder))
+            return juce::Result::fail ("entry " + entry->filename + " of " + archive.getFileName() + " leads outside " + targetFolder.getFullPathName());
+        if (isOwnFolder (target.getRelativePathFrom (targetFolder).replaceCharacter ('\\', '/')))
+            return juce::Result::fail ("entry " + entry->filename + " of " + archive.getFileName() + " would replace the program's own files");
+
+        declared += (juce::int64) entry->uncompressedSize;
+        if (declared > limit)
+            return juce::Result::fail (archive.getFileName() + " unpacks to more than " + juce::File::descriptionOfSizeInBytes (limit));
+    }
+
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
@@ -106,15 +183,26 @@ juce::Result unpackArchive (const juce::File& archive, const juce::File& targetF
             continue;
 
         const auto target = targetFolder.getChildFile (path);
-        if (entry->isSymbolicLink || juce::File::isAbsolutePath (path) || ! target.isAChildOf (targetFolder))
-            return juce::Result::fail ("entry " + entry->filename + " of " + archive.getFileName() + " leads outside " + targetFolder.getFullPathName());
-    }
+        if (leadsThroughLink (targetFolder, target))
+            return juce::Result::fail ("entry " + entry->filename + " of " + archive.getFileName() + " leads through a link");
+        if (path.endsWithChar ('/'))
+        {
+            const auto made = target.createDirectory();
+            if (made.failed())
+                return made;
+            continue;
+        }
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto result = zip.uncompressEntry (i, targetFolder, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no);
-        if (result.failed())
-            return result;
+        if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
+            return juce::Result::fail ("cannot unpack " + entry->filename + " into " + targetFolder.getFullPathName());
+
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        if (in == nullptr)
+            return juce::Result::fail ("cannot read entry " + entry->filename + " of " + archive.getFileName());
+
+        const auto written = writeEntry (*in, target, (juce::int64) entry->uncompressedSize);
+        if (written.failed())
+            return written;
     }
 
     return juce::Result::ok();

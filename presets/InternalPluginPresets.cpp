@@ -4,6 +4,7 @@
 
 #include "core/Constants.h"
 #include "core/MySharedData.h"
+#include "core/StateChunk.h"
 #include "presets/LibraryManager.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetIndex.h"
@@ -103,13 +104,19 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
         return;
     }
 
-    metaTree = getPresetEntry (name);
-    stateTree = juce::ValueTree ("state");
-
-    // A file that cannot be read is left where it is (a failed read deletes nothing).
+    // A file that cannot be read, or whose state is not this processor's, is left where it is
+    // (a failed read deletes nothing) and changes neither the current preset nor the index.
     auto record = parsePresetFile (file);
     if (! record.isValid())
         return;
+
+    const auto bytes = PresetFiles::decodeState (record["state"].toString());
+    const auto decoded = StateChunk::decode (bytes.getData(), bytes.getSize());
+    if (! decoded.isValid() || decoded.getType() != getStateType())
+        return;
+
+    metaTree = getPresetEntry (name);
+    stateTree = juce::ValueTree ("state");
 
     const auto fileVersion = versionOf (record, -1.0f);
     if (fileVersion == -1.0f || (double) fileVersion + 0.1 < (double) 8.28f)
@@ -118,10 +125,6 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
     const auto entryVersion = versionOf (metaTree, 0.0f);
     if (entryVersion > fileVersion && entryVersion != 0.0f)
         setCurrentPresetName (name);
-
-    const auto bytes = PresetFiles::decodeState (record["state"].toString());
-    if (bytes.isEmpty())
-        return;
 
     readStateData (bytes.getData(), (int) bytes.getSize(), false);
 

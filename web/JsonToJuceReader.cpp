@@ -13,6 +13,54 @@ namespace
     {
         tree.setProperty (juce::Identifier (name), element.isBool() ? juce::var ((bool) element ? "1" : "0") : juce::var (element.toString()), nullptr);
     }
+    // JUCE's parser adds up a number's integer digits in 64 bits and an exponent's in an int:
+    // more would overflow. True when no run of digits outside strings would.
+    bool numbersWithinParserLimits (const juce::String& text)
+    {
+        static const juce::String largest ("9223372036854775807");
+        bool inString = false;
+        juce::juce_wchar previous = 0, beforePrevious = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto start = p;
+            const auto c = p.getAndAdvance();
+            if (inString)
+            {
+                if (c == '\\' && ! p.isEmpty())
+                    ++p;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+                inString = true;
+            else if (c >= '0' && c <= '9')
+            {
+                int digits = 1;
+                while (! p.isEmpty() && *p >= '0' && *p <= '9')
+                {
+                    ++p;
+                    ++digits;
+                }
+                const bool exponent = previous == 'e' || previous == 'E'
+                                   || ((previous == '+' || previous == '-') && (beforePrevious == 'e' || beforePrevious == 'E'));
+                if (exponent && digits > 9)
+                    return false;
+                if (! exponent && previous != '.' && digits >= 19)
+                {
+                    const juce::String run (start, (size_t) digits);
+                    if (digits > 19 || run.compare (largest) > 0)
+                        return false;
+                }
+                beforePrevious = previous;
+                previous = '0';
+                continue;
+            }
+            beforePrevious = previous;
+            previous = c;
+        }
+        return true;
+    }
 } // namespace
 
 JsonToJuceReader::JsonToJuceReader() : juce::Thread ("json reader thread") {}
@@ -71,7 +119,7 @@ bool JsonToJuceReader::isNestingWithinLimit (const juce::String& text)
 
 bool JsonToJuceReader::parse (const juce::String& text, juce::ValueTree& tree)
 {
-    if (! isNestingWithinLimit (text))
+    if (! isNestingWithinLimit (text) || ! numbersWithinParserLimits (text))
         return false;
 
     target = tree;

@@ -24,8 +24,9 @@ public:
     JsonToJuceReader();
     ~JsonToJuceReader() override;
 
-    // False (tree unchanged) when the text is not JSON or nests deeper than maxNesting; true
-    // otherwise, also for a bare scalar, which converts to nothing. The reader's thread.
+    // False (tree unchanged) when the text is not JSON, nests deeper than maxNesting or holds a
+    // number JUCE's parser would overflow on; true otherwise, also for a bare scalar, which
+    // converts to nothing. The reader's thread.
     bool parse (const juce::String& text, juce::ValueTree& tree);
 
     // The lock run holds while it converts; null for none. Set before the thread starts.

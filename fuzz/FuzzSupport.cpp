@@ -1,0 +1,221 @@
+#include "FuzzSupport.h"
+
+#include "core/InternalPlugin.h"
+#include "core/MoravelProcessor.h"
+#include "core/PostedWork.h"
+#include "web/API_Adaptor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+extern char** environ;
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace qvfuzz
+{
+    namespace
+    {
+        // The process-wide folders follow HOME and are fixed before main: a run that was not
+        // given a private HOME starts itself again under one.
+        void ensurePrivateHome (char** argv)
+        {
+            const char* fuzzHome = std::getenv ("QV_FUZZ_HOME");
+            const char* home = std::getenv ("HOME");
+            if (fuzzHome != nullptr && home != nullptr && std::string (fuzzHome) == home)
+                return;
+
+            char templ[] = "/tmp/qv-fuzz-home-XXXXXX";
+            const char* dir = mkdtemp (templ);
+            if (dir == nullptr)
+                std::abort();
+
+            const std::string h (dir);
+            setenv ("QV_FUZZ_HOME", h.c_str(), 1);
+            setenv ("HOME", h.c_str(), 1);
+            setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
+            setenv ("XDG_DATA_HOME", (h + "/.local/share").c_str(), 1);
+            setenv ("XDG_CACHE_HOME", (h + "/.cache").c_str(), 1);
+            execve ("/proc/self/exe", argv, environ);
+            std::abort();
+        }
+
+        // Millions of inputs: the readers' log lines would drown the fuzzer's.
+        struct SilentLogger : juce::Logger
+        {
+            void logMessage (const juce::String&) override {}
+        };
+
+        // FNV-1a of the file's bytes, with its size.
+        juce::String contentHash (const juce::File& file)
+        {
+            juce::MemoryBlock bytes;
+            file.loadFileAsData (bytes);
+            juce::uint64 h = 14695981039346656037ull;
+            for (size_t i = 0; i < bytes.getSize(); ++i)
+                h = (h ^ (juce::uint8) bytes[i]) * 1099511628211ull;
+            return juce::String::toHexString ((juce::int64) h) + ":" + juce::String ((juce::int64) bytes.getSize());
+        }
+
+        struct Shared
+        {
+            std::unique_ptr<MoravelProcessor> processor;
+            juce::MemoryBlock baseline;
+        };
+
+        // Never destroyed: a fuzzer ends the process with exit() at any point, and the objects
+        // must not be taken apart after JUCE's statics.
+        Shared& shared()
+        {
+            static auto* s = new Shared();
+            return *s;
+        }
+    } // namespace
+
+    void initialise (char** argv)
+    {
+        ensurePrivateHome (argv);
+        static auto* juceKept = new juce::ScopedJuceInitialiser_GUI(); // kept for the process, like the statics above
+        juce::ignoreUnused (juceKept);
+        juce::Logger::setCurrentLogger (new SilentLogger());
+        // Requests the readers start go to a port where nobody listens.
+        API_Adaptor::setBaseUrl ("http://127.0.0.1:9/");
+    }
+
+    MoravelProcessor& product()
+    {
+        auto& s = shared();
+        if (s.processor == nullptr)
+        {
+            s.processor.reset (static_cast<MoravelProcessor*> (createPluginFilter()));
+            settle (*s.processor);
+            s.baseline = stateOf (*s.processor);
+        }
+        return *s.processor;
+    }
+
+    const juce::MemoryBlock& baselineState()
+    {
+        product();
+        return shared().baseline;
+    }
+
+    void settle (juce::AudioProcessor& processor)
+    {
+        auto& p = dynamic_cast<InternalPlugin&> (processor);
+        auto* mm = juce::MessageManager::getInstance();
+
+        // The product restores its modules, which run state jobs of their own.
+        juce::Array<InternalPlugin*> all { &p };
+        if (auto* product = dynamic_cast<MoravelProcessor*> (&p))
+        {
+            all.add (&product->equaliser);
+            all.add (&product->compressor);
+        }
+
+        auto busy = [&]
+        {
+            for (auto* q : all)
+            {
+                // The change message that starts a state job, delivered now.
+                q->applyStateBroadcaster.dispatchPendingMessages();
+                if (q->isSuspended())
+                    return true;
+            }
+            return false;
+        };
+
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        for (;;)
+        {
+            PostedWork::flush();
+            if (! busy())
+                break;
+            // A job may wait for the message thread (a MessageManagerLock).
+            mm->runDispatchLoopUntil (1);
+            if (juce::Time::getMillisecondCounter() > end)
+                fail ("a state job did not finish within 5 s");
+        }
+
+        for (auto* q : all)
+            q->dispatchPendingMessages();
+        PostedWork::flush();
+    }
+
+    juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        return block;
+    }
+
+    void restore (juce::AudioProcessor& processor, const juce::MemoryBlock& chunk)
+    {
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        settle (processor);
+    }
+
+    bool parametersSane (juce::AudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto v = parameter->getValue();
+            if (! std::isfinite (v) || v < 0.0f || v > 1.0f)
+                return false;
+
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            {
+                const auto& range = ranged->getNormalisableRange();
+                const auto plain = range.convertFrom0to1 (v);
+                if (! std::isfinite (plain) || plain < juce::jmin (range.start, range.end) || plain > juce::jmax (range.start, range.end))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    void emptyFolder (const juce::File& folder)
+    {
+        for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+            child.deleteRecursively (false);
+    }
+
+    std::map<juce::String, juce::String> hashTree (const juce::File& folder)
+    {
+        std::map<juce::String, juce::String> hashes;
+        if (! folder.isDirectory())
+            return hashes;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+        {
+            const auto& f = entry.getFile();
+            const auto key = f.getRelativePathFrom (folder);
+            if (f.isSymbolicLink())
+                hashes[key] = "link -> " + f.getNativeLinkedTarget();
+            else if (f.isDirectory())
+                hashes[key] = "folder";
+            else
+                hashes[key] = contentHash (f);
+        }
+        return hashes;
+    }
+
+    void writeBytes (const juce::File& file, const uint8_t* data, size_t size)
+    {
+        file.getParentDirectory().createDirectory();
+        juce::FileOutputStream out (file);
+        if (out.failedToOpen() || ! out.setPosition (0) || out.truncate().failed())
+            fail ("cannot write " + file.getFullPathName());
+        out.write (data, size);
+        out.flush();
+    }
+
+    void fail (const juce::String& what)
+    {
+        std::fprintf (stderr, "==qvfuzz== FAILED: %s\n", what.toRawUTF8());
+        std::fflush (stderr);
+        std::abort();
+    }
+} // namespace qvfuzz

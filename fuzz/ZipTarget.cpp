@@ -1,0 +1,96 @@
+// Downloaded pack archives: the bytes lie as a ".zip" in the data folder, where the shared
+// data's start-up install unpacks them into that folder.
+#include "FuzzSupport.h"
+
+#include "core/Constants.h"
+#include "core/MySharedData.h"
+
+namespace
+{
+    juce::File sentinelFolder() { return userDataFolder.getSiblingFile ("Sentinel"); }
+
+    // The process's own files in the data folder, which no pack may replace.
+    const char* const ownFolders[] = { "Settings", "Library" };
+
+    struct World
+    {
+        World() : shared (getSharedData())
+        {
+            qvfuzz::writeBytes (sentinelFolder().getChildFile ("keep.txt"), (const uint8_t*) "keep", 4);
+            sentinel = qvfuzz::hashTree (sentinelFolder());
+        }
+
+        std::shared_ptr<MySharedData> shared;
+        std::map<juce::String, juce::String> sentinel;
+    };
+
+    World& world()
+    {
+        static auto* w = new World(); // kept for the process (see FuzzSupport)
+        return *w;
+    }
+
+    void resetDataFolder()
+    {
+        qvfuzz::emptyFolder (userDataFolder);
+        qvfuzz::writeBytes (settingsFolder.getChildFile ("user"), (const uint8_t*) "user data", 9);
+        qvfuzz::writeBytes (libraryFolder.getChildFile ("Settings"), (const uint8_t*) "library settings", 16);
+        qvfuzz::writeBytes (libraryFolder.getChildFile ("Samples"), (const uint8_t*) "library index", 13);
+    }
+
+    std::map<juce::String, juce::String> ownFiles()
+    {
+        std::map<juce::String, juce::String> all;
+        for (const auto* name : ownFolders)
+            for (const auto& [path, hash] : qvfuzz::hashTree (userDataFolder.getChildFile (name)))
+                all[juce::String (name) + "/" + path] = hash;
+        return all;
+    }
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char*** argv)
+{
+    qvfuzz::initialise (*argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > 1024 * 1024)
+        return 0;
+
+    auto& w = world();
+    resetDataFolder();
+    const auto own = ownFiles();
+    const auto archive = userDataFolder.getChildFile ("pack.zip");
+    qvfuzz::writeBytes (archive, data, size);
+
+    w.shared->installDownloadedPacks();
+
+    QVFUZZ_CHECK (qvfuzz::hashTree (sentinelFolder()) == w.sentinel, "an archive changed files outside the data folder");
+    QVFUZZ_CHECK (ownFiles() == own, "an archive replaced the program's own files");
+
+    juce::int64 written = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (userDataFolder, true, "*", juce::File::findFilesAndDirectories,
+                                                            juce::File::FollowSymlinks::no))
+    {
+        QVFUZZ_CHECK (! entry.getFile().isSymbolicLink(), "an archive made a link");
+        if (! entry.isDirectory() && entry.getFile() != archive)
+            written += entry.getFileSize();
+    }
+    QVFUZZ_CHECK (written <= unpackedSizeLimit ((juce::int64) size) + 64, "an archive wrote more than its cap");
+
+    // Kept when refused or cut short; gone only when every entry was unpacked.
+    if (! archive.existsAsFile())
+    {
+        juce::MemoryInputStream in (data, size, false);
+        juce::ZipFile zip (in);
+        for (int i = 0; i < zip.getNumEntries(); ++i)
+        {
+            const auto name = zip.getEntry (i)->filename.replaceCharacter ('\\', '/');
+            if (name.isNotEmpty() && ! name.endsWithChar ('/'))
+                QVFUZZ_CHECK (userDataFolder.getChildFile (name).existsAsFile(), "a removed archive left an entry out");
+        }
+    }
+    return 0;
+}
