@@ -54,11 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     qvfuzz::writeBytes (file, data, size);
 
     const auto stateBefore = qvfuzz::stateOf (p);
-    const auto indexBefore = p.presetsTree.createCopy();
-
     p.buildPresetList (false);
     waitForIndex (p);
     QVFUZZ_CHECK (p.getPresetList().contains (presetName), "the index rebuild missed the file");
+    const auto indexBefore = p.presetsTree.createCopy();
 
     // Whether the product should take it: a file that parses, with a state chunk of its own type.
     const auto record = PresetFiles::parsePresetFile (file);
