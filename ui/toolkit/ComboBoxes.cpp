@@ -84,9 +84,15 @@ void QV_IconComboBox::mouseDown (const juce::MouseEvent&)
 {
     juce::WeakReference<QV_IconComboBox> self (this);
     buildMenu().showMenuAsync (menuOptions(), [self] (int result) {
-        if (result != 0 && self != nullptr)
-            self->setSelectedIndex (result - 1);
+        if (self != nullptr)
+            self->menuResult (result);
     });
+}
+
+void QV_IconComboBox::menuResult (int result)
+{
+    if (result != 0)
+        setSelectedIndex (result - 1);
 }
 
 void QV_IconComboBox::limitHeight()

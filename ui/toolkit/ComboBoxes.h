@@ -36,6 +36,8 @@ public:
     // The choice menu as a press shows it, and its options for this box.
     juce::PopupMenu buildMenu() const;
     juce::PopupMenu::Options menuOptions();
+    // What the menu's answer does: a row selects its icon, 0 (dismissed) nothing.
+    void menuResult (int result);
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
