@@ -1,6 +1,7 @@
 #include "ui/toolkit/QV_Button.h"
 #include "ui/toolkit/RealtimeModifiers.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "core/AudioNode.h"
 
 #include "support/LookSupport.h"
 #include "support/ProductHost.h"
@@ -135,6 +136,14 @@ TEST (QV_Button, SquareBackgroundIsLitWhenOn)
         const auto expected = f.interpolatedWith (edge, std::sqrt (8.0f) / std::hypot (60.0f, 30.0f));
         EXPECT_TRUE (qvtest::pixelNear (image, 2, 2, juce::PixelARGB (expected.getPixelARGB()).getNativeARGB())) << "on " << on;
     }
+
+    // An icon button (the output stage's mute) in both states, for the eye.
+    AudioNode node;
+    QV_Button mute (node.mute.get());
+    mute.setBounds (0, 0, 40, 40);
+    qvtest::writeSnapshot (qvtest::paintToImage (mute), "button-icon-off");
+    node.mute->setPlainValue (1.0f);
+    qvtest::writeSnapshot (qvtest::paintToImage (mute), "button-icon-on");
 
     QV_Button named (nullptr);
     named.setBounds (0, 0, 60, 30);
