@@ -1,5 +1,7 @@
 #include "ui/toolkit/NameAndValueLabel.h"
 #include "ui/toolkit/QV_Slider.h"
+#include "ui/toolkit/QV_Button.h"
+#include "core/MySharedData.h"
 #include "ui/toolkit/RealtimeModifiers.h"
 
 #include "support/LookSupport.h"
@@ -160,13 +162,19 @@ TEST (QV_Slider, TypedValuesAreReadStrictly)
 TEST (QV_Slider, PlaceholderIsTheSlidersOwnAndValueInRangeTellsNobody)
 {
     qvtest::OwnedLook look (true);
+    const auto shared = getSharedData();
+    const auto holders = shared.use_count();
     {
         QV_Slider none (nullptr);
+        QV_Button button (nullptr);
         EXPECT_EQ (none.getName(), "none");
         ASSERT_NE (none.getMidiParam(), nullptr);
         none.setMidiParam (nullptr); // ignored
         EXPECT_EQ (none.getMidiParam()->getName (100), "none");
-    } // the leak detector reports a placeholder left behind
+        EXPECT_EQ (button.getMidiParam()->getName (100), "button");
+        EXPECT_GT (shared.use_count(), holders); // the placeholders hold the shared data
+    }
+    EXPECT_EQ (shared.use_count(), holders); // and went with their controls
 
     qvtest::ProductHost host;
     auto& volume = *host.processor->audioNode.volume;
