@@ -227,6 +227,12 @@ TEST (QV_Slider, BarsPaintShadeAboveAndTrackBelowTheValueAndGlowWhileLearning)
     EXPECT_TRUE (qvtest::pixelNear (image, 10, 160, premultiplied (filled), 3));
     qvtest::writeSnapshot (image, "slider-vertical");
 
+    // With its name running up the bar, and disabled (half alpha).
+    tall->updateNameLabel();
+    qvtest::writeSnapshot (qvtest::paintToImage (*tall), "slider-vertical-named");
+    tall->setEnabled (false);
+    qvtest::writeSnapshot (qvtest::paintToImage (*tall), "slider-vertical-disabled");
+
     QV_Slider knob (&q);
     knob.setBounds (0, 0, 60, 80);
     knob.updateNameLabel();
