@@ -108,6 +108,7 @@ TEST (AudioLevelIndicator, QuietLevelsShowNoBarAndTheFaderNeedsRoom)
         EXPECT_TRUE (columnEmptyAbove (image, 7, 172)) << level;
     }
 
+    MidiParam gain ("Gain", { -24.0f, 24.0f }); // outlives the meter's fader
     AudioLevelIndicator meter (node, "In", false);
     const struct
     {
@@ -121,7 +122,6 @@ TEST (AudioLevelIndicator, QuietLevelsShowNoBarAndTheFaderNeedsRoom)
     }
 
     // Another gain parameter keeps the range unless asked.
-    MidiParam gain ("Gain", { -24.0f, 24.0f });
     meter.setGainParameter (&gain, false);
     EXPECT_EQ (meter.getGainSlider()->getMidiParam(), &gain);
     EXPECT_FLOAT_EQ (meter.minDb, -80.0f);

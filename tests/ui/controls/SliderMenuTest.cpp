@@ -89,12 +89,14 @@ TEST (SliderMenu, BuiltFromTheParameterWithIconsAndTitles)
     // "Crossfade" in any case gets the plain item; a longer name the icon row.
     p.setInverted (true);
     slider.juce::Component::setName ("CROSSFADE");
-    auto last = rowsOf (slider.buildContextMenu()).back();
+    auto crossfadeMenu = slider.buildContextMenu(); // the rows point into their menu
+    auto last = rowsOf (crossfadeMenu).back();
     EXPECT_EQ (last.text, "Hamster Style (inverted)");
     EXPECT_EQ (last.custom, nullptr);
     EXPECT_TRUE (last.ticked);
     slider.juce::Component::setName ("Crossfade 2");
-    last = rowsOf (slider.buildContextMenu()).back();
+    const auto longerMenu = slider.buildContextMenu();
+    last = rowsOf (longerMenu).back();
     ASSERT_NE (last.custom, nullptr);
     EXPECT_TRUE (last.custom->ticked);
 }
