@@ -44,9 +44,7 @@ SettingsWindow::SettingsWindow (const juce::String& titleText, juce::Component* 
 SettingsWindow::~SettingsWindow()
 {
     detachedSettingsWindows.removeFirstMatchingValue (this);
-    if (detachedSettingsWindows.size() < 4)
-        detachedSettingsWindows.minimiseStorageOverheads();
-    detachedSettingsWindows.ensureStorageAllocated (8);
+    detachedSettingsWindows.minimiseStorageOverheads();
 
     if (content != nullptr)
         content->removeComponentListener (this);
