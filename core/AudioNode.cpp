@@ -36,9 +36,6 @@ namespace
 AudioNode::AudioNode()
     : sharedData (getSharedData())
 {
-    for (auto* levels : { &inputRms, &inputPeak, &outputRms, &outputPeak })
-        levels->insertMultiple (0, 0.0f, 2);
-
     for (auto& s : gainSmoothers)
         s.setCurrentAndTargetValue (0.0f);
 
@@ -89,11 +86,26 @@ void AudioNode::refreshLook()
     mute->getValueObject()->setShapeA (StyleSheet::getDefaultIconPath (muteIconIndex));
 }
 
+float AudioNode::Levels::operator[] (int channel) const noexcept
+{
+    return juce::isPositiveAndBelow (channel, size()) ? values[channel].load (std::memory_order_relaxed) : 0.0f;
+}
+
+void AudioNode::Levels::set (int channel, float level) noexcept
+{
+    if (juce::isPositiveAndBelow (channel, capacity))
+        values[channel].store (level, std::memory_order_relaxed);
+}
+
+void AudioNode::Levels::setSize (int numChannels) noexcept
+{
+    used.store (juce::jlimit (2, capacity, numChannels), std::memory_order_relaxed);
+}
+
 void AudioNode::prepare (int numChannels)
 {
     for (auto* levels : { &inputRms, &inputPeak, &outputRms, &outputPeak })
-        while (levels->size() < numChannels)
-            levels->add (0.0f);
+        levels->setSize (juce::jmax (levels->size(), numChannels));
 }
 
 void AudioNode::prepareBlock()
@@ -185,7 +197,7 @@ float AudioNode::getTargetGain (int channel) const noexcept
     return gainSmoothers[channel & 1].getTargetValue();
 }
 
-void AudioNode::meter (const juce::AudioBuffer<float>& buffer, juce::Array<float>& rms, juce::Array<float>& peak)
+void AudioNode::meter (const juce::AudioBuffer<float>& buffer, Levels& rms, Levels& peak)
 {
     const int c = juce::jmin (buffer.getNumChannels(), rms.size(), peak.size());
     const int n = buffer.getNumSamples();
@@ -204,16 +216,16 @@ void AudioNode::meter (const juce::AudioBuffer<float>& buffer, juce::Array<float
             y = juce::jlimit (0.0, 1.0, (double) m.peak);
         }
 
-        auto follow = [] (float& level, double v) {
-            double l = level;
+        auto follow = [ch] (Levels& levels, double v) {
+            double l = levels[ch];
             if (v > l)
                 l = v;
             l = l * 0.95 + v * 0.05;
-            level = l < 0.00001 ? 0.0f : (float) l;
+            levels.set (ch, l < 0.00001 ? 0.0f : (float) l);
         };
 
-        follow (rms.getReference (ch), x);
-        follow (peak.getReference (ch), y);
+        follow (rms, x);
+        follow (peak, y);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <memory>
 
 class MidiParam;
@@ -10,8 +11,7 @@ class MySharedData;
 
 // The output stage of every processor: "Volume", "Pan", "Mute" and "Solo" turned into one gain
 // per output channel that glides over 10 ms, plus input and output level meters.
-// The gain and metering calls run on the audio thread and allocate nothing once the level arrays
-// have their size.
+// The gain and metering calls run on the audio thread and allocate nothing.
 class AudioNode : public juce::Value::Listener
 {
 public:
@@ -20,8 +20,30 @@ public:
 
     void valueChanged (juce::Value&) override {}
 
-    // Makes room in the level meters for every channel of the processor's buses (not on the
-    // audio thread, which meters only the channels it has room for).
+    // Per-channel levels, linear 0 ... 1: written by the audio thread, read by meters on the
+    // message thread while audio runs. Fixed storage, so a reader never meets a reallocation;
+    // channels past the capacity go unmetered.
+    class Levels
+    {
+    public:
+        static constexpr int capacity = 8;
+
+        // Channels metered (2 ... capacity). Any thread.
+        int size() const noexcept { return used.load (std::memory_order_relaxed); }
+        // Level of a channel; 0 outside the metered channels. Any thread.
+        float operator[] (int channel) const noexcept;
+        // Audio thread (and prepare).
+        void set (int channel, float level) noexcept;
+        // Meters min (numChannels, capacity) channels, at least 2. Any thread.
+        void setSize (int numChannels) noexcept;
+
+    private:
+        std::atomic<float> values[capacity] {};
+        std::atomic<int> used { 2 };
+    };
+
+    // Meters every channel of the processor's buses, up to the levels' capacity. Never
+    // reallocates, so it may run while a meter reads.
     void prepare (int numChannels);
 
     void updateInputLevels (const juce::AudioBuffer<float>& buffer);
@@ -41,12 +63,12 @@ public:
 
     std::shared_ptr<MySharedData> sharedData;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gainSmoothers[2];
-    juce::Array<float> inputRms, inputPeak, outputRms, outputPeak;
+    Levels inputRms, inputPeak, outputRms, outputPeak;
     std::unique_ptr<MidiParam> volume, pan, mute, solo;
 
 private:
     void prepareBlock();
-    static void meter (const juce::AudioBuffer<float>& buffer, juce::Array<float>& rms, juce::Array<float>& peak);
+    static void meter (const juce::AudioBuffer<float>& buffer, Levels& rms, Levels& peak);
 
     int glideLength = 0;
 

@@ -103,7 +103,8 @@ InternalPlugin::~InternalPlugin()
 
     if (isTopLevel)
     {
-        hideDetachedWindows();
+        // Popped-out panels may refer to this processor: they go with it.
+        deleteDetachedWindows();
         saveSettings();
     }
 

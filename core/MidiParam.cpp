@@ -121,13 +121,7 @@ void MidiParam::performPostedWork()
         beginGesture();
     if ((flags & postStateValue) != 0)
         writeStateValue();
-    if ((flags & (postHostNotify | postOwnerNotify)) != 0)
-        tellOwnerOfValue();
-    if ((flags & postHostNotify) != 0)
-    {
-        if (! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
-            hostNotificationHeld = true;
-    }
+    deliverValueNotifications (flags);
     if ((flags & postChangeMessage) != 0)
         sendChangeMessage();
     if ((flags & postGestureStarted) != 0)
@@ -136,6 +130,17 @@ void MidiParam::performPostedWork()
         endHostGesture();
     if ((flags & postEndGesture) != 0)
         endGesture();
+}
+
+void MidiParam::deliverValueNotifications (int flags)
+{
+    if ((flags & (postHostNotify | postOwnerNotify)) != 0)
+        tellOwnerOfValue();
+    if ((flags & postHostNotify) != 0)
+    {
+        if (! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
+            hostNotificationHeld = true;
+    }
 }
 
 void MidiParam::announceChange()
@@ -487,6 +492,9 @@ void MidiParam::endGesture()
 
     if ((bool) valueObject->gesture.getValue())
     {
+        // The host hears of the gesture's last value inside the gesture, not after its end.
+        deliverValueNotifications (postedFlags.fetch_and (~(postHostNotify | postOwnerNotify)));
+
         if (directHostGestures.load() && getParameterIndex() != -1)
             endHostGesture();
         valueObject->gesture = false;

@@ -186,6 +186,7 @@ private:
     }
 
     void tellOwnerOfValue();
+    void deliverValueNotifications (int flags); // the owner and the host, as the flags ask
     void tellOwnerOfGesture (bool starting);
     void beginHostGesture();
     void endHostGesture();

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 // The value of one parameter, in the parameter's own units, with the ranges it may take in its
@@ -63,6 +64,10 @@ public:
     // The same without telling the listeners now: they hear of it on the message thread (an
     // asynchronous update). Returns whether the value changed. Any thread but the audio thread.
     bool setValueTellingLater (float x);
+
+    // Stores x (NaN as 0) and tells nobody: for views that set a value in place, such as the
+    // automation editor. Any thread.
+    void storeSilently (float x) noexcept { value.store (std::isnan (x) ? 0.0f : x, std::memory_order_relaxed); }
 
     void addListener (Listener* l);
     void removeListener (Listener* l);

@@ -1,31 +1,152 @@
 #include "ui/toolkit/SettingsWindow.h"
 
 #include "core/Constants.h"
+#include "core/MySharedData.h"
+#include "ui/toolkit/DisplayArea.h"
+#include "ui/toolkit/StyleSheet.h"
+
+namespace
+{
+    constexpr int titleHeight = 30;
+    constexpr int popOutIcon = 37;
+} // namespace
+
+SettingsWindow::SettingsWindow (const juce::String& titleText, juce::Component* ownedContent)
+    : sharedData (getSharedData())
+    , title (titleText)
+{
+    if (ownedContent != nullptr)
+    {
+        content.reset (ownedContent);
+        addAndMakeVisible (*content);
+        content->addComponentListener (this);
+    }
+
+    addAndMakeVisible (closeButton);
+    closeButton.setButtonText ("X");
+    closeButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
+    closeButton.onClick = [this] { delete this; };
+
+    addAndMakeVisible (popOutButton);
+    ensureStyleSheet();
+    if (auto* look = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        auto icon = look->getIcon (popOutIcon).createCopy();
+        popOutButton.setImages (icon.get());
+    }
+    popOutButton.onClick = [this] { detachToDesktop(); };
+
+    if (content != nullptr)
+        setBounds (getX(), getY(), content->getWidth() + 20, content->getHeight() + 40);
+    setOpaque (false);
+}
 
 SettingsWindow::~SettingsWindow()
 {
     detachedSettingsWindows.removeFirstMatchingValue (this);
     detachedSettingsWindows.minimiseStorageOverheads();
+
+    if (content != nullptr)
+        content->removeComponentListener (this);
+    content.reset();
+}
+
+void SettingsWindow::paint (juce::Graphics& g)
+{
+    paintPanel (g, title);
+}
+
+void SettingsWindow::paintPanel (juce::Graphics& g, const juce::String& titleText)
+{
+    const auto bounds = getLocalBounds();
+    fillPanel (g, bounds.toFloat(), findColour (StyleSheet::panelColourId));
+
+    const auto bar = bounds.withHeight (titleHeight);
+    g.setColour (findColour (StyleSheet::midtoneColourId).withAlpha ((juce::uint8) 0x99));
+    g.fillRoundedRectangle (bar.toFloat(), 4.0f);
+
+    g.setColour (findColour (StyleSheet::accentColourId));
+    g.setFont (juce::Font (20.0f));
+    g.drawText (titleText, bar, juce::Justification::centred, true);
+}
+
+void SettingsWindow::resized()
+{
+    const int w = getWidth(), h = getHeight();
+    if (content != nullptr)
+        content->setBounds (10, titleHeight, w - 20, h - 40);
+    closeButton.setBounds (w - 25, 5, 20, 20);
+    popOutButton.setBounds (w - 47, 5, 20, 20);
+    popOutButton.setVisible (! onDesktop);
+}
+
+void SettingsWindow::childBoundsChanged (juce::Component* child)
+{
+    if (child == nullptr || child != content.get())
+        return;
+
+    const int w = content->getWidth() + 20, h = content->getHeight() + 40;
+    if (getParentComponent() != nullptr)
+        centreWithSize (w, h);
+    else
+        setBounds (DisplayArea::mainUserArea().withSizeKeepingCentre (w, h));
+}
+
+void SettingsWindow::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.originalComponent != this || e.y >= titleHeight)
+        return;
+
+    detachToDesktop();
+    dragger.startDraggingComponent (this, e);
+}
+
+void SettingsWindow::mouseDrag (const juce::MouseEvent& e)
+{
+    if (onDesktop)
+        dragger.dragComponent (this, e, nullptr);
+}
+
+void SettingsWindow::componentVisibilityChanged (juce::Component& c)
+{
+    if (&c == content.get() && ! c.isVisible())
+        delete this;
 }
 
 void SettingsWindow::detachToDesktop()
 {
-    if (auto* parent = getParentComponent())
-    {
-        const auto screenPos = getScreenPosition();
-        parent->removeChildComponent (this);
-        setTopLeftPosition (screenPos);
-    }
+    auto* parent = getParentComponent();
+    if (onDesktop || parent == nullptr)
+        return;
 
-    if (! isOnDesktop())
-        addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-
-    detachedSettingsWindows.addIfNotAlreadyThere (this);
+    const auto screenPosition = getScreenPosition();
+    parent->removeChildComponent (this); // an overlay deletes itself here, leaving the window
+    setTopLeftPosition (screenPosition);
+    addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    onDesktop = true;
+    detachedSettingsWindows.add (this);
+    resized();
 }
 
 void hideDetachedWindows()
 {
     for (auto* window : detachedSettingsWindows)
-        if (window != nullptr)
-            window->setVisible (false);
+    {
+        if (window == nullptr)
+            continue;
+        if (window->isOnDesktop())
+            window->removeFromDesktop();
+        window->onDesktop = false;
+        window->setVisible (false);
+    }
+}
+
+void deleteDetachedWindows()
+{
+    while (! detachedSettingsWindows.isEmpty())
+    {
+        auto* window = detachedSettingsWindows.getLast();
+        detachedSettingsWindows.removeLast(); // also left by the destructor; never loop on a stray entry
+        delete window;
+    }
 }
