@@ -1,9 +1,10 @@
 // The whole plug-in through its built VST3 bundle, as a host drives it: 31 bands at alternating
 // +-6 dB, limiter and low-pass on, "Enabled" on, pink noise, two channels. Times processBlock
-// in CPU time of the calling thread and, in the same run, the filter chain alone on the same
+// in CPU time of the audio thread (the one calling it) and, in the same run, the filter chain alone on the same
 // blocks, so that the per-block cost of everything around the chain shows.
 //
-//   bench_vst3_block --benchmark_counters_tabular=true
+//   bench_vst3_block --benchmark_counters_tabular=true --benchmark_repetitions=5 \
+//                    --benchmark_report_aggregates_only=true
 //
 // Arguments: block size, sample rate, bands moved every block (0/1).
 // Counters: x_realtime (seconds of audio per CPU second), block_us (module, per block),
@@ -18,8 +19,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <memory>
+#include <pthread.h>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -188,27 +194,48 @@ namespace
             return;
         }
 
+        // The blocks run on an audio thread of their own, as in a host, while this (the message)
+        // thread carries out what they post; only the audio thread's CPU time is counted. Each
+        // iteration is a batch of about 85 ms of audio.
+        const int batch = juce::jmax (1, 4096 / blockSize);
         double phase = 0.0;
         const double phaseStep = 2.0 * juce::MathConstants<double>::pi * blockSize / sampleRate;
-        const double moduleStart = threadCpuSeconds();
+        double moduleSeconds = 0.0;
+        int64_t blocks = 0;
         for (auto _ : state)
         {
-            noise.fill (block);
-            if (automated)
+            std::atomic<bool> done { false };
+            double seconds = 0.0;
+            std::thread audio ([&]
             {
-                phase += phaseStep;
-                for (int k = 0; k < numBands; ++k)
-                    parameters[firstBand + k]->setValue (bandNormalised (bandDecibels (k, phase)));
-            }
-            midi.clear();
-            instance->processBlock (block, midi);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
+                pthread_setname_np (pthread_self(), "audio");
+                const double start = threadCpuSeconds();
+                for (int b = 0; b < batch; ++b)
+                {
+                    noise.fill (block);
+                    if (automated)
+                    {
+                        phase += phaseStep;
+                        for (int k = 0; k < numBands; ++k)
+                            parameters[firstBand + k]->setValue (bandNormalised (bandDecibels (k, phase)));
+                    }
+                    midi.clear();
+                    instance->processBlock (block, midi);
+                    benchmark::DoNotOptimize (block.getReadPointer (0));
+                }
+                seconds = threadCpuSeconds() - start;
+                done = true;
+            });
+            while (! done.load())
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            audio.join();
+            state.SetIterationTime (seconds);
+            moduleSeconds += seconds;
+            blocks += batch;
         }
-        const double moduleSeconds = threadCpuSeconds() - moduleStart;
 
         // The chain alone on the same blocks, as many of them (a tenth of a second of CPU at most).
         Chain chain (sampleRate);
-        const auto blocks = (int64_t) state.iterations();
         phase = 0.0;
         int64_t chainBlocks = 0;
         const double chainStart = threadCpuSeconds();
@@ -229,8 +256,8 @@ namespace
 
         const double audioPerBlock = blockSize / sampleRate;
         const double chainPerBlock = chainSeconds / (double) juce::jmax<int64_t> (1, chainBlocks);
-        state.counters["x_realtime"] = benchmark::Counter ((double) blocks * audioPerBlock, benchmark::Counter::kIsRate);
         const double modulePerBlock = moduleSeconds / (double) juce::jmax<int64_t> (1, blocks);
+        state.counters["x_realtime"] = audioPerBlock / modulePerBlock;
         state.counters["block_us"] = modulePerBlock * 1.0e6;
         state.counters["chain_x_realtime"] = audioPerBlock / chainPerBlock;
         state.counters["chain_us"] = chainPerBlock * 1.0e6;
@@ -253,7 +280,13 @@ namespace
     }
 } // namespace
 
-BENCHMARK (module)->Apply (arguments)->MinTime (0.5);
+// On a shared machine the smallest of several repetitions is the figure to read:
+//   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+BENCHMARK (module)
+    ->Apply (arguments)
+    ->UseManualTime()
+    ->MinTime (0.5)
+    ->ComputeStatistics ("min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
 
 int main (int argc, char** argv)
 {

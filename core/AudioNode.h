@@ -24,7 +24,9 @@ public:
     // audio thread, which meters only the channels it has room for).
     void prepare (int numChannels);
 
-    void updateInputLevels (const juce::AudioBuffer<float>& buffer);
+    // Meters the block as it comes in; returns a bit for each metered channel (the first 32) that
+    // holds a NaN, an infinity or a magnitude above `runawayLevel`, found in the same pass.
+    unsigned updateInputLevels (const juce::AudioBuffer<float>& buffer, float runawayLevel = 0.0f);
     void updateGains();
     void applyGains (juce::AudioBuffer<float>& buffer);
     void updateLevels (const juce::AudioBuffer<float>& buffer);
@@ -46,7 +48,8 @@ public:
 
 private:
     void prepareBlock();
-    static void meter (const juce::AudioBuffer<float>& buffer, juce::Array<float>& rms, juce::Array<float>& peak);
+    static unsigned meter (const juce::AudioBuffer<float>& buffer, juce::Array<float>& rms, juce::Array<float>& peak,
+                           float runawayLevel);
 
     int glideLength = 0;
 
