@@ -19,6 +19,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <algorithm>
 #include <atomic>
 #include <ctime>
@@ -103,7 +104,9 @@ namespace
     {
         juce::VST3PluginFormat format;
         juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, QV_VST3_BUNDLE);
+        // QV_BENCH_BUNDLE names another build of the bundle, to compare two builds.
+        const auto* other = std::getenv ("QV_BENCH_BUNDLE");
+        format.findAllTypesForFile (types, other != nullptr ? juce::String (other) : juce::String (QV_VST3_BUNDLE));
         if (types.size() != 1)
             return {};
         juce::String error;
