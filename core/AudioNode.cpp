@@ -197,8 +197,9 @@ float AudioNode::getTargetGain (int channel) const noexcept
     return gainSmoothers[channel & 1].getTargetValue();
 }
 
-void AudioNode::meter (const juce::AudioBuffer<float>& buffer, Levels& rms, Levels& peak)
+unsigned AudioNode::meter (const juce::AudioBuffer<float>& buffer, Levels& rms, Levels& peak, float runawayLevel)
 {
+    unsigned runaway = 0;
     const int c = juce::jmin (buffer.getNumChannels(), rms.size(), peak.size());
     const int n = buffer.getNumSamples();
 
@@ -212,6 +213,9 @@ void AudioNode::meter (const juce::AudioBuffer<float>& buffer, Levels& rms, Leve
         {
             // Vectorised: every processor meters its input and output on every block.
             const auto m = qv::vecmath::sumOfSquaresAndPeak (buffer.getReadPointer (ch), n);
+            // A NaN or an infinity anywhere leaves the sum of squares not finite.
+            if (runawayLevel > 0.0f && ch < 32 && (! std::isfinite (m.sumOfSquares) || m.peak > runawayLevel))
+                runaway |= 1u << ch;
             x = juce::jlimit (0.0, 1.0, std::sqrt (m.sumOfSquares / n));
             y = juce::jlimit (0.0, 1.0, (double) m.peak);
         }
@@ -227,16 +231,17 @@ void AudioNode::meter (const juce::AudioBuffer<float>& buffer, Levels& rms, Leve
         follow (rms, x);
         follow (peak, y);
     }
+    return runaway;
 }
 
-void AudioNode::updateInputLevels (const juce::AudioBuffer<float>& buffer)
+unsigned AudioNode::updateInputLevels (const juce::AudioBuffer<float>& buffer, float runawayLevel)
 {
-    meter (buffer, inputRms, inputPeak);
+    return meter (buffer, inputRms, inputPeak, runawayLevel);
 }
 
 void AudioNode::updateLevels (const juce::AudioBuffer<float>& buffer)
 {
-    meter (buffer, outputRms, outputPeak);
+    meter (buffer, outputRms, outputPeak, 0.0f);
 }
 
 void AudioNode::saveState (juce::ValueTree tree)

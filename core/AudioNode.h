@@ -46,7 +46,9 @@ public:
     // reallocates, so it may run while a meter reads.
     void prepare (int numChannels);
 
-    void updateInputLevels (const juce::AudioBuffer<float>& buffer);
+    // Meters the block as it comes in; returns a bit for each metered channel (the first 32) that
+    // holds a NaN, an infinity or a magnitude above `runawayLevel`, found in the same pass.
+    unsigned updateInputLevels (const juce::AudioBuffer<float>& buffer, float runawayLevel = 0.0f);
     void updateGains();
     void applyGains (juce::AudioBuffer<float>& buffer);
     void updateLevels (const juce::AudioBuffer<float>& buffer);
@@ -68,7 +70,7 @@ public:
 
 private:
     void prepareBlock();
-    static void meter (const juce::AudioBuffer<float>& buffer, Levels& rms, Levels& peak);
+    static unsigned meter (const juce::AudioBuffer<float>& buffer, Levels& rms, Levels& peak, float runawayLevel);
 
     int glideLength = 0;
 

@@ -242,8 +242,10 @@ public:
     juce::String busyText;
     float busyProgress = 0.0f;
 
-    // The dry/wet stage (host-facing processors only).
-    void applyDryWet (juce::AudioBuffer<float>& buffer);
+    // The dry/wet stage (host-facing processors only, audio thread): mixes towards `target`, the
+    // wet share read before the block ran (dryWetTarget), then applies the output stage.
+    void applyDryWet (juce::AudioBuffer<float>& buffer, float target);
+    float dryWetTarget() const;
     void processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi);
 
 protected:
@@ -261,7 +263,13 @@ private:
     void runLoadSaveJob (int mode, juce::ValueTree jobTree) override;
     void applyStateJob (juce::ValueTree tree);
     void applySettingsJob (juce::ValueTree tree);
-    void muteRunawayChannels (juce::AudioBuffer<float>& buffer) noexcept;
+    // Runaway channels (NaN, infinity or above about +26 dBFS): found with the vectorised meter
+    // pass as a bit per channel of the first 32, then silenced; channels from `covered` on, which
+    // the bits do not cover, are checked here.
+    static unsigned findRunawayChannels (const juce::AudioBuffer<float>& buffer) noexcept;
+    void muteRunawayChannels (juce::AudioBuffer<float>& buffer, unsigned runaway, int covered) noexcept;
+    // Whether a block mixed towards `target` is the wet signal alone (no dry copy needed).
+    bool isFullyWet (float target) const noexcept;
     void passMidiThrough (juce::MidiBuffer& midi, int numSamples) noexcept;
     void postPresetStep (int step) noexcept;
     void runAutomator (MidiParam& parameter, int numSamples) noexcept;

@@ -3,6 +3,7 @@
 #include "core/InternalPlugin.h"
 
 #include "core/MySharedData.h"
+#include "core/simd/VectorMath.h"
 #include "presets/PresetSearcher.h"
 
 namespace
@@ -56,12 +57,18 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (getSampleRate() <= 0.0)
         return;
 
-    const auto startTicks = juce::Time::getHighResolutionTicks();
     const auto numSamples = buffer.getNumSamples();
     if (numSamples == 0)
         return;
 
-    audioNode.updateInputLevels (buffer);
+    // The load is published for blocks longer than 64 samples only: shorter ones skip the clock.
+    const bool measureLoad = numSamples > 64;
+    const auto startTicks = measureLoad ? juce::Time::getHighResolutionTicks() : 0;
+
+    // Only the host-facing processor meters, mixes and mutes runaway channels: nothing reads an
+    // embedded module's levels, and its owner does all three for the whole block.
+    const bool hostFacing = isTopLevel.load();
+    const unsigned runawayInput = hostFacing ? audioNode.updateInputLevels (buffer, runawayLevel) : 0u;
 
     if (getPlayHead() == nullptr)
     {
@@ -69,7 +76,6 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
-    const bool hostFacing = isTopLevel.load();
     if (hostFacing)
     {
         if (loadsDefaultPreset && ! stateRestored.load() && ! isSuspended() && ! defaultPresetLoadPosted.load()
@@ -86,8 +92,10 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             sharedData->playHead.followHost (getPlayHead());
     }
 
+    // With no event in, the working copies stay empty and nothing is copied.
     workingMidi.clear();
-    workingMidi.addEvents (midi, 0, -1, 0);
+    if (! midi.isEmpty())
+        workingMidi.addEvents (midi, 0, -1, 0);
     processMidiAndAutomation (numSamples, workingMidi);
     midi.clear();
 
@@ -100,17 +108,25 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         return;
     }
 
+    float wetTarget = 1.0f;
     if (hostFacing)
-        muteRunawayChannels (buffer);
+    {
+        // The input meter has looked at the channels it has room for.
+        muteRunawayChannels (buffer, runawayInput,
+                             juce::jmin (32, audioNode.inputRms.size(), audioNode.inputPeak.size()));
 
-    dryBuffer.makeCopyOf (buffer, true);
+        // The dry copy is made only when the mix will add some of it.
+        wetTarget = dryWetTarget();
+        if (! isFullyWet (wetTarget))
+            dryBuffer.makeCopyOf (buffer, true);
+    }
 
     process (buffer, workingMidi);
 
     if (hostFacing)
     {
-        muteRunawayChannels (buffer);
-        applyDryWet (buffer);
+        muteRunawayChannels (buffer, findRunawayChannels (buffer), 32);
+        applyDryWet (buffer, wetTarget);
     }
 
     passMidiThrough (midi, numSamples);
@@ -121,9 +137,10 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
             levelOfEvent (event.getMessage(), level);
     midiOutputActivity = updateActivity (midiOutputActivity.load(), ! midi.isEmpty(), level);
 
-    audioNode.updateLevels (buffer);
+    if (hostFacing)
+        audioNode.updateLevels (buffer);
 
-    if (numSamples > 64)
+    if (measureLoad)
     {
         const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
         cpuLoad.exchange ((float) (elapsed / ((double) numSamples / getSampleRate())));
@@ -133,37 +150,67 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 void InternalPlugin::passMidiThrough (juce::MidiBuffer& midi, int numSamples) noexcept
 {
     midi.clear();
-    midi.addEvents (workingMidi, 0, numSamples, 0);
+    if (! workingMidi.isEmpty())
+        midi.addEvents (workingMidi, 0, numSamples, 0);
 }
 
-void InternalPlugin::muteRunawayChannels (juce::AudioBuffer<float>& buffer) noexcept
+unsigned InternalPlugin::findRunawayChannels (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    unsigned runaway = 0;
+    if (buffer.hasBeenCleared())
+        return runaway;
+
+    for (int ch = 0; ch < juce::jmin (32, buffer.getNumChannels()); ++ch)
+    {
+        // A NaN or an infinity anywhere leaves the sum of squares not finite.
+        const auto m = qv::vecmath::sumOfSquaresAndPeak (buffer.getReadPointer (ch), buffer.getNumSamples());
+        if (! std::isfinite (m.sumOfSquares) || m.peak > runawayLevel)
+            runaway |= 1u << ch;
+    }
+    return runaway;
+}
+
+void InternalPlugin::muteRunawayChannels (juce::AudioBuffer<float>& buffer, unsigned runaway, int covered) noexcept
 {
     if (buffer.hasBeenCleared())
         return;
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    // Channels the bits do not cover are looked at here.
+    for (int ch = juce::jmax (0, covered); ch < buffer.getNumChannels(); ++ch)
     {
         const auto* samples = buffer.getReadPointer (ch);
-        bool runaway = false;
-        for (int i = 0; i < buffer.getNumSamples() && ! runaway; ++i)
-        {
-            const auto x = samples[i];
-            runaway = std::isnan (x) || std::abs (x) > runawayLevel; // infinities too
-        }
-
-        if (runaway)
+        bool found = false;
+        for (int i = 0; i < buffer.getNumSamples() && ! found; ++i)
+            found = std::isnan (samples[i]) || std::abs (samples[i]) > runawayLevel; // infinities too
+        if (found && ch < 32)
+            runaway |= 1u << ch;
+        else if (found)
             buffer.clear (ch, 0, buffer.getNumSamples());
     }
+
+    for (int ch = 0; ch < juce::jmin (32, buffer.getNumChannels()); ++ch)
+        if ((runaway & (1u << ch)) != 0)
+            buffer.clear (ch, 0, buffer.getNumSamples());
 }
 
-void InternalPlugin::applyDryWet (juce::AudioBuffer<float>& buffer)
+float InternalPlugin::dryWetTarget() const
+{
+    const bool on = enabledParam.getPlainValue() != 0.0f;
+    return on && ! isSuspended() ? mixParam.getNormalisedValue() : 0.0f;
+}
+
+bool InternalPlugin::isFullyWet (float target) const noexcept
+{
+    return target == 1.0f && wetSmoother.getCurrentValue() == 1.0f && ! wetSmoother.isSmoothing();
+}
+
+void InternalPlugin::applyDryWet (juce::AudioBuffer<float>& buffer, float target)
 {
     if (isLoading() || isSaving() || dryBuffer.getNumChannels() == 0)
         return;
 
     const auto n = buffer.getNumSamples();
-    const bool on = enabledParam.getPlainValue() != 0.0f;
-    const auto target = on && ! isSuspended() ? mixParam.getNormalisedValue() : 0.0f;
+    const bool fullyWet = isFullyWet (target);
 
     const auto start = wetSmoother.getCurrentValue();
     wetSmoother.setTargetValue (target);
@@ -173,7 +220,8 @@ void InternalPlugin::applyDryWet (juce::AudioBuffer<float>& buffer)
     const bool constantWet = juce::approximatelyEqual (start, end);
     const bool constantDry = juce::approximatelyEqual (1.0f - start, 1.0f - end);
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    // Fully wet, the mix is the wet signal as it is (and no dry copy was made).
+    for (int ch = 0; ch < buffer.getNumChannels() && ! fullyWet; ++ch)
     {
         if (! buffer.hasBeenCleared())
         {
@@ -200,7 +248,8 @@ void InternalPlugin::applyDryWet (juce::AudioBuffer<float>& buffer)
 void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer& midi)
 {
     learnMidi.clear();
-    learnMidi.addEvents (midi, 0, -1, 0);
+    if (! midi.isEmpty())
+        learnMidi.addEvents (midi, 0, -1, 0);
 
     const bool hostFacing = isTopLevel.load();
     float level = 0.0f;

@@ -115,11 +115,15 @@ void MoravelProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
     for (int offset = 0; offset < n; offset += capacity)
     {
         const auto length = juce::jmin (capacity, n - offset);
-        juce::AudioBuffer<float> work (workBuffer.getArrayOfWritePointers(), 2, 0, length);
 
-        // Never read or write a channel that is not there.
-        for (int ch = 0; ch < 2; ++ch)
-            work.copyFrom (ch, 0, buffer, juce::jmin (ch, numChannels - 1), offset, length);
+        // A stereo block in one piece is worked on where it is; otherwise through the work
+        // buffer, never reading or writing a channel that is not there.
+        const bool inPlace = onePiece && numChannels == 2;
+        juce::AudioBuffer<float> work (inPlace ? buffer.getArrayOfWritePointers() : workBuffer.getArrayOfWritePointers(),
+                                       2, 0, length);
+        if (! inPlace)
+            for (int ch = 0; ch < 2; ++ch)
+                work.copyFrom (ch, 0, buffer, juce::jmin (ch, numChannels - 1), offset, length);
 
         // One piece takes the block's MIDI as it is (the equaliser passes it through in place);
         // each piece of a longer block takes its own events, moved to the piece's start.
@@ -140,8 +144,9 @@ void MoravelProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
         if (filterOn)
             lowPass.process (work.getWritePointer (0), work.getWritePointer (1), length);
 
-        for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
-            buffer.copyFrom (ch, offset, work, ch, 0, length);
+        if (! inPlace)
+            for (int ch = 0; ch < juce::jmin (2, numChannels); ++ch)
+                buffer.copyFrom (ch, offset, work, ch, 0, length);
     }
 }
 
