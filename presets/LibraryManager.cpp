@@ -96,6 +96,7 @@ LibraryManager::LibraryManager()
         }
         applyLoadedTrees (trees, unreadable);
     });
+    scannedCall = std::make_unique<PostedCall> ([this] { applyScannedItems(); });
     libraryReader = std::make_unique<LibraryReader> (*this);
     formatManager.registerBasicFormats();
 
@@ -112,11 +113,15 @@ LibraryManager::LibraryManager()
     // message thread that waits for this library.
     packListCall = std::make_unique<PostedCall> ([this] { requestPackList(); });
     packListCall->post();
+
+    addDirectory (samplesFolder.getChildFile ("Downloads").getFullPathName());
 }
 
 LibraryManager::~LibraryManager()
 {
     packListCall.reset();  // waits for a call in progress, drops one still to come
+    audioScanner.reset();  // hands nothing over any more
+    scannedCall.reset();   // waits for a hand-over in progress; what is pending stays out
     libraryReader.reset(); // hands nothing over any more
     handOverCall.reset();  // waits for a hand-over in progress
     apiAdaptor.removeChangeListener (this);
@@ -246,6 +251,7 @@ void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees
     }
 
     loaded = true;
+    applyScannedItems();
     sendChangeMessage();
 }
 
@@ -322,4 +328,158 @@ void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     // Replies of the library's client are handled by the pack and clip code; tell listeners.
     sendChangeMessage();
+}
+
+//==============================================================================
+void LibraryManager::addDirectory (const juce::String& path)
+{
+    auto directories = libraryTree.getOrCreateChildWithName ("directories", nullptr);
+    if (! directories.getChildWithProperty ("path", path).isValid())
+    {
+        juce::ValueTree dir ("dir");
+        dir.setProperty ("path", path, nullptr);
+        directories.appendChild (dir, nullptr);
+    }
+
+    juce::StringArray folders;
+    for (const auto& dir : directories)
+    {
+        const auto folder = dir.getProperty ("path").toString();
+        if (juce::File::isAbsolutePath (folder) && juce::File (folder).exists())
+            folders.add (folder);
+    }
+
+    if (downloadsFolder.exists())
+        folders.add (downloadsFolder.getFullPathName());
+
+    startScan (folders);
+}
+
+void LibraryManager::setSearchPaths (const juce::Array<juce::File>& paths)
+{
+    searchPaths = paths;
+    samplesTree.removeAllChildren (nullptr);
+    tracksTree.removeAllChildren (nullptr);
+
+    auto directories = libraryTree.getOrCreateChildWithName ("directories", nullptr);
+    juce::StringArray folders;
+    for (const auto& folder : searchPaths)
+    {
+        const auto path = folder.getFullPathName();
+        folders.addIfNotAlreadyThere (path);
+        if (! directories.getChildWithProperty ("path", path).isValid())
+        {
+            juce::ValueTree dir ("dir");
+            dir.setProperty ("path", path, nullptr);
+            directories.appendChild (dir, nullptr);
+        }
+    }
+
+    startScan (folders);
+}
+
+void LibraryManager::startScan (const juce::StringArray& folders)
+{
+    audioScanner.reset(); // stops the running scan first
+    {
+        // What the stopped scan found is found again by this one.
+        const juce::ScopedLock sl (scannedLock);
+        scannedItems.clear();
+    }
+    audioScanner = std::make_unique<AudioScanner> (*this, folders);
+    audioScanner->start();
+}
+
+void LibraryManager::handOverScanned (const juce::Array<juce::ValueTree>& items)
+{
+    {
+        const juce::ScopedLock sl (scannedLock);
+        scannedItems.addArray (items);
+    }
+    scannedCall->post();
+}
+
+void LibraryManager::applyScannedItems()
+{
+    // Items join the index only after the stored one has arrived: numbering goes on from the
+    // stored counter, and the stored list does not replace what was scanned.
+    if (! loaded)
+        return;
+
+    juce::Array<juce::ValueTree> items;
+    {
+        const juce::ScopedLock sl (scannedLock);
+        items.swapWith (scannedItems);
+    }
+
+    if (items.isEmpty())
+        return;
+
+    for (const auto& item : items)
+        addItem (item);
+
+    sendChangeMessage();
+}
+
+juce::ValueTree LibraryManager::addItem (juce::ValueTree item)
+{
+    if (! item.isValid())
+        return {};
+
+    const bool isSample = item.hasType ("Sample");
+    auto& tree = isSample ? samplesTree : tracksTree;
+
+    const juce::ScopedLock sl (libraryLock);
+
+    auto existing = tree.getChildWithProperty ("path", item.getProperty ("path"));
+    if (existing.isValid())
+    {
+        // A rescan refreshes what names the file and keeps the descriptive keys the item has.
+        static const juce::StringArray sampleKeys { "title", "filename", "path", "source", "originalFile", "artist" };
+        static const juce::StringArray trackKeys { "path", "originalFile", "artist" };
+        const auto& always = isSample ? sampleKeys : trackKeys;
+
+        for (int i = 0; i < item.getNumProperties(); ++i)
+        {
+            const auto key = item.getPropertyName (i);
+            if (always.contains (key.toString()) || ! existing.hasProperty (key))
+                existing.setProperty (key, item.getProperty (key), nullptr);
+        }
+        item = existing;
+    }
+
+    if (nextUid == 0)
+        nextUid = 1;
+    item.setProperty ("UID", nextUid++, nullptr);
+
+    if (! existing.isValid())
+        tree.appendChild (item.createCopy(), nullptr);
+
+    return item;
+}
+
+juce::ValueTree LibraryManager::addScannedFile (const juce::File& file)
+{
+    auto item = addItem (AudioScanner::makeItem (file, formatManager));
+    if (item.hasType ("Sample"))
+        sendChangeMessage();
+    return item;
+}
+
+juce::ValueTree LibraryManager::addSample (const juce::File& file)
+{
+    auto item = addItem (AudioScanner::makeSample (file, formatManager));
+    if (item.isValid())
+        sendChangeMessage();
+    return item;
+}
+
+juce::ValueTree LibraryManager::addTrack (const juce::File& file)
+{
+    return addItem (AudioScanner::makeTrack (file, formatManager));
+}
+
+void LibraryManager::completeItemMetadata (juce::ValueTree item)
+{
+    AudioScanner::completeItemMetadata (item, formatManager);
 }
