@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
+#include "core/ShowMessage.h"
 
 #include <set>
 
@@ -324,10 +325,181 @@ void LibraryManager::requestPackList()
     apiAdaptor.request (API_Adaptor::endpoint ("presets/list_packs/").withParameter ("product", getProductName()), false);
 }
 
-void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster*)
+void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    // Replies of the library's client are handled by the pack and clip code; tell listeners.
+    if (source == &apiAdaptor)
+    {
+        if (apiAdaptor.replies.size() >= 10)
+            apiAdaptor.purgeOldReplies();
+
+        juce::Array<ApiReply> snapshot;
+        {
+            const juce::ScopedLock sl (apiAdaptor.replies.getLock());
+            for (const auto& reply : apiAdaptor.replies)
+                snapshot.add (reply);
+        }
+
+        const auto base = API_Adaptor::getBaseUrl();
+        for (int i = snapshot.size(); --i >= 0;)
+        {
+            const auto& reply = snapshot.getReference (i);
+            const auto address = reply.url.toString (false);
+
+            if (address.startsWith ("file"))
+            {
+                installDownloadedArchive (reply);
+                apiAdaptor.purgeOldReplies();
+            }
+            else if (base.isEmpty())
+            {
+                continue;
+            }
+            else if (address == base + "pack/get_pack_info/")
+            {
+                storePack ("Tamberlin", reply.response);
+            }
+            else if (address == base + "presets/list_packs/")
+            {
+                const auto index = reply.url.getParameterNames().indexOf ("product");
+                const auto productName = index >= 0 ? reply.url.getParameterValues()[index] : juce::String();
+
+                // A pack list for no product ends this walk, as it always has.
+                if (productName.isEmpty())
+                    return;
+
+                for (const auto& record : reply.response.getChildWithName ("packs"))
+                    storePack (productName, record);
+            }
+            else if (address == base + "clips/purchase")
+            {
+                if (reply.response.hasProperty ("clip_id"))
+                    getClip ((int) reply.response.getProperty ("clip_id")).setProperty ("owned", 1, nullptr);
+            }
+        }
+    }
+
     sendChangeMessage();
+}
+
+void LibraryManager::installDownloadedArchive (const ApiReply& reply)
+{
+    if (! juce::File::isAbsolutePath (reply.text))
+        return;
+
+    // Only an exact ".zip" is an archive to install; anything else stays where it is.
+    const juce::File archive (reply.text);
+    if (archive.getFileExtension() != ".zip" || ! archive.existsAsFile())
+        return;
+
+    const auto result = installPackArchive (archive);
+    if (result.failed())
+        juce::Logger::writeToLog ("Pack not installed: " + result.getErrorMessage());
+
+    showMessage (result.wasOk() ? "New Presets Installed" : "Install Failed");
+
+    // The archive is a cache copy: it goes after every attempt.
+    archive.deleteFile();
+    apiAdaptor.removeReply (reply);
+}
+
+juce::Result LibraryManager::installPackArchive (const juce::File& archive)
+{
+    // Store content only, and never the user's own presets.
+    const auto contentRule = [] (const juce::String& relative) -> juce::String {
+        juce::StringArray parts;
+        parts.addTokens (relative, "/", {});
+        parts.removeEmptyStrings();
+
+        static const juce::StringArray contentFolders { "Presets", "SampleBanks", "Samples", "Downloads" };
+        if (parts.isEmpty() || ! contentFolders.contains (parts[0]))
+            return "lies outside the content folders";
+        if (parts[0] == "Presets" && parts.size() > 2 && parts[2].equalsIgnoreCase ("User"))
+            return "would go into the user's own presets";
+        return {};
+    };
+
+    if (const auto checked = checkArchive (archive, userDataFolder, archiveLimits, contentRule); checked.failed())
+        return checked;
+
+    // Unpacked aside first, so a failure part-way leaves the data folder as it was.
+    const auto staging = userDataFolder.getChildFile (".pack-install").getNonexistentSibling (false);
+    if (const auto made = staging.createDirectory(); made.failed())
+        return made;
+
+    auto result = unpackArchive (archive, staging, archiveLimits);
+
+    juce::Array<juce::File> staged;
+    if (result.wasOk())
+        for (const auto& entry : juce::RangedDirectoryIterator (staging, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+            staged.add (entry.getFile());
+
+    for (const auto& file : staged)
+    {
+        const auto target = userDataFolder.getChildFile (file.getRelativePathFrom (staging));
+        if (target.isDirectory() || ! target.getParentDirectory().createDirectory() || ! file.replaceFileIn (target))
+        {
+            result = juce::Result::fail ("cannot move " + file.getFileName() + " into " + target.getParentDirectory().getFullPathName());
+            break;
+        }
+    }
+
+    staging.deleteRecursively();
+    return result;
+}
+
+void LibraryManager::addFromUrl (const juce::URL& url)
+{
+    if (! juce::URL::isProbablyAWebsiteURL (url.toString (false)))
+        return;
+
+    apiAdaptor.downloadToCache (url);
+}
+
+void LibraryManager::storePack (const juce::String& productName, const juce::ValueTree& record)
+{
+    if (! record.hasProperty ("id") || ! record.hasProperty ("name"))
+        return;
+
+    auto packs = getPackTree (productName);
+    auto entry = packs.getChildWithProperty ("id", record.getProperty ("id"));
+    if (! entry.isValid())
+    {
+        // The same pack under a new id replaces its old record.
+        const auto sameName = packs.getChildWithProperty ("name", record.getProperty ("name"));
+        if (sameName.isValid())
+            packs.removeChild (sameName, nullptr);
+
+        entry = juce::ValueTree ("pack");
+        packs.appendChild (entry, nullptr);
+    }
+
+    entry.copyPropertiesFrom (record, nullptr);
+}
+
+juce::ValueTree LibraryManager::findPackByName (const juce::String& productName, const juce::String& packName)
+{
+    const auto found = getPackTree (productName).getChildWithProperty ("name", packName);
+    if (found.isValid())
+        return found;
+
+    if (productName == "Tamberlin")
+        apiAdaptor.getPackInfoByName (packName);
+    else
+        apiAdaptor.getPackByName (productName, packName);
+    return {};
+}
+
+juce::ValueTree LibraryManager::findPackById (const juce::String& productName, int packId)
+{
+    for (const auto& pack : getPackTree (productName))
+        if (pack.hasProperty ("id") && (int) pack.getProperty ("id") == packId)
+            return pack;
+
+    if (productName == "Tamberlin")
+        apiAdaptor.getPackInfoById (packId);
+    else
+        apiAdaptor.getPackById (packId);
+    return {};
 }
 
 //==============================================================================

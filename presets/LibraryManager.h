@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "core/MySharedData.h"
 #include "core/PostedWork.h"
 #include "presets/AudioScanner.h"
 #include "web/API_Adaptor.h"
@@ -75,6 +76,25 @@ public:
     // thread, which numbers and appends them once the stored index has been loaded.
     void handOverScanned (const juce::Array<juce::ValueTree>& items);
 
+    //==============================================================================
+    // Store content. Message thread.
+    // Downloads a web link into the download cache; a finished ".zip" is installed.
+    void addFromUrl (const juce::URL& url);
+    // Merges a server pack record (needs "id" and "name") into the product's pack tree: the
+    // record of the same id is updated in place, one of the same name under another id replaced.
+    void storePack (const juce::String& productName, const juce::ValueTree& record);
+    // The product's pack record by name / id; when missing, an invalid tree, and the server is
+    // asked (clip packs of "Tamberlin" by pack info, others by preset pack): look again later.
+    juce::ValueTree findPackByName (const juce::String& productName, const juce::String& packName);
+    juce::ValueTree findPackById (const juce::String& productName, int packId);
+
+    // Installs a pack archive into userDataFolder, all or nothing: every entry must go into
+    // "Presets", "SampleBanks", "Samples" or "Downloads", never into a "User" pack folder (the
+    // user's own presets), and pass checkArchive. The files are unpacked into a staging folder
+    // and moved into place only when all of them were. Leaves the archive alone.
+    juce::Result installPackArchive (const juce::File& archive);
+    ArchiveLimits archiveLimits; // bounds of the archives installed
+
     // The clip record of an id: in "Samples" by "id", then "UID", then in "Tracks" likewise.
     // When there is none, a placeholder "clip" with that "id" is appended to "Samples" and the
     // server is asked for the clip.
@@ -123,6 +143,10 @@ private:
     juce::Array<juce::ValueTree> handedTrees;
     juce::StringArray handedUnreadable;
     std::unique_ptr<PostedCall> handOverCall;
+
+    // Installs the archive of a finished download (an exact ".zip"), tells the user, deletes
+    // the archive and drops the reply.
+    void installDownloadedArchive (const ApiReply& reply);
 
     // Message thread: numbers one built item and adds it to its tree, or refreshes the item of
     // the same path there. Returns the item (the built one when it is new).
