@@ -185,7 +185,9 @@ juce::Result checkArchive (const juce::File& archive, const juce::File& targetFo
             continue;
 
         const auto target = targetFolder.getChildFile (path);
-        if (entry.isSymbolicLink || juce::File::isAbsolutePath (path) || ! target.isAChildOf (targetFolder))
+        if (entry.isSymbolicLink)
+            return refused (entry, "is a link");
+        if (juce::File::isAbsolutePath (path) || ! target.isAChildOf (targetFolder))
             return refused (entry, "leads outside " + targetFolder.getFullPathName());
 
         const auto relative = target.getRelativePathFrom (targetFolder).replaceCharacter ('\\', '/');
