@@ -204,6 +204,12 @@ TEST_F (LibraryReplies, AGoodArchiveFromALinkIsInstalled)
     server.setRoute ("/web/packs/pack.zip", LocalHttpServer::Reply::file (zip));
     server.setRoute ("/web/packs/PACK.ZIP", LocalHttpServer::Reply::file (zip));
 
+    // A store file of the same name is replaced; the user's own preset beside it stays.
+    const auto deep = userPresetsFolder.getChildFile ("Moravel/Bass Hits/Deep.fx");
+    const auto mine = userPresetsFolder.getChildFile ("Moravel/User/Deep.fx");
+    ASSERT_TRUE (deep.getParentDirectory().createDirectory() && deep.replaceWithText ("<Preset old=\"1\"/>"));
+    ASSERT_TRUE (mine.getParentDirectory().createDirectory() && mine.replaceWithText ("<Preset mine=\"1\"/>"));
+
     const auto cached = localFileForUrl (webLink ("pack.zip"));
     manager->addFromUrl (webLink ("pack.zip"));
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return shown.size() > 0; }, 10000));
@@ -212,6 +218,7 @@ TEST_F (LibraryReplies, AGoodArchiveFromALinkIsInstalled)
     juce::MemoryBlock installed;
     EXPECT_TRUE (userPresetsFolder.getChildFile ("Moravel/Bass Hits/Deep.fx").loadFileAsData (installed));
     EXPECT_EQ (installed, preset);
+    EXPECT_EQ (mine.loadFileAsString(), "<Preset mine=\"1\"/>");
     EXPECT_TRUE (userDataFolder.getChildFile ("Samples/Downloads/hit.raw").existsAsFile());
     EXPECT_FALSE (cached.exists());
     EXPECT_EQ (manager->apiAdaptor.replies.size(), 0);
