@@ -154,6 +154,7 @@ public:
     bool purchasePack (int packId);     // "presets/purchase_pack/"; "Already Owned" is a refusal
 
     // Tells the store that a marketplace asset was bought ("presets/TM_asset_purchased/"); queued.
+    // Message thread (reads userDataHandle).
     void notifyAssetPurchased (int assetId);
 
     //==============================================================================
@@ -177,7 +178,7 @@ public:
     // The current search of the panels that share this client. Message thread only.
     SearchParams searchParams;
 
-    // A clip pack's record ("pack/get_pack_info/" with "name" or "id"); queued.
+    // A clip pack's record ("pack/get_pack_info/" with "name" or "id"); queued. Any thread.
     void getPackInfoByName (const juce::String& packName);
     void getPackInfoById (int packId);
 
