@@ -6,6 +6,7 @@
 #include "core/CustomPlayHead.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace juce
@@ -143,12 +144,27 @@ std::shared_ptr<MySharedData> getSharedData();
 // Makes a StyleSheet the default look and feel unless the default already is one.
 void ensureStyleSheet();
 
-// Unpacks a pack archive into a folder: every entry is checked first (none may lead outside
-// the folder, be a link or go into the program's own "Settings" or "Library" folders, and all
-// together may declare no more than unpackedSizeLimit), then all are unpacked, each held to the
+// Bounds of one pack archive, whatever its size: the most entries it may declare and the most
+// all its entries may unpack to. Tests may lower them.
+struct ArchiveLimits
+{
+    int maxEntries = 10000;
+    juce::int64 maxUnpackedBytes = (juce::int64) 1 << 30;
+};
+
+// Checks every entry of a pack archive against a folder without writing anything: none may
+// lead outside the folder or through a link in it, be a link, go into the program's own
+// "Settings" or "Library" folders or land where a folder stands; the archive may declare no
+// more entries than limits allow, and all entries together no more bytes than the smaller of
+// limits.maxUnpackedBytes and unpackedSizeLimit. refuseEntry, when given, is asked about each
+// entry's relative path ("/"-separated) and refuses it by returning a reason.
+juce::Result checkArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {},
+                           const std::function<juce::String (const juce::String&)>& refuseEntry = {});
+
+// Unpacks a pack archive into a folder: checkArchive first, then every entry, each held to the
 // size it declares. Fails without unpacking anything when an entry is refused; fails part-way
 // when an entry cannot be written or holds more than it declares.
-juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder);
+juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {});
 
 // The most an archive of that many bytes may unpack to: 100 times its size, at least 16 MB, at
 // most 8 GB.

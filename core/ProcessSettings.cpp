@@ -142,43 +142,84 @@ namespace
     }
 } // namespace
 
-juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder)
+namespace
+{
+    // Where an entry goes; empty for an entry without a name.
+    juce::String entryPath (const juce::ZipFile::ZipEntry& entry) { return entry.filename.replaceCharacter ('\\', '/'); }
+
+    // Something that is no folder stands where the target's folders would go.
+    bool fileInTheWay (const juce::File& folder, const juce::File& target)
+    {
+        for (auto f = target.getParentDirectory(); f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
+            if (f.exists() && ! f.isDirectory())
+                return true;
+        return false;
+    }
+} // namespace
+
+juce::Result checkArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits,
+                           const std::function<juce::String (const juce::String&)>& refuseEntry)
 {
     juce::ZipFile zip (archive);
     if (zip.getNumEntries() == 0)
         return juce::Result::fail ("not a readable archive: " + archive.getFullPathName());
+    if (zip.getNumEntries() > limits.maxEntries)
+        return juce::Result::fail (archive.getFileName() + " has more than " + juce::String (limits.maxEntries) + " entries");
 
-    // Check every entry before anything is written: where it goes, and how much all of them
-    // declare (each is then held to what it declares).
-    const auto limit = unpackedSizeLimit (archive.getSize());
+    const auto limit = juce::jmin (limits.maxUnpackedBytes, unpackedSizeLimit (archive.getSize()));
+    const auto refused = [&] (const juce::ZipFile::ZipEntry& entry, const juce::String& why) {
+        return juce::Result::fail ("entry " + entry.filename + " of " + archive.getFileName() + " " + why);
+    };
+
     juce::int64 declared = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
-        const auto* entry = zip.getEntry (i);
+        const auto& entry = *zip.getEntry (i);
         // JUCE takes a name's bytes as they come; malformed UTF-8 sends its path code astray.
-        const auto* raw = entry->filename.toRawUTF8();
+        const auto* raw = entry.filename.toRawUTF8();
         if (! juce::CharPointer_UTF8::isValidString (raw, (int) strlen (raw)))
             return juce::Result::fail ("an entry of " + archive.getFileName() + " has a malformed name");
 
-        const auto path = entry->filename.replaceCharacter ('\\', '/');
+        const auto path = entryPath (entry);
         if (path.isEmpty())
             continue;
 
         const auto target = targetFolder.getChildFile (path);
-        if (entry->isSymbolicLink || juce::File::isAbsolutePath (path) || ! target.isAChildOf (targetFolder))
-            return juce::Result::fail ("entry " + entry->filename + " of " + archive.getFileName() + " leads outside " + targetFolder.getFullPathName());
-        if (isOwnFolder (target.getRelativePathFrom (targetFolder).replaceCharacter ('\\', '/')))
-            return juce::Result::fail ("entry " + entry->filename + " of " + archive.getFileName() + " would replace the program's own files");
+        if (entry.isSymbolicLink)
+            return refused (entry, "is a link");
+        if (juce::File::isAbsolutePath (path) || ! target.isAChildOf (targetFolder))
+            return refused (entry, "leads outside " + targetFolder.getFullPathName());
 
-        declared += (juce::int64) entry->uncompressedSize;
+        const auto relative = target.getRelativePathFrom (targetFolder).replaceCharacter ('\\', '/');
+        if (isOwnFolder (relative))
+            return refused (entry, "would replace the program's own files");
+        if (leadsThroughLink (targetFolder, target))
+            return refused (entry, "leads through a link");
+        if ((! path.endsWithChar ('/') && target.isDirectory()) || fileInTheWay (targetFolder, target))
+            return refused (entry, "would replace a folder or put one in a file's place");
+        if (refuseEntry)
+            if (const auto why = refuseEntry (relative); why.isNotEmpty())
+                return refused (entry, why);
+
+        declared += (juce::int64) entry.uncompressedSize;
         if (declared > limit)
             return juce::Result::fail (archive.getFileName() + " unpacks to more than " + juce::File::descriptionOfSizeInBytes (limit));
     }
 
+    return juce::Result::ok();
+}
+
+juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits)
+{
+    // Every entry is checked before anything is written; each is then held to what it declares.
+    if (const auto checked = checkArchive (archive, targetFolder, limits); checked.failed())
+        return checked;
+
+    juce::ZipFile zip (archive);
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        const auto path = entry->filename.replaceCharacter ('\\', '/');
+        const auto path = entryPath (*entry);
         if (path.isEmpty())
             continue;
 

@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
+#include "core/ShowMessage.h"
 
 #include <set>
 
@@ -96,6 +97,7 @@ LibraryManager::LibraryManager()
         }
         applyLoadedTrees (trees, unreadable);
     });
+    scannedCall = std::make_unique<PostedCall> ([this] { applyScannedItems(); });
     libraryReader = std::make_unique<LibraryReader> (*this);
     formatManager.registerBasicFormats();
 
@@ -112,11 +114,15 @@ LibraryManager::LibraryManager()
     // message thread that waits for this library.
     packListCall = std::make_unique<PostedCall> ([this] { requestPackList(); });
     packListCall->post();
+
+    addDirectory (samplesFolder.getChildFile ("Downloads").getFullPathName());
 }
 
 LibraryManager::~LibraryManager()
 {
     packListCall.reset();  // waits for a call in progress, drops one still to come
+    audioScanner.reset();  // hands nothing over any more
+    scannedCall.reset();   // waits for a hand-over in progress; what is pending stays out
     libraryReader.reset(); // hands nothing over any more
     handOverCall.reset();  // waits for a hand-over in progress
     apiAdaptor.removeChangeListener (this);
@@ -246,6 +252,7 @@ void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees
     }
 
     loaded = true;
+    applyScannedItems();
     sendChangeMessage();
 }
 
@@ -318,8 +325,333 @@ void LibraryManager::requestPackList()
     apiAdaptor.request (API_Adaptor::endpoint ("presets/list_packs/").withParameter ("product", getProductName()), false);
 }
 
-void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster*)
+void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    // Replies of the library's client are handled by the pack and clip code; tell listeners.
+    if (source == &apiAdaptor)
+    {
+        if (apiAdaptor.replies.size() >= 10)
+            apiAdaptor.purgeOldReplies();
+
+        juce::Array<ApiReply> snapshot;
+        {
+            const juce::ScopedLock sl (apiAdaptor.replies.getLock());
+            for (const auto& reply : apiAdaptor.replies)
+                snapshot.add (reply);
+        }
+
+        const auto base = API_Adaptor::getBaseUrl();
+        for (int i = snapshot.size(); --i >= 0;)
+        {
+            const auto& reply = snapshot.getReference (i);
+            const auto address = reply.url.toString (false);
+
+            if (address.startsWith ("file"))
+            {
+                installDownloadedArchive (reply);
+                apiAdaptor.purgeOldReplies();
+            }
+            else if (base.isEmpty())
+            {
+                continue;
+            }
+            else if (address == base + "pack/get_pack_info/")
+            {
+                storePack ("Tamberlin", reply.response);
+            }
+            else if (address == base + "presets/list_packs/")
+            {
+                const auto index = reply.url.getParameterNames().indexOf ("product");
+                const auto productName = index >= 0 ? reply.url.getParameterValues()[index] : juce::String();
+
+                // A pack list for no product ends this walk, as it always has.
+                if (productName.isEmpty())
+                    return;
+
+                for (const auto& record : reply.response.getChildWithName ("packs"))
+                    storePack (productName, record);
+            }
+            else if (address == base + "clips/purchase")
+            {
+                if (reply.response.hasProperty ("clip_id"))
+                    getClip ((int) reply.response.getProperty ("clip_id")).setProperty ("owned", 1, nullptr);
+            }
+        }
+    }
+
     sendChangeMessage();
+}
+
+void LibraryManager::installDownloadedArchive (const ApiReply& reply)
+{
+    if (! juce::File::isAbsolutePath (reply.text))
+        return;
+
+    // Only an exact ".zip" is an archive to install; anything else stays where it is.
+    const juce::File archive (reply.text);
+    if (archive.getFileExtension() != ".zip" || ! archive.existsAsFile())
+        return;
+
+    const auto result = installPackArchive (archive);
+    if (result.failed())
+        juce::Logger::writeToLog ("Pack not installed: " + result.getErrorMessage());
+
+    showMessage (result.wasOk() ? "New Presets Installed" : "Install Failed");
+
+    // The archive is a cache copy: it goes after every attempt.
+    archive.deleteFile();
+    apiAdaptor.removeReply (reply);
+}
+
+juce::Result LibraryManager::installPackArchive (const juce::File& archive)
+{
+    // Store content only, and never the user's own presets.
+    const auto contentRule = [] (const juce::String& relative) -> juce::String {
+        juce::StringArray parts;
+        parts.addTokens (relative, "/", {});
+        parts.removeEmptyStrings();
+
+        static const juce::StringArray contentFolders { "Presets", "SampleBanks", "Samples", "Downloads" };
+        if (parts.isEmpty() || ! contentFolders.contains (parts[0]))
+            return "lies outside the content folders";
+        if (parts[0] == "Presets" && parts.size() > 2 && parts[2].equalsIgnoreCase ("User"))
+            return "would go into the user's own presets";
+        return {};
+    };
+
+    if (const auto checked = checkArchive (archive, userDataFolder, archiveLimits, contentRule); checked.failed())
+        return checked;
+
+    // Unpacked aside first, so a failure part-way leaves the data folder as it was.
+    const auto staging = userDataFolder.getChildFile (".pack-install").getNonexistentSibling (false);
+    if (const auto made = staging.createDirectory(); made.failed())
+        return made;
+
+    auto result = unpackArchive (archive, staging, archiveLimits);
+
+    juce::Array<juce::File> staged;
+    if (result.wasOk())
+        for (const auto& entry : juce::RangedDirectoryIterator (staging, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+            staged.add (entry.getFile());
+
+    for (const auto& file : staged)
+    {
+        const auto target = userDataFolder.getChildFile (file.getRelativePathFrom (staging));
+        if (target.isDirectory() || ! target.getParentDirectory().createDirectory() || ! file.replaceFileIn (target))
+        {
+            result = juce::Result::fail ("cannot move " + file.getFileName() + " into " + target.getParentDirectory().getFullPathName());
+            break;
+        }
+    }
+
+    staging.deleteRecursively();
+    return result;
+}
+
+void LibraryManager::addFromUrl (const juce::URL& url)
+{
+    if (! juce::URL::isProbablyAWebsiteURL (url.toString (false)))
+        return;
+
+    apiAdaptor.downloadToCache (url);
+}
+
+void LibraryManager::storePack (const juce::String& productName, const juce::ValueTree& record)
+{
+    if (! record.hasProperty ("id") || ! record.hasProperty ("name"))
+        return;
+
+    auto packs = getPackTree (productName);
+    auto entry = packs.getChildWithProperty ("id", record.getProperty ("id"));
+    if (! entry.isValid())
+    {
+        // The same pack under a new id replaces its old record.
+        const auto sameName = packs.getChildWithProperty ("name", record.getProperty ("name"));
+        if (sameName.isValid())
+            packs.removeChild (sameName, nullptr);
+
+        entry = juce::ValueTree ("pack");
+        packs.appendChild (entry, nullptr);
+    }
+
+    entry.copyPropertiesFrom (record, nullptr);
+}
+
+juce::ValueTree LibraryManager::findPackByName (const juce::String& productName, const juce::String& packName)
+{
+    const auto found = getPackTree (productName).getChildWithProperty ("name", packName);
+    if (found.isValid())
+        return found;
+
+    if (productName == "Tamberlin")
+        apiAdaptor.getPackInfoByName (packName);
+    else
+        apiAdaptor.getPackByName (productName, packName);
+    return {};
+}
+
+juce::ValueTree LibraryManager::findPackById (const juce::String& productName, int packId)
+{
+    for (const auto& pack : getPackTree (productName))
+        if (pack.hasProperty ("id") && (int) pack.getProperty ("id") == packId)
+            return pack;
+
+    if (productName == "Tamberlin")
+        apiAdaptor.getPackInfoById (packId);
+    else
+        apiAdaptor.getPackById (packId);
+    return {};
+}
+
+//==============================================================================
+void LibraryManager::addDirectory (const juce::String& path)
+{
+    auto directories = libraryTree.getOrCreateChildWithName ("directories", nullptr);
+    if (! directories.getChildWithProperty ("path", path).isValid())
+    {
+        juce::ValueTree dir ("dir");
+        dir.setProperty ("path", path, nullptr);
+        directories.appendChild (dir, nullptr);
+    }
+
+    juce::StringArray folders;
+    for (const auto& dir : directories)
+    {
+        const auto folder = dir.getProperty ("path").toString();
+        if (juce::File::isAbsolutePath (folder) && juce::File (folder).exists())
+            folders.add (folder);
+    }
+
+    if (downloadsFolder.exists())
+        folders.add (downloadsFolder.getFullPathName());
+
+    startScan (folders);
+}
+
+void LibraryManager::setSearchPaths (const juce::Array<juce::File>& paths)
+{
+    searchPaths = paths;
+    samplesTree.removeAllChildren (nullptr);
+    tracksTree.removeAllChildren (nullptr);
+
+    auto directories = libraryTree.getOrCreateChildWithName ("directories", nullptr);
+    juce::StringArray folders;
+    for (const auto& folder : searchPaths)
+    {
+        const auto path = folder.getFullPathName();
+        folders.addIfNotAlreadyThere (path);
+        if (! directories.getChildWithProperty ("path", path).isValid())
+        {
+            juce::ValueTree dir ("dir");
+            dir.setProperty ("path", path, nullptr);
+            directories.appendChild (dir, nullptr);
+        }
+    }
+
+    startScan (folders);
+}
+
+void LibraryManager::startScan (const juce::StringArray& folders)
+{
+    audioScanner.reset(); // stops the running scan first
+    {
+        // What the stopped scan found is found again by this one.
+        const juce::ScopedLock sl (scannedLock);
+        scannedItems.clear();
+    }
+    audioScanner = std::make_unique<AudioScanner> (*this, folders);
+    audioScanner->start();
+}
+
+void LibraryManager::handOverScanned (const juce::Array<juce::ValueTree>& items)
+{
+    {
+        const juce::ScopedLock sl (scannedLock);
+        scannedItems.addArray (items);
+    }
+    scannedCall->post();
+}
+
+void LibraryManager::applyScannedItems()
+{
+    // Items join the index only after the stored one has arrived: numbering goes on from the
+    // stored counter, and the stored list does not replace what was scanned.
+    if (! loaded)
+        return;
+
+    juce::Array<juce::ValueTree> items;
+    {
+        const juce::ScopedLock sl (scannedLock);
+        items.swapWith (scannedItems);
+    }
+
+    if (items.isEmpty())
+        return;
+
+    for (const auto& item : items)
+        addItem (item);
+
+    sendChangeMessage();
+}
+
+juce::ValueTree LibraryManager::addItem (juce::ValueTree item)
+{
+    if (! item.isValid())
+        return {};
+
+    const bool isSample = item.hasType ("Sample");
+    auto& tree = isSample ? samplesTree : tracksTree;
+
+    const juce::ScopedLock sl (libraryLock);
+
+    auto existing = tree.getChildWithProperty ("path", item.getProperty ("path"));
+    if (existing.isValid())
+    {
+        // A rescan refreshes what names the file and keeps the descriptive keys the item has.
+        static const juce::StringArray sampleKeys { "title", "filename", "path", "source", "originalFile", "artist" };
+        static const juce::StringArray trackKeys { "path", "originalFile", "artist" };
+        const auto& always = isSample ? sampleKeys : trackKeys;
+
+        for (int i = 0; i < item.getNumProperties(); ++i)
+        {
+            const auto key = item.getPropertyName (i);
+            if (always.contains (key.toString()) || ! existing.hasProperty (key))
+                existing.setProperty (key, item.getProperty (key), nullptr);
+        }
+        item = existing;
+    }
+
+    if (nextUid == 0)
+        nextUid = 1;
+    item.setProperty ("UID", nextUid++, nullptr);
+
+    if (! existing.isValid())
+        tree.appendChild (item.createCopy(), nullptr);
+
+    return item;
+}
+
+juce::ValueTree LibraryManager::addScannedFile (const juce::File& file)
+{
+    auto item = addItem (AudioScanner::makeItem (file, formatManager));
+    if (item.hasType ("Sample"))
+        sendChangeMessage();
+    return item;
+}
+
+juce::ValueTree LibraryManager::addSample (const juce::File& file)
+{
+    auto item = addItem (AudioScanner::makeSample (file, formatManager));
+    if (item.isValid())
+        sendChangeMessage();
+    return item;
+}
+
+juce::ValueTree LibraryManager::addTrack (const juce::File& file)
+{
+    return addItem (AudioScanner::makeTrack (file, formatManager));
+}
+
+void LibraryManager::completeItemMetadata (juce::ValueTree item)
+{
+    AudioScanner::completeItemMetadata (item, formatManager);
 }

@@ -4,7 +4,9 @@
 #include <juce_events/juce_events.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "core/MySharedData.h"
 #include "core/PostedWork.h"
+#include "presets/AudioScanner.h"
 #include "web/API_Adaptor.h"
 #include "web/WorkerThread.h"
 
@@ -52,6 +54,47 @@ public:
     // opened but held no tree is written from memory).
     ~LibraryManager() override;
 
+    //==============================================================================
+    // Audio scanning. Message thread (or the constructing thread, for the first scan).
+    // Lists path in "directories" (once) and scans every listed folder that exists, plus
+    // downloadsFolder when it exists; a running scan is stopped first.
+    void addDirectory (const juce::String& path);
+    // Makes paths the searchPaths, empties "Samples" and "Tracks", lists the paths and scans
+    // exactly them.
+    void setSearchPaths (const juce::Array<juce::File>& paths);
+    // The item of one file ("Sample" below 60 s, "Track" from 60 s), numbered and in the index;
+    // invalid when skipped. Message thread, like the other item operations.
+    juce::ValueTree addScannedFile (const juce::File& file);
+    // Adds or refreshes a file's item. A new item is returned as built; the index holds a copy.
+    // Every call gives the item a new "UID". addSample sends a change message, addTrack none.
+    juce::ValueTree addSample (const juce::File& file);
+    juce::ValueTree addTrack (const juce::File& file);
+    // Fills the descriptive keys an item lacks from its audio file.
+    void completeItemMetadata (juce::ValueTree item);
+
+    // The scanner's thread, while it is attached: keeps a batch of built items for the message
+    // thread, which numbers and appends them once the stored index has been loaded.
+    void handOverScanned (const juce::Array<juce::ValueTree>& items);
+
+    //==============================================================================
+    // Store content. Message thread.
+    // Downloads a web link into the download cache; a finished ".zip" is installed.
+    void addFromUrl (const juce::URL& url);
+    // Merges a server pack record (needs "id" and "name") into the product's pack tree: the
+    // record of the same id is updated in place, one of the same name under another id replaced.
+    void storePack (const juce::String& productName, const juce::ValueTree& record);
+    // The product's pack record by name / id; when missing, an invalid tree, and the server is
+    // asked (clip packs of "Tamberlin" by pack info, others by preset pack): look again later.
+    juce::ValueTree findPackByName (const juce::String& productName, const juce::String& packName);
+    juce::ValueTree findPackById (const juce::String& productName, int packId);
+
+    // Installs a pack archive into userDataFolder, all or nothing: every entry must go into
+    // "Presets", "SampleBanks", "Samples" or "Downloads", never into a "User" pack folder (the
+    // user's own presets), and pass checkArchive. The files are unpacked into a staging folder
+    // and moved into place only when all of them were. Leaves the archive alone.
+    juce::Result installPackArchive (const juce::File& archive);
+    ArchiveLimits archiveLimits; // bounds of the archives installed
+
     // The clip record of an id: in "Samples" by "id", then "UID", then in "Tracks" likewise.
     // When there is none, a placeholder "clip" with that "id" is appended to "Samples" and the
     // server is asked for the clip.
@@ -84,6 +127,7 @@ public:
     juce::AudioFormatManager formatManager; // WAV, AIFF, FLAC, Ogg Vorbis and MP3 (JUCE's own reader)
     juce::CriticalSection libraryLock;
     int nextUid = 10000;
+    std::unique_ptr<AudioScanner> audioScanner; // the latest scan
 
 private:
     friend class LibraryReader;
@@ -99,6 +143,20 @@ private:
     juce::Array<juce::ValueTree> handedTrees;
     juce::StringArray handedUnreadable;
     std::unique_ptr<PostedCall> handOverCall;
+
+    // Installs the archive of a finished download (an exact ".zip"), tells the user, deletes
+    // the archive and drops the reply.
+    void installDownloadedArchive (const ApiReply& reply);
+
+    // Message thread: numbers one built item and adds it to its tree, or refreshes the item of
+    // the same path there. Returns the item (the built one when it is new).
+    juce::ValueTree addItem (juce::ValueTree item);
+    void applyScannedItems();
+    void startScan (const juce::StringArray& folders);
+
+    juce::CriticalSection scannedLock;
+    juce::Array<juce::ValueTree> scannedItems;
+    std::unique_ptr<PostedCall> scannedCall;
 
     // Message thread: listens to the client and asks it for the product's packs.
     void requestPackList();

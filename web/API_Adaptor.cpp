@@ -2,6 +2,7 @@
 
 #include "core/Constants.h"
 #include "core/InternalPlugin.h"
+#include "core/ShowMessage.h"
 #include "web/JsonToJuceReader.h"
 #include "web/LocalFiles.h"
 #include "web/TransferDeadline.h"
@@ -28,6 +29,25 @@ namespace
 
     juce::String operatingSystem() { return juce::SystemStats::getOperatingSystemName() + " (64)"; }
     const juce::String versionText { "8.28" };
+
+    // The signed-in user's store identifier; -1 when nobody is signed in.
+    int userId() { return (int) userDataHandle.getProperty ("id", -1); }
+
+    // The signed-in user's e-mail; empty when nobody is signed in (no address, or the
+    // placeholder that stands for nobody).
+    juce::String signedInEmail()
+    {
+        const auto email = userDataHandle.getProperty ("email").toString();
+        return email == anonymousEmail ? juce::String() : email;
+    }
+
+    // A tempo bound as the store reads it: at most six significant digits, no trailing zeros.
+    juce::String tempoText (float bpm)
+    {
+        char text[32] = {};
+        std::snprintf (text, sizeof (text), "%g", (double) bpm);
+        return text;
+    }
 
     juce::File crashLogFile() { return userDataFolder.getChildFile ("crashLog"); }
 
@@ -311,13 +331,13 @@ void API_Adaptor::downloadFinished (const DownloadSlots::Outcome& outcome)
 }
 
 //==============================================================================
-API_Adaptor::PostResult API_Adaptor::performPost (const juce::URL& url, int connectionTimeoutMs, WorkerThread::Control* control)
+API_Adaptor::PostResult API_Adaptor::performPost (const juce::URL& url, int connectionTimeoutMs, WorkerThread::Control* control, bool post)
 {
     PostResult result;
     if (! isWebAddress (url))
         return result;
 
-    juce::WebInputStream stream (url, true);
+    juce::WebInputStream stream (url, post);
     stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (5);
 
     // A trickling server would otherwise hold the thread for ever.
@@ -637,4 +657,264 @@ void API_Adaptor_Deleting::handleIdle()
         if (auto* self = dynamic_cast<API_Adaptor_Deleting*> (weakThis.get()))
             delete self;
     });
+}
+
+//==============================================================================
+bool API_Adaptor::purchaseClip (int clipId)
+{
+    if (clipId == -1)
+        return false;
+
+    return purchase (endpoint ("clips/purchase").withParameter ("user_id", juce::String (userId())).withParameter ("clip_id", juce::String (clipId)),
+                     false, true);
+}
+
+bool API_Adaptor::purchasePreset (int presetId)
+{
+    return purchase (endpoint ("presets/purchase/").withParameter ("user_id", juce::String (userId())).withParameter ("preset_id", juce::String (presetId)),
+                     true, true);
+}
+
+bool API_Adaptor::purchasePack (int packId)
+{
+    return purchase (endpoint ("presets/purchase_pack/").withParameter ("user_id", juce::String (userId())).withParameter ("pack_id", juce::String (packId)),
+                     true, false);
+}
+
+bool API_Adaptor::purchase (const juce::URL& url, bool post, bool alreadyOwnedIsSuccess)
+{
+    if (userId() == -1)
+    {
+        showMessage ("Not Logged In!");
+        return false;
+    }
+
+    // Cached whatever came back, so the owners see the attempt; they hear of it only on success.
+    const auto text = getBaseUrl().isEmpty() ? juce::String() : performPost (url, purchaseTimeoutMs, nullptr, post).text;
+    const auto reply = makeReply (url, text);
+    if (! text.startsWith ("file"))
+        cacheReply (reply);
+
+    const auto& response = reply.response;
+    if (response.hasProperty ("balance"))
+    {
+        // The store keeps the balance in single precision.
+        const auto balance = (float) (double) response.getProperty ("balance");
+        userDataHandle.getOrCreateChildWithName ("Tessmark", nullptr).setProperty ("balance", (double) balance, nullptr);
+        showMessage ("Purchase Complete!");
+        sendChangeMessage();
+        return true;
+    }
+
+    if (response.hasProperty ("error_message"))
+    {
+        const auto message = response.getProperty ("error_message").toString();
+        if (alreadyOwnedIsSuccess && message == "Already Owned")
+            return true;
+
+        showMessage (message);
+        return false;
+    }
+
+    showMessage ("Purchase Failed!");
+    return false;
+}
+
+void API_Adaptor::notifyAssetPurchased (int assetId)
+{
+    enqueueRequest (endpoint ("presets/TM_asset_purchased/")
+                        .withParameter ("user_id", juce::String (userId()))
+                        .withParameter ("id", juce::String (assetId)));
+}
+
+//==============================================================================
+void API_Adaptor::searchPage (SearchParams params)
+{
+    searchParams = params;
+    const auto current = searchParams;
+
+    switch (current.mode)
+    {
+        case SearchParams::clips:       searchClips (current); break;
+        case SearchParams::clipPacks:   searchClipPacks (current); break;
+        case SearchParams::presets:     listPresets (current); break;
+        case SearchParams::presetPacks: searchPresetPacks (current); break;
+        default: break;
+    }
+}
+
+void API_Adaptor::nextSearchPage()
+{
+    if (searchParams.page >= searchParams.pageCount)
+        return;
+
+    ++searchParams.page;
+    searchPage (searchParams);
+}
+
+void API_Adaptor::stopWorkerForSearch()
+{
+    // Bounded: a request the stop cannot end at once finishes on its own and stores nothing;
+    // the timer starts the worker again for the new one.
+    if (! stopThread (searchStopWaitMs))
+        juce::Logger::writeToLog ("API connection: the request in flight did not stop for a new search");
+}
+
+void API_Adaptor::searchClips (SearchParams params)
+{
+    searchParams = params;
+
+    if (params.packId != -1)
+    {
+        searchPackClips (params.packId, params.page);
+        return;
+    }
+
+    auto url = endpoint ("audioclip/search_audio/")
+                   .withParameter ("search", params.query)
+                   .withParameter ("searchPlatform", "QV Moravel");
+
+    if (params.pageCount > 0)
+        url = url.withParameter ("page", juce::String (params.page));
+    if (params.bpmLow >= 80.0f)
+        url = url.withParameter ("bpm_low", tempoText (params.bpmLow));
+    if (params.bpmHigh >= 85.0f)
+        url = url.withParameter ("bpm_high", tempoText (params.bpmHigh));
+    if (params.artistId != -1)
+        url = url.withParameter ("artist", juce::String (params.artistId));
+    else if (params.artistName.isNotEmpty())
+        url = url.withParameter ("artist", params.artistName);
+    if (params.type.isNotEmpty())
+        url = url.withParameter ("type", params.type);
+    if (params.genre.isNotEmpty())
+        url = url.withParameter ("genre", params.genre);
+
+    const auto email = signedInEmail();
+    if (email.isNotEmpty())
+        url = url.withParameter ("email", email);
+
+    enqueueRequest (url);
+}
+
+void API_Adaptor::searchClipPacks (SearchParams params)
+{
+    searchParams = params;
+    stopWorkerForSearch();
+
+    auto url = endpoint ("pack/search/")
+                   .withParameter ("search", params.query)
+                   .withParameter ("searchPlatform", "QV Moravel");
+
+    if (params.pageCount > 0)
+        url = url.withParameter ("page", juce::String (params.page));
+    if (params.bpmLow != 0.0f)
+        url = url.withParameter ("bpm_low", tempoText (params.bpmLow));
+    if (params.bpmHigh != 0.0f)
+        url = url.withParameter ("bpm_high", tempoText (params.bpmHigh));
+    if (params.artistId != -1)
+        url = url.withParameter ("artist", juce::String (params.artistId));
+    else if (params.artistName.isNotEmpty())
+        url = url.withParameter ("artist", params.artistName);
+    if (params.type.isNotEmpty())
+        url = url.withParameter ("type", params.type);
+    if (params.genre.isNotEmpty())
+        url = url.withParameter ("genre", params.genre);
+
+    const auto email = signedInEmail();
+    if (email.isNotEmpty())
+        url = url.withParameter ("email", email);
+
+    enqueueRequest (url);
+}
+
+void API_Adaptor::listPresets (SearchParams params)
+{
+    searchParams = params;
+
+    auto url = endpoint ("presets/get_presets/")
+                   .withParameter ("product_name", params.productName)
+                   .withParameter ("user_email", signedInEmail())
+                   .withParameter ("page", juce::String (params.page));
+
+    if (params.packId != -1)
+        url = url.withParameter ("pack_id", juce::String (params.packId));
+    if (params.query.isNotEmpty())
+        url = url.withParameter ("search", params.query);
+    if (params.ownedOnly)
+        url = url.withParameter ("owned_only", "1");
+
+    enqueueRequest (url);
+}
+
+void API_Adaptor::searchPresetPacks (SearchParams params)
+{
+    searchParams = params;
+
+    auto url = endpoint ("presets/search_packs/")
+                   .withParameter ("search", params.query)
+                   .withParameter ("product_name", params.productName)
+                   .withParameter ("page", juce::String (params.page));
+
+    const auto email = signedInEmail();
+    if (email.isNotEmpty())
+        url = url.withParameter ("email", email);
+
+    enqueueRequest (url);
+}
+
+void API_Adaptor::searchPackClips (int packId, int page)
+{
+    stopWorkerForSearch();
+
+    searchParams.packId = packId;
+    searchParams.page = 0;
+    searchParams.pageCount = 1;
+    searchParams.mode = SearchParams::clips;
+    searchParams.query = {};
+
+    auto url = endpoint ("audioclip/search_audio/")
+                   .withParameter ("pack", juce::String (packId))
+                   .withParameter ("search", {})
+                   .withParameter ("searchPlatform", "QV Moravel")
+                   .withParameter ("page", juce::String (page));
+
+    const auto email = signedInEmail();
+    if (email.isNotEmpty())
+        url = url.withParameter ("email", email);
+
+    enqueueRequest (url);
+}
+
+void API_Adaptor::getPackPresets (int packId)
+{
+    stopWorkerForSearch();
+
+    searchParams.packId = packId;
+    searchParams.page = 0;
+    searchParams.pageCount = 1;
+    searchParams.mode = SearchParams::presets;
+    searchParams.query = {};
+
+    auto url = endpoint ("presets/get_presets/")
+                   .withParameter ("pack_id", juce::String (packId))
+                   .withParameter ("search", {})
+                   .withParameter ("page", "1");
+
+    const auto email = signedInEmail();
+    if (email.isNotEmpty())
+        url = url.withParameter ("user_email", email);
+
+    enqueueRequest (url);
+}
+
+//==============================================================================
+// Clip-pack records, as the sound library asks for them.
+void API_Adaptor::getPackInfoByName (const juce::String& packName)
+{
+    enqueueRequest (endpoint ("pack/get_pack_info/").withParameter ("name", packName));
+}
+
+void API_Adaptor::getPackInfoById (int packId)
+{
+    enqueueRequest (endpoint ("pack/get_pack_info/").withParameter ("id", juce::String (packId)));
 }

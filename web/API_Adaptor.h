@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include "web/DownloadSlots.h"
+#include "web/SearchParams.h"
 #include "web/WorkerThread.h"
 
 #include <atomic>
@@ -142,6 +143,45 @@ public:
     // wait true runs it on the caller's thread (3000 ms connection time-out).
     void getClipInfo (int clipId, bool wait = false, bool ownedOnly = false);
 
+    //==============================================================================
+    // Purchases for the signed-in user ("id" of userDataHandle). Each runs on the caller's
+    // thread (the message thread), bounded by purchaseTimeoutMs, stores the reply, tells the user
+    // the outcome in a popup and returns whether the item may now be used. On success the
+    // "Tessmark" balance of userDataHandle is updated and a change message is sent.
+    static constexpr int purchaseTimeoutMs = 20000;
+    bool purchaseClip (int clipId);     // "clips/purchase", a GET with the fields in the query
+    bool purchasePreset (int presetId); // "presets/purchase/"
+    bool purchasePack (int packId);     // "presets/purchase_pack/"; "Already Owned" is a refusal
+
+    // Tells the store that a marketplace asset was bought ("presets/TM_asset_purchased/"); queued.
+    // Message thread (reads userDataHandle).
+    void notifyAssetPurchased (int assetId);
+
+    //==============================================================================
+    // Paged searches. Message thread; each overwrites searchParams and queues its request.
+    // Runs the search of the block's mode (SearchParams::Mode); another mode sends nothing.
+    void searchPage (SearchParams params);
+    // The next page of searchParams while its page is below its page count.
+    void nextSearchPage();
+    void searchClips (SearchParams params);       // "audioclip/search_audio/"; a pack-bound block asks for that pack's clips
+    void searchClipPacks (SearchParams params);   // "pack/search/"; stops the request in flight first
+    void listPresets (SearchParams params);       // "presets/get_presets/"
+    void searchPresetPacks (SearchParams params); // "presets/search_packs/"
+    // One pack's clips at a page / its presets (page 1); both stop the request in flight first
+    // and reset searchParams to page 0 of 1 with an empty query.
+    void searchPackClips (int packId, int page);
+    void getPackPresets (int packId);
+
+    // How long a search waits for the request in flight to stop before it queues its own.
+    static constexpr int searchStopWaitMs = 2000;
+
+    // The current search of the panels that share this client. Message thread only.
+    SearchParams searchParams;
+
+    // A clip pack's record ("pack/get_pack_info/" with "name" or "id"); queued. Any thread.
+    void getPackInfoByName (const juce::String& packName);
+    void getPackInfoById (int packId);
+
     // Once per process: reports a usage session ("usage/start_session/").
     void startSession();
 
@@ -177,8 +217,15 @@ private:
         bool complete = false; // connected and read to the end, not aborted
     };
 
-    // Opens url as a POST and reads the whole reply. With a control, a stop aborts the transfer.
-    static PostResult performPost (const juce::URL& url, int connectionTimeoutMs, WorkerThread::Control* control);
+    // Opens url as a POST (as a GET with the parameters in its query when post is false) and
+    // reads the whole reply. With a control, a stop aborts the transfer.
+    static PostResult performPost (const juce::URL& url, int connectionTimeoutMs, WorkerThread::Control* control, bool post = true);
+
+    // Performs a purchase request and reports its outcome (see purchaseClip).
+    bool purchase (const juce::URL& url, bool post, bool alreadyOwnedIsSuccess);
+
+    // Stops the request in flight (searchStopWaitMs at most), so a new search is not kept waiting.
+    void stopWorkerForSearch();
 
     // The worker's job. It reaches the client only through control.withOwner.
     static void performNextRequest (WorkerThread::Control& control, API_Adaptor* owner);

@@ -2,54 +2,12 @@
 
 #include "TestSupport.h"
 #include "core/MySharedData.h"
+#include "support/FolderSnapshot.h"
+#include "support/ZipArchives.h"
 
 namespace
 {
-    // A stored entry whose headers claim `declared` bytes.
-    void addEntry (juce::MemoryOutputStream& out, juce::MemoryOutputStream& central, int& count,
-                   const juce::String& name, const juce::String& content, juce::uint32 declared)
-    {
-        const auto offset = (int) out.getPosition();
-        const auto nameBytes = (short) name.getNumBytesAsUTF8();
-        const auto size = (int) content.getNumBytesAsUTF8();
-
-        out.writeInt (0x04034b50);
-        out.writeShort (10); out.writeShort (0x0800); out.writeShort (0); out.writeShort (0); out.writeShort (0x21);
-        out.writeInt (0); out.writeInt (size); out.writeInt ((int) declared); out.writeShort (nameBytes); out.writeShort (0);
-        out.write (name.toRawUTF8(), (size_t) nameBytes);
-        out.write (content.toRawUTF8(), (size_t) size);
-
-        central.writeInt (0x02014b50);
-        central.writeShort (0x031e); central.writeShort (10); central.writeShort (0x0800); central.writeShort (0);
-        central.writeShort (0); central.writeShort (0x21); central.writeInt (0);
-        central.writeInt (size); central.writeInt ((int) declared); central.writeShort (nameBytes);
-        central.writeShort (0); central.writeShort (0); central.writeShort (0); central.writeShort (0);
-        central.writeInt (0); central.writeInt (offset);
-        central.write (name.toRawUTF8(), (size_t) nameBytes);
-        ++count;
-    }
-
-    struct Entry
-    {
-        const char* name;
-        const char* content;
-        juce::uint32 declared;
-    };
-
-    juce::File writeArchive (const juce::File& file, std::initializer_list<Entry> entries)
-    {
-        juce::MemoryOutputStream out, central;
-        int count = 0;
-        for (const auto& e : entries)
-            addEntry (out, central, count, e.name, e.content, e.declared);
-        const auto start = (int) out.getPosition();
-        out << central.getMemoryBlock();
-        out.writeInt (0x06054b50); out.writeShort (0); out.writeShort (0);
-        out.writeShort ((short) count); out.writeShort ((short) count);
-        out.writeInt ((int) central.getDataSize()); out.writeInt (start); out.writeShort (0);
-        file.replaceWithData (out.getData(), out.getDataSize());
-        return file;
-    }
+    using Entry = qvtest::ZipEntrySpec;
 } // namespace
 
 // What a pack archive may write: within the folder, outside the program's own files, no more than
@@ -77,7 +35,7 @@ TEST (PackArchive, EntriesAreHeldToTheirPlaceAndSize)
         qvtest::TempFolder temp;
         const auto target = temp.folder.getChildFile ("data");
         target.createDirectory();
-        const auto archive = writeArchive (temp.folder.getChildFile ("pack.zip"), c.entries);
+        const auto archive = qvtest::writeZip (temp.folder.getChildFile ("pack.zip"), c.entries);
 
         EXPECT_EQ (unpackArchive (archive, target).wasOk(), c.ok) << c.what;
         if (c.ok)
@@ -94,4 +52,47 @@ TEST (PackArchive, CapGrowsWithTheArchive)
     EXPECT_EQ (unpackedSizeLimit (0), 16 * 1024 * 1024);
     EXPECT_EQ (unpackedSizeLimit (1024 * 1024), 100 * 1024 * 1024);
     EXPECT_EQ (unpackedSizeLimit ((juce::int64) 1 << 40), (juce::int64) 8 * 1024 * 1024 * 1024);
+}
+
+// The fixed bounds (lowered here), and what already stands in the folder: a refused archive
+// leaves the folder exactly as it was.
+TEST (PackArchive, BoundsAndWhatStandsInTheWayRefuseTheWholeArchive)
+{
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<Entry> entries;
+        ArchiveLimits limits;
+    };
+    const Case cases[] = {
+        { "too many entries", { { "Presets/a.fx", "a" }, { "Presets/b.fx", "b" }, { "Presets/c.fx", "c" } }, { 2, 1000 } },
+        { "too many bytes", { { "Presets/a.fx", "a" }, { "Samples/big.raw", "x", 1001 } }, { 10, 1000 } },
+        { "a folder in a file's place", { { "Presets/a.fx", "a" }, { "Presets/Folder", "x" } }, {} },
+        { "a file in a folder's place", { { "Presets/a.fx", "a" }, { "Samples/file.raw/inner.raw", "x" } }, {} },
+        { "a link entry", { { "Presets/a.fx", "a" }, { "Presets/l.fx", "/etc/passwd", -1, true } }, {} },
+        { "through a link in the folder", { { "Presets/a.fx", "a" }, { "Linked/x.fx", "x" } }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        qvtest::TempFolder temp;
+        const auto target = temp.folder.getChildFile ("data");
+        ASSERT_TRUE (target.getChildFile ("Presets/Folder").createDirectory());
+        ASSERT_TRUE (target.getChildFile ("Samples").createDirectory());
+        ASSERT_TRUE (target.getChildFile ("Samples/file.raw").replaceWithText ("mine"));
+        ASSERT_TRUE (temp.folder.getChildFile ("elsewhere").createDirectory());
+        ASSERT_TRUE (temp.folder.getChildFile ("elsewhere").createSymbolicLink (target.getChildFile ("Linked"), true));
+        const auto before = qvtest::folderSnapshot (target);
+
+        const auto archive = qvtest::writeZip (temp.folder.getChildFile ("pack.zip"), c.entries);
+        EXPECT_TRUE (checkArchive (archive, target, c.limits).failed()) << c.what;
+        EXPECT_TRUE (unpackArchive (archive, target, c.limits).failed()) << c.what;
+        EXPECT_EQ (qvtest::folderSnapshot (target), before) << c.what;
+        EXPECT_EQ (temp.folder.getChildFile ("elsewhere").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << c.what;
+    }
+
+    // Within the bounds the same archive goes in.
+    qvtest::TempFolder temp;
+    const auto archive = qvtest::writeZip (temp.folder.getChildFile ("pack.zip"), { { "Presets/a.fx", "a" }, { "Presets/b.fx", "b" } });
+    EXPECT_TRUE (unpackArchive (archive, temp.folder.getChildFile ("data"), { 2, 2 }).wasOk());
 }

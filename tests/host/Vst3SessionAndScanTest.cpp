@@ -1,0 +1,94 @@
+#include "HostTestSupport.h"
+
+#include "core/ChildTestProcess.h"
+#include "core/AtomicFile.h"
+#include "support/WavFiles.h"
+#include "web/LocalHttpServer.h"
+
+#include <sys/wait.h>
+
+// The built module in a process of its own (the usage session goes once per process) with a
+// fresh HOME whose process settings file names the local server: the editor is made three
+// times, and a preset step brings up the sound library, which scans "Downloads".
+TEST (Vst3SessionChild, DISABLED_EditorsAndLibraryInAFreshHome)
+{
+    if (qvtest::childJob() != "vst3Session")
+        GTEST_SKIP() << "runs only as a child of the session host test";
+
+    {
+        auto instance = hosttest::load();
+        if (instance == nullptr)
+            std::_Exit (2);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+            if (editor == nullptr)
+                std::_Exit (4);
+            qvtest::pump (100);
+            instance->editorBeingDeleted (editor.get());
+        }
+
+        for (int program : { 5, 6 })
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
+            juce::AudioBuffer<float> buffer (2, 256);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+        qvtest::pump (2000);
+    }
+    qvtest::pump (200);
+    std::_Exit (0);
+}
+
+TEST (Vst3SessionAndScan, OneUsageSessionForThreeEditorsAndDownloadsInTheIndex)
+{
+    LocalHttpServer server;
+    qvtest::TempFolder home;
+    const auto appData = home.folder.getChildFile (".config");
+    const auto dataFolder = appData.getChildFile ("Application Support/Quenford Software");
+
+    const auto settings = appData.getChildFile ("Quenford Software/Settings/Moravel.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"apiBaseAddress\" val=\""
+                                           + server.getBaseUrl() + "\"/>\n</PROPERTIES>\n"));
+
+    const auto sample = dataFolder.getChildFile ("Downloads/Kit/hit.wav");
+    const auto track = dataFolder.getChildFile ("Downloads/Sets/set one.wav");
+    ASSERT_TRUE (qvtest::writeSilentWav (sample, 2000));
+    ASSERT_TRUE (qvtest::writeSilentWav (track, 61000));
+
+    const auto homePath = home.folder.getFullPathName().toStdString();
+    const int status = qvtest::runChildTest ("Vst3SessionChild.DISABLED_EditorsAndLibraryInAFreshHome", "vst3Session",
+                                             { "HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/.config",
+                                               "XDG_DATA_HOME=" + homePath + "/.local/share", "XDG_CACHE_HOME=" + homePath + "/.cache" });
+    ASSERT_TRUE (WIFEXITED (status)) << status;
+    ASSERT_EQ (WEXITSTATUS (status), 0);
+
+    std::vector<LocalHttpServer::Request> sessions;
+    for (const auto& request : server.getRequests())
+        if (request.endpoint == "usage/start_session/")
+            sessions.push_back (request);
+
+    ASSERT_EQ (sessions.size(), 1u);
+    const auto& fields = sessions[0].fields;
+    ASSERT_EQ (fields.size(), 6u);
+    const char* names[] = { "user_email", "product_name", "version", "OS", "host", "region" };
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ (fields[i].first, names[i]);
+    EXPECT_EQ (fields[0].second, "");
+    EXPECT_EQ (fields[1].second, "Moravel");
+    EXPECT_EQ (fields[2].second, "8.28");
+    EXPECT_TRUE (fields[3].second.endsWith (" (64)")) << fields[3].second;
+    EXPECT_EQ (fields[4].second, juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName());
+    EXPECT_EQ (juce::StringArray::fromTokens (fields[5].second, " ", {}).size(), 2) << fields[5].second;
+
+    const auto library = dataFolder.getChildFile ("Library");
+    const auto samples = readTreeFromFile (library.getChildFile ("Samples"));
+    const auto tracks = readTreeFromFile (library.getChildFile ("Tracks"));
+    EXPECT_EQ (samples.getChildWithProperty ("path", sample.getFullPathName()).getType().toString(), "Sample");
+    EXPECT_EQ (tracks.getChildWithProperty ("path", track.getFullPathName()).getType().toString(), "Track");
+    EXPECT_EQ (tracks.getChildWithProperty ("path", track.getFullPathName())["name"].toString(), "set one");
+}
