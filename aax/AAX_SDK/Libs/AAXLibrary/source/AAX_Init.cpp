@@ -38,6 +38,9 @@ AAX_Result AAXRegisterPlugin (IACFUnknown* hostDefinition, IACFPluginDefinition*
 {
     std::unique_ptr<AAX_VCollection> collection;
     AAX_Result result = AAX_SUCCESS;
+    // A failed registration hands back nothing rather than what the pointer held before.
+    if (definition != nullptr)
+        *definition = nullptr;
     try
     {
         result = Register (hostDefinition, definition, collection);
