@@ -186,7 +186,7 @@ private:
         AAX_Result AddMeters (AAX_CFieldIndex f, const AAX_CTypeID*, uint32_t n) override { owner.Record ("AddMeters " + std::to_string (f) + " " + std::to_string (n)); return 0; }
         AAX_Result AddProcessProc_Native (AAX_CProcessProc, IACFUnknown*, AAX_CInstanceInitProc, AAX_CBackgroundProc, AAX_CSelector* id) override;
         AAX_Result AddProcessProc_TI (const char*, const char*, IACFUnknown*, const char*, const char*, AAX_CSelector* id) override;
-        AAX_Result AddMIDINode (AAX_CFieldIndex f, AAX_EMIDINodeType, const char*, uint32_t) override { owner.Record ("AddMIDINode " + std::to_string (f)); return 0; }
+        AAX_Result AddMIDINode (AAX_CFieldIndex f, AAX_EMIDINodeType t, const char*, uint32_t) override { owner.Record ("AddMIDINode " + std::to_string (f) + " " + std::to_string (t)); return 0; }
         AAX_Result AddTemporaryData (AAX_CFieldIndex f, uint32_t) override { owner.Record ("AddTemporaryData " + std::to_string (f)); return 0; }
         AAX_Result AddProcessProc (IACFUnknown*, AAX_CSelector*, int32_t) override { owner.Record ("AddProcessProc"); return 0; }
         TestComponentDescriptor& owner;
