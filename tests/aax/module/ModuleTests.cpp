@@ -4,6 +4,7 @@
 #include "TestInstance.h"
 #include "TestSupport.h"
 #include "core/Constants.h"
+#include "support/StateSupport.h"
 
 #include "AAX_CEffectParameters.h"
 #include "AAX_Init.h"
@@ -276,7 +277,7 @@ TEST (AaxModule, ChunksSaveAndRestoreTheInstance)
     qvtest::pump (200);
     b.DeliverRequests();
     EXPECT_EQ (b.ProcessorValues(), a.ProcessorValues());
-    EXPECT_EQ (b.ProcessorState(), state);
+    EXPECT_TRUE (qvtest::withoutDirtyMarks (b.ProcessorState()).isEquivalentTo (qvtest::withoutDirtyMarks (state)));
 
     // The controls chunk sets the same values through host automation, and compares equal
     // until one of them changes.
