@@ -187,6 +187,18 @@ TEST (AaxEffect, InitialisationRegistersParametersAndKeepsTheBypassOutOfTheChunk
     EXPECT_EQ (CACFUnknown::GetActiveObjectCount(), 0);
 }
 
+TEST (AaxEffect, ASecondInitialisationRegistersTheParametersAnew)
+{
+    TestHost first, second;
+    HostedEffect effect (first.Host());
+    EXPECT_EQ (effect.face->Initialize (second.Host()), 0);
+    int32_t count = 0;
+    EXPECT_EQ (effect.face->GetNumberOfParameters (&count), 0);
+    EXPECT_EQ (count, 4);
+    EXPECT_EQ (effect.face->SetParameterNormalizedValue ("Mix", 0.5), 0);
+    EXPECT_EQ (second.AutomationCalls().back(), "set Mix 0.500000");
+}
+
 TEST (AaxEffect, TheChunkIsDeliveredOnlyAtTheSizeLastReported)
 {
     TestHost host;

@@ -168,6 +168,10 @@ const AAX_ITransport* AAX_CEffectParameters::Transport() const noexcept { return
 
 AAX_Result AAX_CEffectParameters::Initialize (IACFUnknown* host)
 {
+    // Initialised again without Uninitialize: the parameters hold the delegate about to be
+    // replaced, so they go first and the effect registers them anew.
+    if (mController != nullptr)
+        mParameterManager.RemoveAll();
     ReleaseHostWrappers();
     mController = std::make_unique<AAX_VController> (host);
     mAutomationDelegate = std::make_unique<AAX_VAutomationDelegate> (host);
