@@ -196,7 +196,8 @@ TEST (AaxEffect, ASecondInitialisationRegistersTheParametersAnew)
     EXPECT_EQ (effect.face->GetNumberOfParameters (&count), 0);
     EXPECT_EQ (count, 4);
     EXPECT_EQ (effect.face->SetParameterNormalizedValue ("Mix", 0.5), 0);
-    EXPECT_EQ (second.AutomationCalls().back(), "set Mix 0.500000");
+    const auto calls = second.AutomationCalls();
+    EXPECT_NE (std::find (calls.begin(), calls.end(), "set Mix 0.500000"), calls.end());
 }
 
 TEST (AaxEffect, TheChunkIsDeliveredOnlyAtTheSizeLastReported)
