@@ -37,6 +37,8 @@ class SmallEffect : public AAX_CEffectParameters
 public:
     AAX_Result EffectInit() override
     {
+        if (throwInInit)
+            throw AAX::Exception::ACFError (ACF_E_POINTER);
         mParameterManager.AddParameter (MakeFloat ("Gain", "Gain\nG", 0.5f));
         mParameterManager.AddParameter (MakeFloat ("Mix", "Mix", 0.25f));
         mParameterManager.AddParameter (MakeFloat ("Tone", "Tone", 0.0f));
@@ -59,6 +61,7 @@ public:
     int32_t Chunked() const { return mNumChunkedParameters; }
 
     bool withPreview = false;
+    bool throwInInit = false;
     AAX_Result throwResult = 0;
     bool throwOther = false;
 };
@@ -304,6 +307,16 @@ TEST (AaxEffect, ExceptionsInsideAnOperationBecomeResultCodes)
     const auto traces = host.hostServices->Traces();
     ASSERT_FALSE (traces.empty());
     EXPECT_EQ (traces.back().second, "AAX_CEffectParameters exception caught: broken record");
+
+    // An ACF error raised while the effect initialises (as a host wrapper raises for a null object).
+    auto* other = new SmallEffect();
+    other->throwInInit = true;
+    void* out = nullptr;
+    ASSERT_EQ (static_cast<AAX_IEffectParameters*> (other)->QueryInterface (IID_IAAXEffectParametersV1, &out), ACF_OK);
+    auto* face = static_cast<AAX_IACFEffectParameters*> (out);
+    EXPECT_EQ (face->Initialize (host.Host()), AAX_ERROR_UNKNOWN_EXCEPTION);
+    EXPECT_EQ (face->Uninitialize(), 0);
+    face->Release();
 
     // Records the host could not have filled are refused before anything reads them.
     effect.object->throwOther = false;
