@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -29,6 +30,10 @@ extern "C" ACFRESULT ACFShutdown (IACFUnknown*);
 namespace
 {
 juce::AudioProcessor* gLastMade = nullptr;
+
+// The view container's native handle is a dummy: no X display may be reached, even when the
+// program is started by hand from a desktop session. Runs before main.
+const bool gNoDisplay = [] { unsetenv ("DISPLAY"); return true; }();
 }
 extern "C" juce::AudioProcessor* __real__Z18createPluginFilterv();
 extern "C" juce::AudioProcessor* __wrap__Z18createPluginFilterv()
