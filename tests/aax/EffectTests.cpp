@@ -7,6 +7,7 @@
 #include "AAX_CLinearTaperDelegate.h"
 #include "AAX_CNumberDisplayDelegate.h"
 #include "AAX_Exception.h"
+#include "AAX_IPageTable.h"
 #include "TestHost.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,12 @@ public:
         if (throwOther)
             throw std::runtime_error ("broken record");
         return AAX_CEffectParameters::SetChunk (id, chunk);
+    }
+
+    using AAX_CEffectParameters::UpdatePageTable;
+    AAX_Result UpdatePageTable (uint32_t, int32_t pageSize, AAX_IPageTable& table) const override
+    {
+        return table.InsertPage (pageSize);
     }
 
     void AddLate (const char* id) { mParameterManager.AddParameter (MakeFloat (id, id, 0.0f)); }
@@ -291,6 +298,27 @@ TEST (AaxEffect, PreviewNotificationsReadTheirFlagOnlyWhenItIsThere)
     EXPECT_EQ (effect.face->NotificationReceived (AAX_eNotificationEvent_ASPreviewState, &on, sizeof (on)), 0);
     const auto calls = host.AutomationCalls();
     EXPECT_NE (std::find (calls.begin() + static_cast<long> (before), calls.end(), "set PreviewID 1.000000"), calls.end());
+}
+
+TEST (AaxEffect, PageTablesReachTheHookOnlyWhenTheHostOffersThem)
+{
+    TestHost host;
+    HostedEffect effect (host.Host());
+    TestPageTable table;
+    void* unknown = nullptr;
+    ASSERT_EQ (table.Query (IID_IACFUnknown, &unknown), ACF_OK);
+    EXPECT_EQ (effect.face->UpdatePageTable (1, 4, nullptr, static_cast<IACFUnknown*> (unknown)), 0);
+    EXPECT_EQ (table.pagesInserted, 1);
+    EXPECT_EQ (effect.face->UpdatePageTable (1, 4, nullptr, nullptr), 0);
+    static_cast<IACFUnknown*> (unknown)->Release();
+    EXPECT_EQ (table.References(), 0);
+
+    // The base's own hook fills nothing.
+    AAX_CEffectParameters plain;
+    ASSERT_EQ (table.Query (IID_IACFUnknown, &unknown), ACF_OK);
+    EXPECT_EQ (plain.UpdatePageTable (1, 4, nullptr, static_cast<IACFUnknown*> (unknown)), AAX_ERROR_UNIMPLEMENTED);
+    static_cast<IACFUnknown*> (unknown)->Release();
+    EXPECT_EQ (table.pagesInserted, 1);
 }
 
 TEST (AaxEffect, ExceptionsInsideAnOperationBecomeResultCodes)
