@@ -1,6 +1,8 @@
-// A test program started by hand (not through ctest) re-runs itself under a private HOME in /tmp,
-// since the process-wide folders are fixed before main runs. Call first thing in main.
 #pragma once
+
+// Programs that load the product (tests, benchmarks) never run with the real user's HOME: the
+// process-wide folders are fixed when the program's statics are built, so a program started by
+// hand re-runs itself under a fresh HOME in /tmp before anything else happens.
 
 #include <cstdlib>
 #include <string>
@@ -11,6 +13,7 @@ extern char** environ;
 
 namespace qvtest
 {
+    // Returns only when QV_TEST_HOME is set (by ctest or by the re-run); otherwise re-runs.
     inline void ensurePrivateHome (char** argv)
     {
         if (std::getenv ("QV_TEST_HOME") != nullptr)
