@@ -1,6 +1,7 @@
 // An effect instance as an AAX host runs it: the effect-parameters object made by the
 // description's creation procedure, initialised on the test host, and the algorithm context of
-// one component, laid out from the fields the component registered. No JUCE.
+// one component, laid out from the fields the component registered. No JUCE. Every call on the
+// test's thread, which plays the host's threads in turn.
 #pragma once
 
 #include "TestHost.h"
