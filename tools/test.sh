@@ -13,3 +13,7 @@ ctest --output-on-failure -j"$(nproc)"
 if [ "${QV_SKIP_AAX_SANITIZERS:-0}" != "1" ]; then
     QV_JOBS="$(nproc)" "$root/tools/test-aax-sanitizers.sh"
 fi
+# The AAX module and its host tests under AddressSanitizer (JUCE included: minutes, so on request).
+if [ "${QV_AAX_MODULE_ASAN:-0}" = "1" ]; then
+    QV_JOBS="$(nproc)" "$root/tools/test-aax-module-asan.sh"
+fi

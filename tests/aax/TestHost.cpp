@@ -99,10 +99,12 @@ TestComponentDescriptor::TestComponentDescriptor()
     Answer (IID_IAAXComponentDescriptorV3, &mFacet);
 }
 
-AAX_Result TestComponentDescriptor::Facet::AddProcessProc_Native (AAX_CProcessProc, IACFUnknown* properties, AAX_CInstanceInitProc,
+AAX_Result TestComponentDescriptor::Facet::AddProcessProc_Native (AAX_CProcessProc proc, IACFUnknown* properties, AAX_CInstanceInitProc init,
                                                                   AAX_CBackgroundProc, AAX_CSelector* id)
 {
     owner.Record (properties != nullptr ? "AddProcessProc_Native" : "AddProcessProc_Native null");
+    const TestPropertyMap* map = TestPropertyMap::From (properties);
+    owner.natives.push_back ({ proc, init, map != nullptr ? map->values : std::map<int32_t, int32_t> {} });
     if (id != nullptr)
         *id = owner.nextProcID++;
     return 0;
@@ -114,6 +116,32 @@ AAX_Result TestComponentDescriptor::Facet::AddProcessProc_TI (const char* dll, c
     owner.Record (std::string ("AddProcessProc_TI ") + (dll != nullptr ? dll : "-") + " " + (proc != nullptr ? proc : "-"));
     if (id != nullptr)
         *id = owner.nextProcID++;
+    return 0;
+}
+
+TestPropertyMap* TestPropertyMap::From (IACFUnknown* facet)
+{
+    auto* own = dynamic_cast<Facet*> (facet);
+    return own != nullptr ? &own->owner : nullptr;
+}
+
+TestComponentDescriptor* TestComponentDescriptor::From (IACFUnknown* facet)
+{
+    auto* own = dynamic_cast<Facet*> (facet);
+    return own != nullptr ? &own->owner : nullptr;
+}
+
+TestEffectDescriptor* TestEffectDescriptor::From (IACFUnknown* facet)
+{
+    auto* own = dynamic_cast<Facet*> (facet);
+    return own != nullptr ? &own->owner : nullptr;
+}
+
+AAX_Result TestEffectDescriptor::Facet::AddComponent (IACFUnknown* c)
+{
+    owner.Record (c != nullptr ? "AddComponent" : "AddComponent null");
+    if (auto* component = TestComponentDescriptor::From (c))
+        owner.components.push_back (component);
     return 0;
 }
 

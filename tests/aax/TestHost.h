@@ -118,6 +118,7 @@ class TestPropertyMap : public TestObject
 {
 public:
     TestPropertyMap();
+    static TestPropertyMap* From (IACFUnknown* facet); // the map behind an interface it handed out, or null
     std::map<int32_t, int32_t> values;        // properties as the host stores them
     std::map<int32_t, const void*> pointers;  // pointer properties (version 3)
 
@@ -153,7 +154,17 @@ class TestComponentDescriptor : public TestObject, public TestRecorder
 {
 public:
     TestComponentDescriptor();
+    static TestComponentDescriptor* From (IACFUnknown* facet); // the descriptor behind its interface, or null
     AAX_CSelector nextProcID = 100;
+
+    // A native process procedure as registered, with its properties at that moment.
+    struct NativeProc
+    {
+        AAX_CProcessProc proc;
+        AAX_CInstanceInitProc init;
+        std::map<int32_t, int32_t> properties;
+    };
+    std::vector<NativeProc> natives;
 
 private:
     struct Facet : AAX_IACFComponentDescriptor_V3
@@ -175,7 +186,7 @@ private:
         AAX_Result AddMeters (AAX_CFieldIndex f, const AAX_CTypeID*, uint32_t n) override { owner.Record ("AddMeters " + std::to_string (f) + " " + std::to_string (n)); return 0; }
         AAX_Result AddProcessProc_Native (AAX_CProcessProc, IACFUnknown*, AAX_CInstanceInitProc, AAX_CBackgroundProc, AAX_CSelector* id) override;
         AAX_Result AddProcessProc_TI (const char*, const char*, IACFUnknown*, const char*, const char*, AAX_CSelector* id) override;
-        AAX_Result AddMIDINode (AAX_CFieldIndex f, AAX_EMIDINodeType, const char*, uint32_t) override { owner.Record ("AddMIDINode " + std::to_string (f)); return 0; }
+        AAX_Result AddMIDINode (AAX_CFieldIndex f, AAX_EMIDINodeType t, const char*, uint32_t) override { owner.Record ("AddMIDINode " + std::to_string (f) + " " + std::to_string (t)); return 0; }
         AAX_Result AddTemporaryData (AAX_CFieldIndex f, uint32_t) override { owner.Record ("AddTemporaryData " + std::to_string (f)); return 0; }
         AAX_Result AddProcessProc (IACFUnknown*, AAX_CSelector*, int32_t) override { owner.Record ("AddProcessProc"); return 0; }
         TestComponentDescriptor& owner;
@@ -186,17 +197,20 @@ class TestEffectDescriptor : public TestObject, public TestRecorder
 {
 public:
     TestEffectDescriptor();
+    static TestEffectDescriptor* From (IACFUnknown* facet); // the descriptor behind its interface, or null
+    std::map<AAX_CProcPtrID, void*> procs;                 // creation procedures by identifier
+    std::vector<TestComponentDescriptor*> components;      // in the order they were added
 
 private:
     struct Facet : AAX_IACFEffectDescriptor_V2
     {
         explicit Facet (TestEffectDescriptor& o) : owner (o) {}
         AAXTEST_FACET_UNKNOWN (owner)
-        AAX_Result AddComponent (IACFUnknown* c) override { owner.Record (c != nullptr ? "AddComponent" : "AddComponent null"); return 0; }
+        AAX_Result AddComponent (IACFUnknown* c) override;
         AAX_Result AddName (const char* n) override { owner.Record (std::string ("AddName ") + n); return 0; }
         AAX_Result AddCategory (uint32_t c) override { owner.Record ("AddCategory " + std::to_string (c)); return 0; }
         AAX_Result AddCategoryBypassParameter (uint32_t, AAX_CParamID) override { owner.Record ("AddCategoryBypassParameter"); return 0; }
-        AAX_Result AddProcPtr (void*, AAX_CProcPtrID id) override { owner.Record ("AddProcPtr " + std::to_string (id)); return 0; }
+        AAX_Result AddProcPtr (void* p, AAX_CProcPtrID id) override { owner.Record ("AddProcPtr " + std::to_string (id)); owner.procs[id] = p; return 0; }
         AAX_Result SetProperties (IACFUnknown*) override { owner.Record ("SetProperties"); return 0; }
         AAX_Result AddResourceInfo (AAX_EResourceType, const char* i) override { owner.Record (std::string ("AddResourceInfo ") + i); return 0; }
         AAX_Result AddMeterDescription (AAX_CTypeID, const char* n, IACFUnknown*) override { owner.Record (std::string ("AddMeterDescription ") + n); return 0; }
@@ -209,6 +223,7 @@ class TestCollection : public TestObject, public TestRecorder
 {
 public:
     TestCollection();
+    std::vector<TestEffectDescriptor*> effects;            // in the order they were added
 
 private:
     struct Facet : AAX_IACFCollection
@@ -219,7 +234,13 @@ private:
         AAX_Result HostReserved4() override { return 0; }
         AAX_Result HostReserved5() override { return 0; }
         AAX_Result HostReserved6() override { return 0; }
-        AAX_Result AddEffect (const char* id, IACFUnknown*) override { owner.Record (std::string ("AddEffect ") + id); return 0; }
+        AAX_Result AddEffect (const char* id, IACFUnknown* e) override
+        {
+            owner.Record (std::string ("AddEffect ") + id);
+            if (auto* effect = TestEffectDescriptor::From (e))
+                owner.effects.push_back (effect);
+            return 0;
+        }
         AAX_Result SetManufacturerName (const char* n) override { owner.Record (std::string ("SetManufacturerName ") + n); return 0; }
         AAX_Result AddPackageName (const char* n) override { owner.Record (std::string ("AddPackageName ") + n); return 0; }
         AAX_Result SetPackageVersion (uint32_t v) override { owner.Record ("SetPackageVersion " + std::to_string (v)); return 0; }

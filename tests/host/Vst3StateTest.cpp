@@ -1,6 +1,7 @@
 #include "HostTestSupport.h"
 
 #include "core/StateChunk.h"
+#include "support/StateSupport.h"
 
 #include <functional>
 #include <vector>
@@ -20,18 +21,7 @@ namespace
         qvtest::pump (50);
     }
 
-    // A chunk's tree without the "dirty" flags that applying a state writes.
-    juce::ValueTree withoutDirtyMarks (const juce::MemoryBlock& chunk)
-    {
-        auto tree = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
-        std::function<void (juce::ValueTree)> strip = [&] (juce::ValueTree t) {
-            t.removeProperty ("dirty", nullptr);
-            for (auto child : t)
-                strip (child);
-        };
-        strip (tree);
-        return tree;
-    }
+    using qvtest::withoutDirtyMarks;
 
     // Every "dirty" mark of a chunk's tree, with the path of the tree that carries it.
     std::vector<std::pair<juce::String, juce::var>> dirtyMarks (const juce::MemoryBlock& chunk)
