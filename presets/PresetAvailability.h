@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 // The store's availability rule on a preset's "meta" tree: free and unchanged, a "Core" preset,
-// owned, or made by the signed-in user.
+// owned, or made by the signed-in user (a signed-in user has an id above 0).
 inline bool isPresetAvailable (const juce::ValueTree& meta, int userId)
 {
     const bool dirty = meta.getProperty ("dirty", true);
@@ -13,5 +13,5 @@ inline bool isPresetAvailable (const juce::ValueTree& meta, int userId)
     const bool assetOwned = asset.getProperty ("owned", false);
     const int producer = asset.getProperty ("producer_id", -11);
 
-    return (! dirty && (price == 0.0 || meta["pack"].toString() == "Core")) || owned || assetOwned || producer == userId;
+    return (! dirty && (price == 0.0 || meta["pack"].toString() == "Core")) || owned || assetOwned || (userId > 0 && producer == userId);
 }
