@@ -783,3 +783,37 @@ TEST_F (PresetStore, NavigationAndPackLists)
     ASSERT_TRUE (waitUntilIdle (*single));
     EXPECT_EQ (mixOf (*single), 1.0f);
 }
+
+// The signed-in user's record is asked for while it is not there; nobody signed in asks nothing.
+TEST_F (PresetStore, TheUsersRecordIsAskedForUntilItIsThere)
+{
+    auto product = makeProduct();
+    auto userData = product->sharedData->getUserData();
+
+    const struct
+    {
+        const char* email; // nullptr: nobody signed in
+        bool hasRecord;
+        bool asks;
+    } cases[] = { { nullptr, false, false }, { "u@x.y", false, true }, { "u@x.y", true, false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.email == nullptr ? "nobody" : c.email);
+        userData.removeProperty ("email", nullptr);
+        userData.removeProperty ("userId", nullptr);
+        if (c.email != nullptr)
+            userData.setProperty ("email", c.email, nullptr);
+        if (c.hasRecord)
+            userData.setProperty ("userId", 5, nullptr);
+
+        const auto before = server.countRequestsTo ("registration/get_user_info/");
+        product->requestUserData();
+        qvtest::pump (300);
+        ASSERT_EQ (server.countRequestsTo ("registration/get_user_info/") - before, c.asks ? 1 : 0);
+        if (c.asks)
+            EXPECT_EQ (server.getRequests().back().field ("user_email"), c.email);
+    }
+    userData.removeProperty ("email", nullptr);
+    userData.removeProperty ("userId", nullptr);
+}
