@@ -429,8 +429,12 @@ void InternalPlugin::installDownloadedPreset (const juce::String& name)
 
 juce::StringArray InternalPlugin::getPresetList()
 {
+    // First use: the files listed now, the index rebuilt from them in the background.
     if (! presetListBuilt)
+    {
         buildPresetList (true);
+        buildPresetList (false);
+    }
     return presetList;
 }
 
@@ -505,6 +509,17 @@ void InternalPlugin::setCurrentPresetName (const juce::String& name)
 {
     if (name.isEmpty())
         return;
+
+    // A merge during a host's state restore may ask from the host's thread: the download's
+    // bookkeeping belongs to the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this), name] {
+            if (auto* p = weak.get())
+                p->setCurrentPresetName (name);
+        });
+        return;
+    }
 
     joinDownloadParties (*this);
 
