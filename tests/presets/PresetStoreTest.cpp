@@ -211,6 +211,7 @@ TEST_F (PresetStore, LoadGuardsAndSwitching)
 
         product->loadPresetByName (c.name);
         ASSERT_TRUE (waitUntilIdle (*product));
+        qvtest::pumpUntil ([&] { return downloadsOf (server, "Target") - requestsBefore >= c.newRequests; }, 3000);
         qvtest::pump (200);
 
         if (juce::String (c.loaded).isNotEmpty())
@@ -304,6 +305,7 @@ TEST_F (PresetStore, OldOrUnversionedFilesAskForTheirRecord)
         ASSERT_TRUE (waitUntilIdle (*product));
         product->loadPresetByName ("Versioned");
         ASSERT_TRUE (waitUntilIdle (*product));
+        qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/get_preset/") - before >= (c.asks ? 1 : 0); }, 3000);
         qvtest::pump (300);
         EXPECT_EQ (product->getPresetName(), "Versioned");
         EXPECT_EQ (server.countRequestsTo ("presets/get_preset/") - before, c.asks ? 1 : 0);
@@ -356,6 +358,7 @@ TEST_F (PresetStore, MergeRules)
         record.setProperty ("product_name", "Moravel", nullptr);
         product->applyPresetTree (record);
         EXPECT_EQ (processPresetName == "Lead", c.downloadAsked);
+        qvtest::pumpUntil ([&] { return downloadsOf (server, "Lead") - before >= (c.downloadAsked ? 1 : 0); }, 3000);
         qvtest::pump (300);
 
         for (const auto& [key, value] : c.expected)
@@ -513,8 +516,9 @@ TEST_F (PresetStore, RepliesToAProcessor)
             product->apiAdaptor.request (url, false);
         }
 
-        ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->apiAdaptor.requests.isEmpty() && ! product->apiAdaptor.isDownloadPending()
-                                                    && product->apiAdaptor.replies.isEmpty(); }, 5000));
+        // Answered, stored and handled: the worker has finished and the handler has removed the reply.
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->apiAdaptor.requests.isEmpty() && ! product->apiAdaptor.isThreadRunning()
+                                                    && ! product->apiAdaptor.isDownloadPending() && product->apiAdaptor.replies.isEmpty(); }, 5000));
         ASSERT_TRUE (waitUntilIdle (*product));
         qvtest::pump (100);
         c.check (context);
@@ -711,8 +715,9 @@ TEST_F (PresetStore, PresetRecordRequests)
             meta.setProperty (k, v, nullptr);
         const auto before = server.countRequestsTo ("presets/get_preset/");
         product->requestPresetInfo (false);
-        qvtest::pump (300);
         const bool asked = juce::String (c.sent).isNotEmpty();
+        qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/get_preset/") - before >= (asked ? 1 : 0); }, 3000);
+        qvtest::pump (300);
         ASSERT_EQ (server.countRequestsTo ("presets/get_preset/") - before, asked ? 1 : 0);
         if (asked)
             EXPECT_EQ (server.getRequests().back().field ("preset_name"), c.sent);
@@ -809,6 +814,7 @@ TEST_F (PresetStore, TheUsersRecordIsAskedForUntilItIsThere)
 
         const auto before = server.countRequestsTo ("registration/get_user_info/");
         product->requestUserData();
+        qvtest::pumpUntil ([&] { return server.countRequestsTo ("registration/get_user_info/") - before >= (c.asks ? 1 : 0); }, 3000);
         qvtest::pump (300);
         ASSERT_EQ (server.countRequestsTo ("registration/get_user_info/") - before, c.asks ? 1 : 0);
         if (c.asks)
