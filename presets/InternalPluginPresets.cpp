@@ -12,6 +12,7 @@
 #include "presets/PresetIndex.h"
 #include "presets/PresetSearcher.h"
 #include "web/LocalFiles.h"
+#include "web/ReplyValues.h"
 
 namespace
 {
@@ -550,8 +551,8 @@ void InternalPlugin::applyPresetTree (juce::ValueTree record)
     if (entry == record)
         return;
 
-    const int entryId = entry.getProperty ("id", -1);
-    const int recordId = record.getProperty ("id", -1);
+    const int entryId = replyInt (entry, "id", -1);
+    const int recordId = replyInt (record, "id", -1);
 
     if (entryId != -1 && entryId != recordId)
     {
@@ -620,7 +621,7 @@ void InternalPlugin::applyPresetTree (juce::ValueTree record)
 
 int InternalPlugin::getAssetId()
 {
-    return getAssetTree().getProperty ("id", -1);
+    return replyInt (getAssetTree(), "id", -1);
 }
 
 juce::URL InternalPlugin::getAssetLink()
@@ -682,7 +683,7 @@ void InternalPlugin::requestAssetInfo (bool wait)
             asset.removeProperty (asset.getPropertyName (i), nullptr);
 
     const auto reply = apiAdaptor.getClipInfo (id, wait, isCurrentPresetAvailable());
-    if (wait && (int) reply.response.getProperty ("id", 0) == id)
+    if (wait && replyInt (reply.response, "id", 0) == id)
         mergeAssetInfo (reply.response);
 }
 
@@ -695,8 +696,8 @@ void InternalPlugin::mergeAssetInfo (juce::ValueTree record)
     if (! asset.isValid() || asset == record)
         return;
 
-    const int r = record.getProperty ("id", -1);
-    const int a = asset.getProperty ("id", -1);
+    const int r = replyInt (record, "id", -1);
+    const int a = replyInt (asset, "id", -1);
     if (r == -1 || (a != -1 && a != r))
         return;
 
@@ -776,7 +777,7 @@ void InternalPlugin::handleApiResponses()
             if (name.isNotEmpty())
             {
                 auto pack = packsTree.getOrCreateChildWithName (name, nullptr);
-                if ((int) response.getProperty ("id", -1) == -1)
+                if (replyInt (response, "id", -1) == -1)
                     pack.setProperty ("id", -1, nullptr);
                 else
                     pack.copyPropertiesAndChildrenFrom (response, nullptr);
@@ -809,7 +810,7 @@ void InternalPlugin::handleApiResponses()
         {
             if (! response.isValid())
                 return;
-            if (getAssetId() == (int) response.getProperty ("id", -1))
+            if (getAssetId() == replyInt (response, "id", -1))
                 mergeAssetInfo (response);
             replyHook (reply);
         }
@@ -817,9 +818,9 @@ void InternalPlugin::handleApiResponses()
         {
             auto userData = sharedData->getUserData();
             if (response.hasProperty ("balance") && userData.isValid())
-                userData.setProperty ("balance", (int) response["balance"], nullptr);
+                userData.setProperty ("balance", replyInt (response["balance"], 0), nullptr);
 
-            if (response.hasProperty ("clip_id") && (int) response["clip_id"] == getAssetId())
+            if (response.hasProperty ("clip_id") && replyInt (response["clip_id"], -1) == getAssetId())
                 setAssetOwned (true);
 
             // The preset bought is the one the request named, current or not.
