@@ -172,8 +172,17 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
 
     const auto file = findPresetFile (name);
 
-    if (name == awaitedPresetName || name == getPresetName())
+    if (name == getPresetName())
         return;
+
+    // The requested name is not loaded again, unless it is still missing and nothing brings it
+    // any more (its download ended unheard: the client that ran it went first).
+    if (name == awaitedPresetName)
+    {
+        if (file.existsAsFile() || isPresetDownloadUnderWay (*this, name))
+            return;
+        awaitedPresetName = {};
+    }
 
     // The preset's own download, not any download, holds the load back until it has arrived.
     const auto target = downloadTargetOf (*this, name);

@@ -149,6 +149,7 @@ TEST_F (PresetStore, LoadGuardsAndSwitching)
         { "the current preset is not reloaded", "Target", "", Kind::good, false, false, "", 0, "" },
         { "the requested name is not loaded again", "", "Target", Kind::good, false, false, "", 0, "Target" },
         { "a missing file asks for its download and waits for it", "", "", Kind::missing, false, false, "", 1, "Target" },
+        { "a wait that nothing brings any more asks again", "", "Target", Kind::missing, false, false, "", 1, "Target" },
         { "another preset's download holds no load back", "", "", Kind::good, true, false, "Target", 0, "Target" },
         { "its own download under way: waits, asks nothing more", "", "", Kind::missing, false, true, "", 0, "Target" },
         { "a file that does not parse changes nothing", "Other", "", Kind::broken, false, false, "", 0, "" },
