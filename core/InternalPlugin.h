@@ -162,13 +162,30 @@ public:
 
     // Program-change steps that wait for the searcher's answer (message thread).
     bool hasPresetStepsWaiting() const noexcept { return ! stepsAwaitingIndex.isEmpty(); }
+    // Message thread: asks this processor's web client for the preset's download unless one of
+    // that name is already under way in the process.
     void setCurrentPresetName (const juce::String& name);
     void applyPresetTree (juce::ValueTree record);
     int getAssetId();
+    // Message thread: merges a clip record of the current preset's asset and fetches its audio
+    // into the cache when it is not there.
     void mergeAssetInfo (juce::ValueTree asset);
+    // Message or scanner thread: asks for the current preset's asset record (keeping its "id");
+    // with wait, merges this request's own reply.
+    void requestAssetInfo (bool wait);
+    // The asset's first link; a store link is refreshed at most once per asset while its
+    // preset is current.
+    juce::URL getAssetLink();
+    // The local cache file of getAssetLink; File() when there is no link.
+    juce::File getLocalAssetFile();
     void requestPresetInfo (bool flag);
     void requestUserData();
+    // Message thread: handles and removes the replies of this processor's web client.
     void handleApiResponses();
+    // Message thread: the product's pack folders and the packs tree's names, sorted naturally.
+    juce::StringArray getPackNames();
+    // Message thread: the preset names of one pack folder (the product folder for ""), sorted.
+    juce::StringArray getPackPresetNames (const juce::String& pack);
     juce::File getProductPresetsFolder() const;
     juce::File findPresetFile (const juce::String& name) const;
     juce::ValueTree parsePresetFile (const juce::File& file) const;
@@ -210,6 +227,9 @@ public:
     std::atomic<float> midiInputActivity { 0.0f };
     std::atomic<float> midiOutputActivity { 0.0f };
     juce::String awaitedPresetName;
+    juce::StringArray presetRecordsAskedAgain; // names whose missing record was asked for again
+    juce::String assetRefreshPreset;           // the preset and asset whose link was refreshed
+    int assetRefreshId = -1;
     juce::ChangeBroadcaster applyStateBroadcaster;
     juce::ChangeBroadcaster savePresetBroadcaster;
     bool presetListBuilt = false;

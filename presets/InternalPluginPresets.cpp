@@ -4,11 +4,15 @@
 
 #include "core/Constants.h"
 #include "core/MySharedData.h"
+#include "core/ShowMessage.h"
 #include "core/StateChunk.h"
+#include "presets/PresetAvailability.h"
 #include "presets/LibraryManager.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetIndex.h"
 #include "presets/PresetSearcher.h"
+#include "web/LocalFiles.h"
+#include "web/ReplyValues.h"
 
 namespace
 {
@@ -21,6 +25,81 @@ namespace
     float versionOf (const juce::ValueTree& tree, float absent)
     {
         return tree.hasProperty ("product_version") ? (float) (double) tree["product_version"] : absent;
+    }
+
+    // Where a preset's download lands.
+    juce::File downloadTargetOf (const InternalPlugin& p, const juce::String& name)
+    {
+        return localFileForUrl (API_Adaptor::presetDownloadUrl (name, p.getName()));
+    }
+
+    // Processors of the process that asked for or wait for a preset download. A download is
+    // asked for once per name in the process, so the processor whose client brings it in tells
+    // the others. Message thread.
+    juce::Array<juce::WeakReference<InternalPlugin>>& downloadParties()
+    {
+        static juce::Array<juce::WeakReference<InternalPlugin>> parties;
+        return parties;
+    }
+
+    void joinDownloadParties (InternalPlugin& p)
+    {
+        auto& parties = downloadParties();
+        parties.removeIf ([] (const juce::WeakReference<InternalPlugin>& w) { return w.get() == nullptr; });
+        for (const auto& w : parties)
+            if (w.get() == &p)
+                return;
+        parties.add (&p);
+    }
+
+    // Whether some processor's client of this product has the preset's download under way.
+    bool isPresetDownloadUnderWay (const InternalPlugin& asking, const juce::String& name)
+    {
+        for (const auto& w : downloadParties())
+            if (auto* p = w.get())
+                if (p->getName() == asking.getName())
+                    if (const auto target = downloadTargetOf (*p, name); target != juce::File() && p->apiAdaptor.isDownloadPending (target.getFullPathName()))
+                        return true;
+        return false;
+    }
+
+    // A preset's download has ended (installed or not): the name may be asked for again, and
+    // every processor of the product that waits for it loads it when it is on disk now.
+    void presetDownloadEnded (InternalPlugin& receiver, const juce::String& name)
+    {
+        if (processPresetName == name)
+            processPresetName = {};
+
+        joinDownloadParties (receiver);
+        const auto parties = downloadParties(); // a load may change the list
+        for (const auto& w : parties)
+        {
+            auto* p = w.get();
+            if (p == nullptr || p->getName() != receiver.getName() || p->awaitedPresetName != name)
+                continue;
+
+            p->awaitedPresetName = {};
+            if (p->findPresetFile (name).existsAsFile())
+                p->loadPresetByName (name);
+        }
+    }
+
+    // Whether a reply came from this endpoint of the web service.
+    bool isFrom (const ApiReply& reply, const char* path)
+    {
+        return reply.url.toString (false) == API_Adaptor::getBaseUrl() + path;
+    }
+
+    // The local file a finished download names; File() for anything else.
+    juce::File downloadedFile (const ApiReply& reply)
+    {
+        return juce::File::isAbsolutePath (reply.text) ? juce::File (reply.text) : juce::File();
+    }
+
+    juce::String parameterOf (const juce::URL& url, const juce::String& name)
+    {
+        const auto index = url.getParameterNames().indexOf (name);
+        return index >= 0 ? url.getParameterValues()[index] : juce::String();
     }
 } // namespace
 
@@ -88,19 +167,39 @@ juce::ValueTree InternalPlugin::parsePresetFile (const juce::File& file) const
 
 void InternalPlugin::loadPresetByName (const juce::String& name)
 {
+    if (name.isEmpty())
+        return;
+
     const auto file = findPresetFile (name);
 
-    if (name == awaitedPresetName || name == getPresetName())
+    if (name == getPresetName())
         return;
 
-    awaitedPresetName = name;
+    // The requested name is not loaded again, unless it is still missing and nothing brings it
+    // any more (its download ended unheard: the client that ran it went first).
+    if (name == awaitedPresetName)
+    {
+        if (file.existsAsFile() || isPresetDownloadUnderWay (*this, name))
+            return;
+        awaitedPresetName = {};
+    }
 
-    if (apiAdaptor.isDownloading (file.getFullPathName()))
+    // The preset's own download, not any download, holds the load back until it has arrived.
+    const auto target = downloadTargetOf (*this, name);
+    if (target != juce::File() && apiAdaptor.isDownloadPending (target.getFullPathName()))
+    {
+        awaitedPresetName = name;
+        joinDownloadParties (*this);
         return;
+    }
 
     if (! file.existsAsFile())
     {
         setCurrentPresetName (name);
+
+        // Waited for only while its download is under way (here or in another processor).
+        if (isPresetDownloadUnderWay (*this, name))
+            awaitedPresetName = name;
         return;
     }
 
@@ -115,6 +214,7 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
     if (! decoded.isValid() || decoded.getType() != getStateType())
         return;
 
+    awaitedPresetName = name;
     metaTree = getPresetEntry (name);
     stateTree = juce::ValueTree ("state");
 
@@ -286,18 +386,15 @@ void InternalPlugin::importPresetFile (const juce::File& file)
     bindPresetIndex();
     const bool loose = file.getParentDirectory() == productFolder;
 
+    // A loose file is a download: only a preset with a state enters a pack; anything else (an
+    // error page saved as the preset) is a broken download.
     const auto xml = PresetFiles::readPresetXml (file);
-    if (xml == nullptr)
+    if (xml == nullptr || (loose && (! xml->hasTagName ("Preset") || ! xml->hasAttribute ("state"))))
     {
         const auto base = file.getFileNameWithoutExtension();
-        for (const auto& entry : presetsTree)
-        {
-            if (entry["name"].toString() == base)
-            {
-                presetsTree.removeChild (entry, nullptr);
-                break;
-            }
-        }
+        for (int i = presetsTree.getNumChildren(); --i >= 0;)
+            if (presetsTree.getChild (i)["name"].toString() == base)
+                presetsTree.removeChild (i, nullptr);
 
         // Only a broken download is removed, so that the next download of the name has its
         // place; a file in a pack folder may be the only copy the user has.
@@ -342,8 +439,12 @@ void InternalPlugin::installDownloadedPreset (const juce::String& name)
 
 juce::StringArray InternalPlugin::getPresetList()
 {
+    // First use: the files listed now, the index rebuilt from them in the background.
     if (! presetListBuilt)
+    {
         buildPresetList (true);
+        buildPresetList (false);
+    }
     return presetList;
 }
 
@@ -374,14 +475,74 @@ void InternalPlugin::previousPreset()
     loadPresetAtIndex (juce::jmax (0, (n + i - 1) % n));
 }
 
+juce::StringArray InternalPlugin::getPackNames()
+{
+    juce::StringArray names;
+
+    // A "pack" folder is no pack; it is left where it is.
+    const auto productFolder = getProductPresetsFolder();
+    if (productFolder.isDirectory())
+        for (const auto& folder : productFolder.findChildFiles (juce::File::findDirectories, false))
+            if (folder.getFileName() != "pack")
+                names.add (folder.getFileName());
+
+    for (const auto& pack : packsTree)
+    {
+        const auto name = pack["name"].toString();
+        if (! names.contains (name))
+            names.add (name);
+    }
+
+    names.sortNatural();
+    return names;
+}
+
+juce::StringArray InternalPlugin::getPackPresetNames (const juce::String& pack)
+{
+    juce::StringArray names;
+    const auto productFolder = getProductPresetsFolder();
+    if (productFolder == juce::File() || (pack.isNotEmpty() && ! PresetFiles::isUsableName (pack)))
+        return names;
+
+    const auto folder = pack.isEmpty() ? productFolder : productFolder.getChildFile (pack);
+    if (! folder.isDirectory())
+        return names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + PresetFiles::extension))
+        names.add (file.getFileNameWithoutExtension());
+
+    names.sortNatural();
+    return names;
+}
+
 void InternalPlugin::setCurrentPresetName (const juce::String& name)
 {
-    if (name == processPresetName)
+    if (name.isEmpty())
+        return;
+
+    // A merge during a host's state restore may ask from the host's thread: the download's
+    // bookkeeping belongs to the message thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<InternalPlugin> (this), name] {
+            if (auto* p = weak.get())
+                p->setCurrentPresetName (name);
+        });
+        return;
+    }
+
+    joinDownloadParties (*this);
+
+    // The process-wide name stands for a download under way; one that ended without telling
+    // (its client went first) does not keep the name from being asked for again.
+    if (name == processPresetName && isPresetDownloadUnderWay (*this, name))
         return;
 
     processPresetName = name;
-    // Downloading the preset from the store is the web client's part; there is none for local
-    // presets.
+    apiAdaptor.downloadPluginPreset (name, *this);
+
+    if (! isPresetDownloadUnderWay (*this, name))
+        processPresetName = {}; // nothing was queued (no address, or the file is there)
 }
 
 //==============================================================================
@@ -399,8 +560,8 @@ void InternalPlugin::applyPresetTree (juce::ValueTree record)
     if (entry == record)
         return;
 
-    const int entryId = entry.getProperty ("id", -1);
-    const int recordId = record.getProperty ("id", -1);
+    const int entryId = replyInt (entry, "id", -1);
+    const int recordId = replyInt (record, "id", -1);
 
     if (entryId != -1 && entryId != recordId)
     {
@@ -437,6 +598,8 @@ void InternalPlugin::applyPresetTree (juce::ValueTree record)
 
         if (keyText.equalsIgnoreCase ("state") || keyText.equalsIgnoreCase ("dirty"))
             continue;
+        if (! juce::XmlElement::isValidXmlName (keyText)) // the entry is written as XML
+            continue;
         if ((keyText.equalsIgnoreCase ("name") || keyText.equalsIgnoreCase ("preset_name")) && value.toString().isEmpty())
             continue;
         if (keyText.equalsIgnoreCase ("id"))
@@ -467,29 +630,105 @@ void InternalPlugin::applyPresetTree (juce::ValueTree record)
 
 int InternalPlugin::getAssetId()
 {
-    return getAssetTree().getProperty ("id", -1);
+    return replyInt (getAssetTree(), "id", -1);
 }
 
-void InternalPlugin::mergeAssetInfo (juce::ValueTree asset)
+juce::URL InternalPlugin::getAssetLink()
 {
-    if (! asset.hasProperty ("id"))
-        return;
+    auto asset = getAssetTree();
 
-    auto mine = getAssetTree();
-    if (mine.hasProperty ("id") && mine["id"] != asset["id"])
-        return;
-
-    for (int i = 0; i < asset.getNumProperties(); ++i)
+    juce::String link;
+    for (const auto* key : { "download_link", "audio_link", "preview_link" })
     {
-        const auto key = asset.getPropertyName (i);
+        if (asset.hasProperty (key))
+        {
+            link = asset[key].toString();
+            break;
+        }
+    }
+
+    // A store link is refreshed once per asset while its preset is current: the refresh's
+    // reply merges, and the merge reads the link again.
+    if (link.contains ("dodiv-aruzod"))
+    {
+        const auto id = getAssetId();
+        const auto preset = getPresetName();
+        if (preset != assetRefreshPreset || id != assetRefreshId)
+        {
+            assetRefreshPreset = preset;
+            assetRefreshId = id;
+            requestAssetInfo (false);
+        }
+    }
+
+    return link.isEmpty() ? juce::URL() : juce::URL (link);
+}
+
+juce::File InternalPlugin::getLocalAssetFile()
+{
+    const auto link = getAssetLink();
+    return link.isEmpty() ? juce::File() : localFileForUrl (link);
+}
+
+void InternalPlugin::requestAssetInfo (bool wait)
+{
+    if (! metaTree.isValid())
+        return;
+
+    const auto id = getAssetId();
+    if (id == -1)
+    {
+        if (! metaTree.hasProperty ("SampleBankName"))
+            return;
+
+        mergeAssetInfo (apiAdaptor.getClipInfoByFile (metaTree["SampleBankName"].toString() + "_sample.flac", {}));
+        return;
+    }
+
+    // Emptied but for its "id", so that the reply is recognised as this asset's.
+    auto asset = getAssetTree();
+    for (int i = asset.getNumProperties(); --i >= 0;)
+        if (asset.getPropertyName (i).toString() != "id")
+            asset.removeProperty (asset.getPropertyName (i), nullptr);
+
+    const auto reply = apiAdaptor.getClipInfo (id, wait, isCurrentPresetAvailable());
+    if (wait && replyInt (reply.response, "id", 0) == id)
+        mergeAssetInfo (reply.response);
+}
+
+void InternalPlugin::mergeAssetInfo (juce::ValueTree record)
+{
+    if (! record.hasProperty ("id"))
+        return;
+
+    auto asset = getAssetTree();
+    if (! asset.isValid() || asset == record)
+        return;
+
+    const int r = replyInt (record, "id", -1);
+    const int a = replyInt (asset, "id", -1);
+    if (r == -1 || (a != -1 && a != r))
+        return;
+
+    for (int i = 0; i < record.getNumProperties(); ++i)
+    {
+        const auto key = record.getPropertyName (i);
         if (key.toString() == "owned")
         {
-            if ((bool) asset[key])
-                mine.setProperty (key, true, nullptr);
+            // A merge never makes an asset unowned.
+            if (isCurrentPresetAvailable() || (bool) record[key])
+                asset.setProperty (key, true, nullptr);
             continue;
         }
-        mine.setProperty (key, asset[key], nullptr);
+        asset.setProperty (key, record[key], nullptr);
     }
+
+    const auto link = getAssetLink();
+    const auto local = link.isEmpty() ? juce::File() : localFileForUrl (link);
+    if (local == juce::File() || ! local.existsAsFile())
+        apiAdaptor.downloadToCache (getAssetLink());
+
+    sendChangeMessage();
 }
 
 void InternalPlugin::requestPresetInfo (bool flag)
@@ -506,12 +745,131 @@ void InternalPlugin::requestPresetInfo (bool flag)
 
 void InternalPlugin::requestUserData()
 {
-    // The user's record is fetched by the account requests of the web client.
+    const auto email = sharedData->getEmail();
+    if (email.isNotEmpty() && email != anonymousEmail && ! sharedData->getUserData().hasProperty ("userId"))
+        apiAdaptor.getUserInfoByEmail (email, false);
 }
 
 void InternalPlugin::handleApiResponses()
 {
-    // Replies of the web client are dispatched by the store and account code.
+    if (apiAdaptor.replies.size() >= 10)
+        apiAdaptor.purgeOldReplies();
+
+    const auto replies = [this] {
+        const juce::ScopedLock sl (apiAdaptor.replies.getLock());
+        return juce::Array<ApiReply> (apiAdaptor.replies.begin(), apiAdaptor.replies.size());
+    }();
+
+    // Newest first.
+    for (int i = replies.size(); --i >= 0;)
+    {
+        const auto& reply = replies.getReference (i);
+        const auto& response = reply.response;
+        const bool isDownload = reply.url.toString (false).startsWith ("file");
+
+        if (response.hasProperty ("error_message"))
+        {
+            // A failed preset download frees its name: it may be asked for again.
+            const auto file = downloadedFile (reply);
+            if (isDownload && file.getFileExtension() == PresetFiles::extension)
+                presetDownloadEnded (*this, file.getFileNameWithoutExtension());
+        }
+        else if (isFrom (reply, "registration/get_user_info/"))
+        {
+            if (response.hasProperty ("email"))
+                sharedData->mergeUserData (response);
+        }
+        else if (isFrom (reply, "presets/get_pack/"))
+        {
+            // A record without a name names no pack.
+            const auto name = response["name"].toString();
+            if (name.isNotEmpty())
+            {
+                auto pack = packsTree.getOrCreateChildWithName (name, nullptr);
+                if (replyInt (response, "id", -1) == -1)
+                    pack.setProperty ("id", -1, nullptr);
+                else
+                    pack.copyPropertiesAndChildrenFrom (response, nullptr);
+            }
+            replyHook (reply);
+        }
+        else if (isFrom (reply, "presets/get_preset/"))
+        {
+            const auto record = response.getChild (0);
+            if (! record.isValid())
+            {
+                metaTree.removeProperty ("id", nullptr);
+
+                // Asked again once per name; the reply waits for the answer, older ones with it.
+                const auto name = getPresetName();
+                if (! presetRecordsAskedAgain.contains (name))
+                {
+                    presetRecordsAskedAgain.add (name);
+                    requestPresetInfo (false);
+                    return;
+                }
+            }
+            else
+            {
+                applyPresetTree (record);
+                replyHook (reply);
+            }
+        }
+        else if (isFrom (reply, "audioclip/get_audio_info/"))
+        {
+            if (! response.isValid())
+                return;
+            if (getAssetId() == replyInt (response, "id", -1))
+                mergeAssetInfo (response);
+            replyHook (reply);
+        }
+        else if (isFrom (reply, "presets/purchase/") || isFrom (reply, "clips/purchase"))
+        {
+            auto userData = sharedData->getUserData();
+            if (response.hasProperty ("balance") && userData.isValid())
+                userData.setProperty ("balance", replyInt (response["balance"], 0), nullptr);
+
+            if (response.hasProperty ("clip_id") && replyInt (response["clip_id"], -1) == getAssetId())
+                setAssetOwned (true);
+
+            // The preset bought is the one the request named, current or not.
+            if (isFrom (reply, "presets/purchase/"))
+            {
+                const auto bought = parameterOf (reply.url, "preset_id");
+                if (bought.isNotEmpty())
+                {
+                    if (metaTree.hasProperty ("id") && metaTree["id"].toString() == bought)
+                        setOwned (true);
+                    for (auto entry : presetsTree)
+                        if (entry != metaTree && entry.hasProperty ("id") && entry["id"].toString() == bought)
+                            entry.setProperty ("owned", true, nullptr);
+                }
+            }
+            replyHook (reply);
+        }
+        else if (isFrom (reply, "presets/update/") || isFrom (reply, "presets/upload_preset/"))
+        {
+            const auto record = response.getChild (0);
+            if (record.isValid())
+            {
+                applyPresetTree (record);
+                showMessage ("Preset Saved");
+            }
+        }
+        else if (isDownload)
+        {
+            const auto file = downloadedFile (reply);
+            if (file.getFileExtension() == PresetFiles::extension)
+            {
+                const auto name = file.getFileNameWithoutExtension();
+                installDownloadedPreset (name);
+                presetDownloadEnded (*this, name);
+            }
+            secondReplyHook (reply);
+        }
+
+        apiAdaptor.removeReply (reply);
+    }
 }
 
 //==============================================================================

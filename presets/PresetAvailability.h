@@ -2,8 +2,10 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "web/ReplyValues.h"
+
 // The store's availability rule on a preset's "meta" tree: free and unchanged, a "Core" preset,
-// owned, or made by the signed-in user.
+// owned, or made by the signed-in user (a signed-in user has an id above 0).
 inline bool isPresetAvailable (const juce::ValueTree& meta, int userId)
 {
     const bool dirty = meta.getProperty ("dirty", true);
@@ -11,7 +13,7 @@ inline bool isPresetAvailable (const juce::ValueTree& meta, int userId)
     const bool owned = meta.getProperty ("owned", false);
     const auto asset = meta.getChildWithName ("asset");
     const bool assetOwned = asset.getProperty ("owned", false);
-    const int producer = asset.getProperty ("producer_id", -11);
+    const int producer = replyInt (asset, "producer_id", -11);
 
-    return (! dirty && (price == 0.0 || meta["pack"].toString() == "Core")) || owned || assetOwned || producer == userId;
+    return (! dirty && (price == 0.0 || meta["pack"].toString() == "Core")) || owned || assetOwned || (userId > 0 && producer == userId);
 }

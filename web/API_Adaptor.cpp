@@ -283,6 +283,17 @@ bool API_Adaptor::isDownloading (const juce::String& path) const
     return downloads.isDownloading (path);
 }
 
+bool API_Adaptor::isDownloadPending (const juce::String& path) const
+{
+    {
+        const juce::ScopedLock sl (requests.getLock());
+        for (const auto& r : requests)
+            if (r.type == downloadRequest && (path.isEmpty() || r.tag == path))
+                return true;
+    }
+    return downloads.isDownloading (path);
+}
+
 void API_Adaptor::queueDownload (const juce::URL& url, const juce::String& targetPath)
 {
     if (targetPath.isEmpty() || ! juce::File::isAbsolutePath (targetPath))
@@ -290,7 +301,7 @@ void API_Adaptor::queueDownload (const juce::URL& url, const juce::String& targe
 
     // An empty file is what an interrupted download of an older version left: it counts as missing.
     const juce::File target (targetPath);
-    if (target.existsAsFile() && target.getSize() > 0)
+    if ((target.existsAsFile() && target.getSize() > 0) || isDownloadPending (targetPath))
         return;
 
     const auto folder = target.getParentDirectory().createDirectory();
@@ -404,6 +415,12 @@ void API_Adaptor::performNextRequest (WorkerThread::Control& control, API_Adapto
         if (! owner->requests.isEmpty())
         {
             next = owner->requests.getReference (0);
+
+            // A download is handed over before it leaves the queue, so that it counts as pending
+            // throughout.
+            if (next.type == downloadRequest && ! control.shouldExit())
+                owner->downloads.add (next.url, juce::File::isAbsolutePath (next.tag) ? juce::File (next.tag) : juce::File());
+
             owner->requests.remove (0);
             found = true;
         }
@@ -432,11 +449,7 @@ void API_Adaptor::performNextRequest (WorkerThread::Control& control, API_Adapto
             break;
         }
 
-        case downloadRequest:
-            control.withOwner ([&] {
-                if (! control.shouldExit())
-                    owner->downloads.add (next.url, juce::File::isAbsolutePath (next.tag) ? juce::File (next.tag) : juce::File());
-            });
+        case downloadRequest: // handed over above
             break;
 
         case crashLogRequest:
@@ -560,10 +573,7 @@ void API_Adaptor::uploadPreset (juce::ValueTree preset, const juce::String& pres
 
 void API_Adaptor::downloadPreset (const juce::String& presetName, const juce::String& productName)
 {
-    const auto url = endpoint ("presets/download_preset/")
-                         .withParameter ("preset_name", presetName)
-                         .withParameter ("product_name", withoutBrand (productName));
-
+    const auto url = presetDownloadUrl (presetName, productName);
     const auto target = localFileForUrl (url);
     if (target != juce::File())
         queueDownload (url, target.getFullPathName());
@@ -574,10 +584,10 @@ void API_Adaptor::downloadPluginPreset (const juce::String& presetName, Internal
     downloadPreset (presetName, processor.getName());
 }
 
-void API_Adaptor::getClipInfo (int clipId, bool wait, bool ownedOnly)
+ApiReply API_Adaptor::getClipInfo (int clipId, bool wait, bool ownedOnly)
 {
-    if (clipId < 0)
-        return;
+    if (clipId < 0 || getBaseUrl().isEmpty())
+        return {};
 
     auto url = endpoint ("audioclip/get_audio_info/").withParameter ("id", juce::String (clipId));
     if (ownedOnly)
@@ -590,11 +600,173 @@ void API_Adaptor::getClipInfo (int clipId, bool wait, bool ownedOnly)
     if (! wait)
     {
         enqueueRequest (url, 1, {});
-        return;
+        return {};
     }
 
-    storeReply (url, performPost (url, 3000, nullptr).text);
+    // This request's own reply: another one to the same address may be stored meanwhile.
+    auto reply = makeReply (url, performPost (url, 3000, nullptr).text);
+    if (! reply.text.startsWith ("file"))
+        cacheReply (reply);
     sendChangeMessage();
+    return reply;
+}
+
+juce::ValueTree API_Adaptor::getClipInfoByFile (const juce::String& fileName, const juce::String& packName)
+{
+    if (fileName.isEmpty() || getBaseUrl().isEmpty())
+        return {};
+
+    auto url = endpoint ("audioclip/get_audio_info/");
+    if (packName.isNotEmpty())
+        url = url.withParameter ("pack", packName);
+    if (userDataHandle.hasProperty ("email"))
+        url = url.withParameter ("email", userDataHandle.getProperty ("email").toString());
+    url = url.withParameter ("filename", fileName);
+
+    const auto reply = makeReply (url, performPost (url, 3000, nullptr).text);
+    if (! reply.text.startsWith ("file"))
+        cacheReply (reply);
+    sendChangeMessage();
+    return reply.text.startsWith ("file") ? juce::ValueTree ("response") : reply.response;
+}
+
+void API_Adaptor::fetchClipLinks (int clipId, const juce::String& packName)
+{
+    if (getBaseUrl().isEmpty())
+        return;
+
+    auto url = endpoint ("audioclip/get_audio_info/").withParameter ("id", juce::String (clipId));
+    if (userDataHandle.hasProperty ("email"))
+        url = url.withParameter ("email", userDataHandle.getProperty ("email").toString());
+    if (packName.isNotEmpty())
+        url = url.withParameter ("pack", packName);
+
+    const auto record = postAndParse (url, 10000, "resp");
+
+    juce::String link;
+    if (record.hasProperty ("download_link"))
+        link = record["download_link"].toString();
+    else if (record.hasProperty ("preview_link"))
+        link = record["preview_link"].toString();
+
+    if (link.isNotEmpty())
+        downloadToCache (juce::URL (link));
+}
+
+void API_Adaptor::getPackInfoByName (const juce::String& packName)
+{
+    enqueueRequest (endpoint ("pack/get_pack_info/").withParameter ("name", packName));
+}
+
+void API_Adaptor::getPackInfoById (int packId)
+{
+    enqueueRequest (endpoint ("pack/get_pack_info/").withParameter ("id", juce::String (packId)));
+}
+
+//==============================================================================
+juce::ValueTree API_Adaptor::postAndParse (const juce::URL& url, int connectionTimeoutMs, const juce::Identifier& type, bool* parsed)
+{
+    juce::ValueTree tree (type);
+    bool ok = false;
+    if (getBaseUrl().isNotEmpty())
+    {
+        const auto text = performPost (url, connectionTimeoutMs, nullptr).text;
+        ok = nestsWithin (text, maxJsonDepth) && JsonToJuceReader().parse (text, tree);
+    }
+    if (parsed != nullptr)
+        *parsed = ok;
+    return tree;
+}
+
+juce::ValueTree API_Adaptor::registerCustomer (const juce::String& email, const juce::String& password, const juce::String& userName)
+{
+    return postAndParse (endpoint ("customer/register/")
+                             .withParameter ("email", email)
+                             .withParameter ("password", password)
+                             .withParameter ("user_name", userName),
+                         6000, "response");
+}
+
+juce::ValueTree API_Adaptor::login (const juce::String& email, const juce::String& password)
+{
+    return postAndParse (endpoint ("customer/login/").withParameter ("email", email).withParameter ("password", password), 8000, "response");
+}
+
+void API_Adaptor::setUserInfo (const juce::ValueTree& user)
+{
+    if (getBaseUrl().isEmpty())
+        return;
+
+    auto url = endpoint ("registration/set_user_info/").withParameter ("user_email", userDataHandle.getProperty ("email").toString());
+    for (int i = 0; i < user.getNumProperties(); ++i)
+    {
+        const auto key = user.getPropertyName (i);
+        const auto text = user[key].toString();
+        if (text.isNotEmpty())
+            url = url.withParameter (key.toString(), text);
+    }
+
+    performPost (url, 3000, nullptr);
+}
+
+void API_Adaptor::uploadProfileImage (const juce::String& imagePath)
+{
+    const auto image = juce::File::isAbsolutePath (imagePath) ? juce::File (imagePath) : juce::File();
+    const auto email = userDataHandle.hasProperty ("email") ? userDataHandle.getProperty ("email").toString() : juce::String ("none");
+    const auto url = endpoint ("registration/upload_profile_image/")
+                         .withFileToUpload ("profile_image", image, "image/jpeg")
+                         .withParameter ("user_email", email);
+
+    bool parsed = false;
+    const auto reply = postAndParse (url, 10000, "response", &parsed);
+
+    if (! parsed)
+    {
+        showMessage ("connection error");
+        sendErrorEmail ("ERROR", "connection error trying to upload preset");
+    }
+    else if (reply.hasProperty ("errorMessage"))
+    {
+        const auto error = reply["errorMessage"].toString();
+        showMessage (error);
+        sendErrorEmail ("ERROR", "connection error " + error);
+    }
+    else
+    {
+        showMessage ("Profile Updated");
+    }
+}
+
+juce::ValueTree API_Adaptor::getUserInfoByEmail (const juce::String& email, bool wait)
+{
+    const auto url = endpoint ("registration/get_user_info/").withParameter ("user_email", email);
+    if (wait)
+        return postAndParse (url, 6000, "userData");
+
+    enqueueRequest (url, 1, {});
+    return {};
+}
+
+juce::ValueTree API_Adaptor::getUserInfoById (int userId)
+{
+    if (userId > 0)
+        enqueueRequest (endpoint ("registration/get_user_info/").withParameter ("user_id", juce::String (userId)), 1, {});
+    return {};
+}
+
+void API_Adaptor::sendErrorEmail (const juce::String& subject, const juce::String& message)
+{
+    if (getBaseUrl().isEmpty())
+        return;
+
+    performPost (endpoint ("send_error_email/").withParameter ("subject", subject).withParameter ("message", message), 5000, nullptr);
+}
+
+juce::URL API_Adaptor::presetDownloadUrl (const juce::String& presetName, const juce::String& productName)
+{
+    return endpoint ("presets/download_preset/")
+        .withParameter ("preset_name", presetName)
+        .withParameter ("product_name", withoutBrand (productName));
 }
 
 void API_Adaptor::startSession()

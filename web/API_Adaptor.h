@@ -101,6 +101,10 @@ public:
     // True while a download into path (any download when empty) runs or waits for a slot.
     bool isDownloading (const juce::String& path = {}) const;
 
+    // True while a download into path (any download when empty) is queued, runs or waits for a
+    // slot.
+    bool isDownloadPending (const juce::String& path = {}) const;
+
     // Queues the download of url into targetPath unless a non-empty file is there already;
     // makes the target's folder. Nothing for an empty path. Any thread.
     void queueDownload (const juce::URL& url, const juce::String& targetPath);
@@ -140,8 +144,53 @@ public:
     void downloadPluginPreset (const juce::String& presetName, InternalPlugin& processor);
 
     // Asks for an audio clip's record ("audioclip/get_audio_info/"); nothing for a negative id.
-    // wait true runs it on the caller's thread (3000 ms connection time-out).
-    void getClipInfo (int clipId, bool wait = false, bool ownedOnly = false);
+    // wait true runs it on the caller's thread (3000 ms connection time-out), stores the reply
+    // and returns the one made from this request's own text; wait false queues it.
+    ApiReply getClipInfo (int clipId, bool wait = false, bool ownedOnly = false);
+
+    // A clip's record found by its file name, on the caller's thread (3000 ms): this request's
+    // own "response" tree, also stored and announced; invalid for an empty file name.
+    juce::ValueTree getClipInfoByFile (const juce::String& fileName, const juce::String& packName);
+
+    // Asks for a clip's links on the caller's thread (10000 ms) and queues the download of its
+    // "download_link", else its "preview_link", into the local cache. Nothing is stored.
+    void fetchClipLinks (int clipId, const juce::String& packName);
+
+    // A clip pack's record ("pack/get_pack_info/"); queued.
+    void getPackInfoByName (const juce::String& packName);
+    void getPackInfoById (int packId);
+
+    //==============================================================================
+    // Account requests. The static ones run on the caller's thread and store nothing; a
+    // failure gives an empty tree of the named type.
+
+    // "customer/register/" (6000 ms); the reply as a "response" tree.
+    static juce::ValueTree registerCustomer (const juce::String& email, const juce::String& password, const juce::String& userName);
+
+    // "customer/login/" (8000 ms); the reply as a "response" tree.
+    static juce::ValueTree login (const juce::String& email, const juce::String& password);
+
+    // "registration/set_user_info/" (3000 ms) with the signed-in e-mail and every property of
+    // user whose text is not empty; the reply is ignored.
+    static void setUserInfo (const juce::ValueTree& user);
+
+    // Uploads a JPEG as the user's picture (10000 ms) and tells the user how it went; a failure
+    // is also mailed to the vendor.
+    static void uploadProfileImage (const juce::String& imagePath);
+
+    // "registration/get_user_info/" by e-mail: wait true on the caller's thread (6000 ms), the
+    // reply as a "userData" tree; wait false queued, returning an invalid tree.
+    juce::ValueTree getUserInfoByEmail (const juce::String& email, bool wait);
+
+    // The same by store id; queued only for an id above 0. Returns an invalid tree.
+    juce::ValueTree getUserInfoById (int userId);
+
+    // Mails an error report to the vendor ("send_error_email/", 5000 ms) on the caller's
+    // thread; its own failures are ignored.
+    static void sendErrorEmail (const juce::String& subject, const juce::String& message);
+
+    // The address of a preset's download.
+    static juce::URL presetDownloadUrl (const juce::String& presetName, const juce::String& productName);
 
     //==============================================================================
     // Purchases for the signed-in user ("id" of userDataHandle). Each runs on the caller's
@@ -226,6 +275,10 @@ private:
 
     // Stops the request in flight (searchStopWaitMs at most), so a new search is not kept waiting.
     void stopWorkerForSearch();
+
+    // Sends url at once and converts the reply into a new tree of the given type (left empty
+    // when nothing or no JSON came back); parsed tells which.
+    static juce::ValueTree postAndParse (const juce::URL& url, int connectionTimeoutMs, const juce::Identifier& type, bool* parsed = nullptr);
 
     // The worker's job. It reaches the client only through control.withOwner.
     static void performNextRequest (WorkerThread::Control& control, API_Adaptor* owner);

@@ -64,6 +64,15 @@ TEST (ApiAdaptorChild, DISABLED_UploadCrashLog)
 
     API_Adaptor::setBaseUrl (std::getenv ("QV_API_BASE"));
     auto client = std::make_unique<API_Adaptor>();
+
+    // A "crashLog" folder is no log: nothing is sent.
+    if (job == "folder")
+    {
+        EXPECT_FALSE (client->isThreadRunning());
+        qvtest::pump (500);
+        return;
+    }
+
     ASSERT_TRUE (client->isThreadRunning());
 
     if (job == "destroy")
@@ -109,6 +118,38 @@ TEST (ApiAdaptorCrashLog, IsKeptUnlessTheServerTookIt)
     }
 
     crashLog.deleteFile();
+}
+
+// What counts as a log: an empty file is uploaded and deleted; a folder of that name is left.
+TEST (ApiAdaptorCrashLog, AnEmptyLogIsUploadedAndAFolderIgnored)
+{
+    const auto crashLog = userDataFolder.getChildFile ("crashLog");
+    userDataFolder.createDirectory();
+
+    {
+        LocalHttpServer server;
+        crashLog.deleteRecursively();
+        ASSERT_TRUE (crashLog.create().wasOk() && crashLog.existsAsFile() && crashLog.getSize() == 0);
+        const int status = qvtest::runChildTest ("ApiAdaptorChild.DISABLED_UploadCrashLog", "wait", { "QV_API_BASE=" + server.getBaseUrl().toStdString() });
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+        EXPECT_FALSE (crashLog.exists());
+        ASSERT_EQ (server.countRequestsTo ("crashlogs/report_crash/"), 1);
+        const auto request = server.getRequests().front();
+        const auto part = std::find_if (request.parts.begin(), request.parts.end(), [] (const auto& p) { return p.name == "crash_file"; });
+        ASSERT_NE (part, request.parts.end());
+        EXPECT_EQ (part->fileName, "crashLog");
+        EXPECT_EQ (part->bytes.getSize(), 0u);
+    }
+    {
+        LocalHttpServer server;
+        ASSERT_TRUE (crashLog.createDirectory());
+        ASSERT_TRUE (crashLog.getChildFile ("inside").replaceWithText ("x"));
+        const int status = qvtest::runChildTest ("ApiAdaptorChild.DISABLED_UploadCrashLog", "folder", { "QV_API_BASE=" + server.getBaseUrl().toStdString() });
+        ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+        EXPECT_TRUE (crashLog.getChildFile ("inside").existsAsFile());
+        EXPECT_EQ (server.getRequests().size(), 0u);
+        crashLog.deleteRecursively();
+    }
 }
 
 TEST_F (ApiAdaptor, QueuedPresetRequestIsStoredAndAnnounced)

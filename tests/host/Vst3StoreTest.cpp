@@ -1,0 +1,252 @@
+// The built module in processes of their own, each with a fresh HOME whose process settings file
+// names the local server as the web service: the "Default" preset is not on disk, so the first
+// block asks the store for it, and the download is installed into its pack and loaded.
+#include "HostTestSupport.h"
+
+#include "core/AtomicFile.h"
+#include "core/ChildTestProcess.h"
+#include "core/MoravelProcessor.h"
+#include "presets/PresetFiles.h"
+#include "web/LocalHttpServer.h"
+
+#include <sys/wait.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+    using Reply = LocalHttpServer::Reply;
+
+    // Exit codes of the child jobs.
+    enum Exit
+    {
+        passed = 0,
+        noInstance = 2,
+        notLoaded = 3,
+        strayCopy = 4,
+        loadedWhenItShouldNot = 5,
+        somethingLeft = 6
+    };
+
+    juce::File productPresets() { return userPresetsFolder.getChildFile ("Moravel"); }
+
+    float mixOf (juce::AudioPluginInstance& instance)
+    {
+        auto* mix = hosttest::parameterNamed (instance, "Mix");
+        return mix != nullptr ? mix->getValue() : -1.0f;
+    }
+
+    // Runs blocks until the first one that is not held back by the start-up job has gone by.
+    void runFirstBlocks (juce::AudioPluginInstance& instance)
+    {
+        for (int i = 0; i < 20; ++i)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
+            hosttest::process (instance, buffer);
+            qvtest::pump (20);
+        }
+    }
+
+    bool reachesQuarterMix (std::initializer_list<juce::AudioPluginInstance*> instances, int ms)
+    {
+        return qvtest::pumpUntil ([&] {
+            for (auto* i : instances)
+                if (std::abs (mixOf (*i) - 0.25f) > 1e-6f)
+                    return false;
+            return true;
+        }, ms);
+    }
+
+    bool nothingUnder (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles, true).isEmpty();
+    }
+
+    // "Default" made by the product's own saving code, taken out of this program's HOME.
+    void serveDefault (const juce::File& servedFolder)
+    {
+        {
+            std::unique_ptr<MoravelProcessor> maker (static_cast<MoravelProcessor*> (createPluginFilter()));
+            qvtest::pumpUntil ([&] { return ! maker->isSuspended(); }, 3000);
+            maker->mixParam.setValueQuantised (0.25f, true, 0.0);
+            auto meta = maker->getMetaTree();
+            meta.setProperty ("name", "Default", nullptr);
+            meta.setProperty ("pack", "Keys", nullptr);
+            meta.setProperty ("id", 501, nullptr);
+            ASSERT_EQ (maker->savePreset(), InternalPlugin::SaveOutcome::saved);
+        }
+        const auto saved = productPresets().getChildFile ("User/Default.fx");
+        const auto served = servedFolder.getChildFile ("Moravel/Default.fx");
+        ASSERT_TRUE (served.getParentDirectory().createDirectory());
+        ASSERT_TRUE (saved.moveFileTo (served));
+        EXPECT_EQ (PresetFiles::parsePresetFile (served)["product_version"].toString(), "8.28");
+    }
+
+    // A fresh HOME whose settings file names the server.
+    struct ChildHome
+    {
+        explicit ChildHome (const LocalHttpServer& server)
+        {
+            const auto settings = home.folder.getChildFile (".config/Quenford Software/Settings/Moravel.settings");
+            settings.getParentDirectory().createDirectory();
+            settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"apiBaseAddress\" val=\""
+                                      + server.getBaseUrl() + "\"/>\n</PROPERTIES>\n");
+        }
+
+        int run (const std::string& job)
+        {
+            const auto path = home.folder.getFullPathName().toStdString();
+            return qvtest::runChildTest ("Vst3StoreChild.DISABLED_Job", job,
+                                         { "HOME=" + path, "XDG_CONFIG_HOME=" + path + "/.config", "XDG_DATA_HOME=" + path + "/.local/share",
+                                           "XDG_CACHE_HOME=" + path + "/.cache" });
+        }
+
+        juce::File dataFolder() const { return home.folder.getChildFile (".config/Application Support/Quenford Software"); }
+
+        qvtest::TempFolder home;
+    };
+
+    int exitCode (int status) { return WIFEXITED (status) ? WEXITSTATUS (status) : 1000 + status; }
+
+    std::vector<LocalHttpServer::Request> downloadsOfDefault (const LocalHttpServer& server)
+    {
+        std::vector<LocalHttpServer::Request> found;
+        for (const auto& r : server.getRequests())
+            if (r.endpoint == "presets/download_preset/")
+                found.push_back (r);
+        return found;
+    }
+} // namespace
+
+// The child's side: one job per process.
+TEST (Vst3StoreChild, DISABLED_Job)
+{
+    const auto job = qvtest::childJob();
+    if (job.empty())
+        GTEST_SKIP() << "runs only as a child of the store host tests";
+
+    int result = passed;
+    const auto keys = productPresets().getChildFile ("Keys/Default.fx");
+
+    if (job == "first" || job == "again")
+    {
+        auto instance = hosttest::load();
+        if (instance == nullptr)
+            std::_Exit (noInstance);
+        runFirstBlocks (*instance);
+        if (! reachesQuarterMix ({ instance.get() }, 10000) || ! keys.existsAsFile())
+            result = notLoaded;
+        else if (productPresets().getChildFile ("Default.fx").exists() || productPresets().getChildFile ("Default.fx.part").exists())
+            result = strayCopy;
+    }
+    else if (job == "two")
+    {
+        auto a = hosttest::load();
+        auto b = hosttest::load();
+        if (a == nullptr || b == nullptr)
+            std::_Exit (noInstance);
+        runFirstBlocks (*a);
+        runFirstBlocks (*b);
+        if (! reachesQuarterMix ({ a.get(), b.get() }, 10000))
+            result = notLoaded;
+    }
+    else if (job == "failing")
+    {
+        // A 404, then an error page served as the preset: nothing loaded, nothing left.
+        for (int attempt = 0; attempt < 2 && result == passed; ++attempt)
+        {
+            auto instance = hosttest::load();
+            if (instance == nullptr)
+                std::_Exit (noInstance);
+            runFirstBlocks (*instance);
+            qvtest::pump (1500);
+            if (mixOf (*instance) != 1.0f)
+                result = loadedWhenItShouldNot;
+            else if (! nothingUnder (productPresets()))
+                result = somethingLeft;
+        }
+
+        // Served now: a new instance downloads and loads it.
+        if (result == passed)
+        {
+            auto instance = hosttest::load();
+            if (instance == nullptr)
+                std::_Exit (noInstance);
+            runFirstBlocks (*instance);
+            if (! reachesQuarterMix ({ instance.get() }, 10000))
+                result = notLoaded;
+        }
+    }
+
+    qvtest::pump (200);
+    std::_Exit (result);
+}
+
+TEST (Vst3Store, TheFirstBlockDownloadsInstallsAndLoadsDefaultAndASecondRunFindsIt)
+{
+    LocalHttpServer server;
+    qvtest::TempFolder served;
+    serveDefault (served.folder);
+    server.setDownloadFolder (served.folder);
+
+    ChildHome home (server);
+    ASSERT_EQ (exitCode (home.run ("first")), passed);
+
+    const auto downloads = downloadsOfDefault (server);
+    ASSERT_EQ (downloads.size(), 1u);
+    EXPECT_EQ (downloads[0].method, "GET");
+    EXPECT_EQ (downloads[0].field ("preset_name"), "Default");
+    EXPECT_EQ (downloads[0].field ("product_name"), "Moravel");
+
+    // The library's index, written when the instance went, holds the installed preset.
+    const auto index = readTreeFromFile (home.dataFolder().getChildFile ("Library/Presets"));
+    juce::ValueTree entry;
+    std::function<void (const juce::ValueTree&)> find = [&] (const juce::ValueTree& t) {
+        if (t.hasType ("Preset") && t["name"].toString() == "Default")
+            entry = t;
+        for (const auto& child : t)
+            find (child);
+    };
+    find (index);
+    ASSERT_TRUE (entry.isValid()) << index.toXmlString();
+    EXPECT_EQ (entry["pack"].toString(), "Keys");
+    EXPECT_EQ ((int) entry["id"], 501);
+
+    // A second run in that HOME loads it from disk without asking the store.
+    const auto before = server.getRequests().size();
+    ASSERT_EQ (exitCode (home.run ("again")), passed);
+    const auto requests = server.getRequests();
+    for (auto i = before; i < requests.size(); ++i)
+    {
+        EXPECT_NE (requests[i].endpoint, "presets/download_preset/");
+        EXPECT_NE (requests[i].endpoint, "presets/get_preset/");
+    }
+}
+
+TEST (Vst3Store, TwoInstancesAwaitingOneDownloadBothLoadIt)
+{
+    LocalHttpServer server;
+    qvtest::TempFolder served;
+    serveDefault (served.folder);
+    server.setDownloadFolder (served.folder);
+    server.updateRoute ("presets/download_preset/", [] (Reply& r) { r.delayMs = 1000; });
+
+    ChildHome home (server);
+    ASSERT_EQ (exitCode (home.run ("two")), passed);
+    EXPECT_EQ (downloadsOfDefault (server).size(), 1u);
+}
+
+TEST (Vst3Store, AFailedDownloadLeavesNothingAndIsAskedForAgain)
+{
+    LocalHttpServer server;
+    qvtest::TempFolder served;
+    serveDefault (served.folder);
+    server.setDownloadFolder (served.folder);
+    server.addOneShot ("presets/download_preset/", Reply::text ("<html>Not Found</html>", 404, "text/html"));
+    server.addOneShot ("presets/download_preset/", Reply::text ("<html><body>Sign in</body></html>", 200, "text/html"));
+
+    ChildHome home (server);
+    ASSERT_EQ (exitCode (home.run ("failing")), passed);
+    EXPECT_EQ (downloadsOfDefault (server).size(), 3u);
+}

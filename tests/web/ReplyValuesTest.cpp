@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "web/JsonToJuceReader.h"
+#include "web/ReplyValues.h"
+
+#include <limits>
+
+// Integers read from replies: what JSON can carry beyond int's range is clamped, never
+// converted out of range.
+TEST (ReplyValues, IntegersStayInRange)
+{
+    const auto maxInt = std::numeric_limits<int>::max();
+    const auto minInt = std::numeric_limits<int>::min();
+
+    const struct
+    {
+        const char* json;
+        int expected;
+    } cases[] = {
+        { R"({"id": 12})", 12 },
+        { R"({"id": "12"})", 12 },
+        { R"({"id": 7.9})", 7 },
+        { R"({"id": 1e300})", maxInt },
+        { R"({"id": -1e300})", minInt },
+        { R"({"id":002e99901})", maxInt }, // parsed as an infinity
+        { R"({"other": 1})", -5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree ("response");
+        ASSERT_TRUE (JsonToJuceReader().parse (c.json, tree)) << c.json;
+        EXPECT_EQ (replyInt (tree, "id", -5), c.expected) << c.json;
+    }
+
+    EXPECT_EQ (replyInt (juce::var (std::numeric_limits<double>::quiet_NaN()), -5), -5);
+    EXPECT_EQ (replyInt (juce::var(), -5), -5);
+}
