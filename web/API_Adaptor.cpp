@@ -1078,15 +1078,3 @@ void API_Adaptor::getPackPresets (int packId)
 
     enqueueRequest (url);
 }
-
-//==============================================================================
-// Clip-pack records, as the sound library asks for them.
-void API_Adaptor::getPackInfoByName (const juce::String& packName)
-{
-    enqueueRequest (endpoint ("pack/get_pack_info/").withParameter ("name", packName));
-}
-
-void API_Adaptor::getPackInfoById (int packId)
-{
-    enqueueRequest (endpoint ("pack/get_pack_info/").withParameter ("id", juce::String (packId)));
-}

@@ -227,10 +227,6 @@ public:
     // The current search of the panels that share this client. Message thread only.
     SearchParams searchParams;
 
-    // A clip pack's record ("pack/get_pack_info/" with "name" or "id"); queued. Any thread.
-    void getPackInfoByName (const juce::String& packName);
-    void getPackInfoById (int packId);
-
     // Once per process: reports a usage session ("usage/start_session/").
     void startSession();
 
