@@ -141,13 +141,15 @@ public:
     bool stereo = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> phaseOffset { 0.0f };
     bool hardSync = true;
-    int waveType = square;
+    // Written by any thread (setWaveType, state reads); the renderer takes it once per sample.
+    std::atomic<int> waveType { square };
     int mode = 2; // 0 band-limited, 2 plain
 
     // Every 20th produced value, for displays: written by the rendering thread, read by one display.
     SampleFifo scopeRing;
 
 private:
+    float valueOf (int type, float phase);
     void renderPhases (float* out, int n);
     void renderPiece (juce::AudioBuffer<float>& buffer, int start, int n);
     void queueCorrection (float offset, float stepHeight, float rampHeight);
