@@ -134,7 +134,7 @@ void FFTGraphView::resized()
 
     // The trace's colour follows the scheme: its brightness is the shade's turned by 0.6.
     const auto shade = findColour (StyleSheet::shadeColourId);
-    const auto base = juce::Colour::fromHSV (purple.getHue(), 0.7f, purple.getBrightness(), (juce::uint8) 255);
+    const auto base = juce::Colour::fromHSV (purple.getHue(), 0.7f, purple.getBrightness(), 1.0f);
     const auto spectrumColour = juce::Colour::fromHSV (base.getHue(), base.getSaturation(),
                                                        0.2f + 0.8f * std::fmod (shade.getBrightness() + 0.6f, 1.0f),
                                                        base.getFloatAlpha());
