@@ -20,8 +20,9 @@
 //
 // Threads: rendering and advancing run on the owner's processing thread. Owners write the plain
 // settings fields from any thread; a change takes effect at the next sample that reads it.
-// setWaveType may be called from any thread: it asks the rendering side to drop its pending
-// corrections, which it does before it next touches them. Nothing on the rendering path locks or
+// setWaveType may be called from any thread (the waveform selector calls it on the message
+// thread): the waveform is an atomic that the renderer reads once per sample, and the rendering
+// side is asked to drop its pending corrections, which it does before it next touches them. Nothing on the rendering path locks or
 // allocates (see setMaximumBlockSize).
 class BlepOscillator
 {

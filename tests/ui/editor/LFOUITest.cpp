@@ -198,3 +198,42 @@ TEST (LFOUI, ChoosingAWaveformSetsTheModulesOscillatorWhileItRenders)
     w.module.addSubStates (state);
     EXPECT_EQ ((int) state.getChildWithName ("WaveGenProcessor")["waveType"], 3);
 }
+
+TEST (WaveGeneratorGraph, WithoutASourceOrPadTheMouseOnlyMovesTheSelector)
+{
+    qvtest::OwnedLook look (true);
+    WaveGeneratorGraph graph (nullptr);
+    graph.setBounds (0, 0, 200, 100);
+    graph.setVisible (true);
+    EXPECT_FALSE (graph.waveBox.isVisible()); // hidden at rest
+    EXPECT_EQ (graph.waveBox.getBounds(), juce::Rectangle<int> (158, 2, 40, 20));
+
+    const auto image = qvtest::paintToImage (graph);
+    const auto shade = graph.getLookAndFeel().findColour (StyleSheet::shadeColourId);
+    EXPECT_TRUE (qvtest::pixelNear (image, 100, 60, qvtest::premultiplied (shade)));
+
+    graph.waveBox.setVisible (true);
+    qvtest::PanelPointer press (graph, { 50.0f, 50.0f }, false);
+    EXPECT_FALSE (graph.waveBox.isVisible());
+    press.release();
+    EXPECT_TRUE (graph.waveBox.isVisible());
+
+    graph.waveBox.menuResult (3); // nothing to set
+    qvtest::pump (30);
+    EXPECT_EQ (graph.waveBox.selectedIndex, 2);
+}
+
+TEST (WaveGeneratorGraph, TheModulesGraphIsAPadForFreqAndAmp)
+{
+    WaveGenEditor w;
+    auto graph = w.module.createGraph();
+    graph->setBounds (0, 0, 200, 100);
+    graph->setVisible (true);
+
+    qvtest::PanelPointer corner (*graph, { 0.0f, 0.0f }, false);
+    EXPECT_FLOAT_EQ (w.param (WaveGenProcessor::freqIndex).getValue(), 0.0f);
+    EXPECT_FLOAT_EQ (w.param (WaveGenProcessor::ampIndex).getValue(), 1.0f);
+    EXPECT_TRUE (w.param (WaveGenProcessor::freqIndex).isInGesture());
+    corner.release();
+    EXPECT_FALSE (w.param (WaveGenProcessor::ampIndex).isInGesture());
+}
