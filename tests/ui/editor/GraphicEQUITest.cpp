@@ -124,6 +124,8 @@ TEST (GraphicEQUI, APressSetsTheBandUnderThePointerToItsHeight)
         { { 60.0f, 45.0f }, 3, 0.7f },               // the gap between bars 3 and 4
         { { 448.0f, 15.0f }, 30, 0.9f },             // right margin
     };
+    EXPECT_EQ (panel.getComponentAt (juce::Point<int> (60, 45)), &panel); // no bar there
+    EXPECT_EQ (panel.getComponentAt (juce::Point<int> (2, 30)), &panel);
     for (const auto& press : presses)
     {
         qvtest::pressAndRelease (panel, press.at, true);
