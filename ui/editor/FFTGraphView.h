@@ -30,9 +30,9 @@ public:
     static int pointsForWidth (int width) noexcept;
 
     void setFadeFactor (float factor) noexcept { fadeFactor = factor; }
-    float getLevel() const noexcept { return level; }
-    bool isActive() const noexcept { return active; }
-    const juce::Image& getImage() const noexcept { return image; }
+    float getLevel() const noexcept { return level; }   // trace strength, 0 ... 100
+    bool isActive() const noexcept { return active; }   // audio within the last 100 ms
+    const juce::Image& getImage() const noexcept { return image; } // the off-screen history
 
     float fadeFactor = 0.85f; // the image's alpha is multiplied by it on every paint
 
@@ -72,9 +72,9 @@ public:
     // Draws the bottom row from the bin magnitudes m[0 .. numBins - 1].
     void drawLine (const float* magnitudes, int numBins);
 
-    float getLevel() const noexcept { return level; }
+    float getLevel() const noexcept { return level; }   // as FFTGraphView's
     bool isActive() const noexcept { return active; }
-    const juce::Image& getImage() const noexcept { return image; }
+    const juce::Image& getImage() const noexcept { return image; } // the lines, newest at the bottom
 
 private:
     void timerCallback() override;

@@ -18,7 +18,7 @@ public:
 
     void resized() override;
 
-    QV_Slider* getSlider (int index) const noexcept { return sliders[index]; }
+    QV_Slider* getSlider (int index) const noexcept { return sliders[index]; } // of parameter `index`, or null
     WaveGeneratorGraph& getGraph() noexcept { return graph; }
 
 private:

@@ -31,11 +31,12 @@ public:
     // Selector fades (ms).
     static constexpr int enterFadeMs = 250, pressFadeMs = 500, exitFadeMs = 1000;
 
-    BlepOscillator* source = nullptr;
+    BlepOscillator* source = nullptr; // drawn, and set by the selector; not owned, may be null
     // The pad's parameters: x across, y upwards (which also scales the drawn scope). Set both or
     // neither; with none the pad sets nothing.
     MidiParam* xParam = nullptr;
     MidiParam* yParam = nullptr;
+    WaveformComboBox waveBox { "wave" }; // the waveform selector: its owner makes it visible
 
 private:
     void timerCallback() override;
@@ -43,11 +44,6 @@ private:
     void readScope();
 
     juce::Image scopeImage;
-
-public:
-    WaveformComboBox waveBox { "wave" }; // the waveform selector: its owner makes it visible
-
-private:
     juce::ComponentAnimator animator; // destroyed before the selector it fades
     juce::Array<float> scopeRing;     // the newest scope samples, as a ring
     int ringPosition = 0;
