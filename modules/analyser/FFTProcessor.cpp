@@ -1,5 +1,7 @@
 #include "modules/analyser/FFTProcessor.h"
 
+#include "ui/editor/FFTGraphView.h"
+
 #include <algorithm>
 
 FFTProcessor::FFTProcessor()
@@ -119,5 +121,5 @@ const float* FFTProcessor::getLinearSpectrum()
 
 std::unique_ptr<juce::Component> FFTProcessor::createProcessorPanel()
 {
-    return std::make_unique<juce::Component> ("FFT Processor");
+    return std::make_unique<FFTGraphView> (*this);
 }

@@ -1,6 +1,7 @@
 #include "modules/graphiceq/GraphicEQProcessor.h"
 
 #include "core/MySharedData.h"
+#include "ui/editor/GraphicEQUI.h"
 
 #include <limits>
 
@@ -95,7 +96,7 @@ void GraphicEQProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBu
 
 std::unique_ptr<juce::Component> GraphicEQProcessor::createProcessorPanel()
 {
-    return std::make_unique<juce::Component> ("Graphic Equalizer");
+    return std::make_unique<GraphicEQUI> (*this);
 }
 
 void GraphicEQProcessor::parameterValueChanged (int parameterIndex, float)

@@ -127,7 +127,12 @@ float BlepOscillator::getCurrentMasterIncrement() const
 //==================================================================================================
 float BlepOscillator::waveformValue (float x)
 {
-    switch (waveType)
+    return valueOf (waveType.load (std::memory_order_relaxed), x);
+}
+
+float BlepOscillator::valueOf (int type, float x)
+{
+    switch (type)
     {
         case sine:
             return sineFromTable (x);
@@ -240,6 +245,8 @@ void BlepOscillator::renderPhases (float* out, int n)
 
     for (int i = 0; i < n; ++i)
     {
+        // One read per sample: a waveform chosen meanwhile on another thread starts whole here.
+        const int type = waveType.load (std::memory_order_relaxed);
         const auto previousOffset = phaseOffset.getCurrentValue();
         const auto delta = phaseOffset.getNextValue() - previousOffset;
 
@@ -259,8 +266,8 @@ void BlepOscillator::renderPhases (float* out, int n)
                 // The master wrapped f of a sample ago: restart the waveform phase there.
                 const auto f = masterPhase / mi;
                 const auto s = std::fmod (inc * (1.0f - f) + wavePhase, twoPi);
-                const auto before = waveformValue (skewPhase (s));
-                const auto after = waveformValue (skewPhase (0.0f));
+                const auto before = valueOf (type, skewPhase (s));
+                const auto after = valueOf (type, skewPhase (0.0f));
 
                 // A plain oscillator never mixes corrections; queueing them would only fill the list.
                 if (mode != 2)
@@ -276,27 +283,27 @@ void BlepOscillator::renderPhases (float* out, int n)
         const auto w = skewPhase (wavePhase);
         currentPhase = w;
 
-        if (mode != 2 && ! synced && waveType != sine)
+        if (mode != 2 && ! synced && type != sine)
         {
             auto d = w - previousPhase;
             if (d < 0.0f)
                 d += twoPi;
 
-            if (waveType == square)
+            if (type == square)
             {
                 const auto r = std::fmod (w, pi);
 
                 if (d > r)
                     queueCorrection (r / d - (float) i, d > std::fmod (w, twoPi) ? -2.0f : 2.0f, 0.0f);
             }
-            else if (waveType == fallingSaw || waveType == risingSaw)
+            else if (type == fallingSaw || type == risingSaw)
             {
                 const auto r = std::fmod (w, pi);
 
                 if (d < std::fmod (w, twoPi) && d > r)
-                    queueCorrection (r / d - (float) i, waveType == fallingSaw ? -2.0f : 2.0f, 0.0f);
+                    queueCorrection (r / d - (float) i, type == fallingSaw ? -2.0f : 2.0f, 0.0f);
             }
-            else if (waveType == triangle && delta == 0.0f)
+            else if (type == triangle && delta == 0.0f)
             {
                 const auto a = std::fmod (w + pi * 1.5f, twoPi); // past pi/2
                 const auto b = std::fmod (w + pi * 0.5f, twoPi); // past 3 pi/2
@@ -320,9 +327,9 @@ void BlepOscillator::renderPhases (float* out, int n)
 
                 if (found)
                 {
-                    const auto F = waveformValue (skewPhase (corner - 0.0001f));
-                    const auto G = waveformValue (skewPhase (corner));
-                    const auto H = waveformValue (skewPhase (corner + 0.0001f));
+                    const auto F = valueOf (type, skewPhase (corner - 0.0001f));
+                    const auto G = valueOf (type, skewPhase (corner));
+                    const auto H = valueOf (type, skewPhase (corner + 0.0001f));
                     const auto height = (1.0 / bandwidth) * (((H - G) - (G - F)) * 5000.0f) * 64.7 * (double) actualIncrement;
 
                     // Placed at the corner itself, like the jumps; a sample later the
@@ -332,7 +339,7 @@ void BlepOscillator::renderPhases (float* out, int n)
             }
         }
 
-        const auto sample = waveformValue (currentPhase);
+        const auto sample = valueOf (type, currentPhase);
         out[i] = sample;
 
         previousPhase = currentPhase;
@@ -411,7 +418,7 @@ void BlepOscillator::renderPiece (juce::AudioBuffer<float>& buffer, int start, i
 //==================================================================================================
 void BlepOscillator::writeOscillatorState (juce::ValueTree tree) const
 {
-    tree.setProperty (idWaveType, waveType, nullptr);
+    tree.setProperty (idWaveType, waveType.load(), nullptr);
     tree.setProperty (idMasterPitchOffset, (double) masterRatio, nullptr);
     tree.setProperty (idVolume, (double) volume, nullptr);
     tree.setProperty (idPan, (double) pan, nullptr);

@@ -20,8 +20,9 @@
 //
 // Threads: rendering and advancing run on the owner's processing thread. Owners write the plain
 // settings fields from any thread; a change takes effect at the next sample that reads it.
-// setWaveType may be called from any thread: it asks the rendering side to drop its pending
-// corrections, which it does before it next touches them. Nothing on the rendering path locks or
+// setWaveType may be called from any thread (the waveform selector calls it on the message
+// thread): the waveform is an atomic that the renderer reads once per sample, and the rendering
+// side is asked to drop its pending corrections, which it does before it next touches them. Nothing on the rendering path locks or
 // allocates (see setMaximumBlockSize).
 class BlepOscillator
 {
@@ -141,13 +142,15 @@ public:
     bool stereo = false;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> phaseOffset { 0.0f };
     bool hardSync = true;
-    int waveType = square;
+    // Written by any thread (setWaveType, state reads); the renderer takes it once per sample.
+    std::atomic<int> waveType { square };
     int mode = 2; // 0 band-limited, 2 plain
 
     // Every 20th produced value, for displays: written by the rendering thread, read by one display.
     SampleFifo scopeRing;
 
 private:
+    float valueOf (int type, float phase);
     void renderPhases (float* out, int n);
     void renderPiece (juce::AudioBuffer<float>& buffer, int start, int n);
     void queueCorrection (float offset, float stepHeight, float rampHeight);

@@ -1,6 +1,7 @@
 #include "modules/wavegen/WaveGenProcessor.h"
 #include "core/MySharedData.h"
 #include "core/ParameterAutomator.h"
+#include "ui/editor/LFOUI.h"
 
 #include <cmath>
 
@@ -129,8 +130,21 @@ void WaveGenProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiBuff
 
 std::unique_ptr<juce::Component> WaveGenProcessor::createProcessorPanel()
 {
-    // The module's own panel comes with the toolkit's controls and the wave display.
-    return std::make_unique<juce::Component> ("LFO");
+    return std::make_unique<LFOUI> (this);
+}
+
+juce::AudioProcessorEditor* WaveGenProcessor::createEditor()
+{
+    // The module's panel is an editor itself: no editor shell around it.
+    return new LFOUI (this);
+}
+
+std::unique_ptr<WaveGeneratorGraph> WaveGenProcessor::createGraph()
+{
+    auto graph = std::make_unique<WaveGeneratorGraph> (&oscillator);
+    graph->xParam = params[freqIndex];
+    graph->yParam = params[ampIndex];
+    return graph;
 }
 
 //==================================================================================================

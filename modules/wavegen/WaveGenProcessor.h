@@ -6,6 +6,8 @@
 
 #include <atomic>
 
+class WaveGeneratorGraph;
+
 // The wave generator module: one band-limited oscillator whose rate is given in hertz, in
 // measures of the host's bar, as a cycle length or as a note. Run as an audio module it replaces
 // its two output channels with the oscillator's signal; while the rate is in measures, the phase
@@ -44,7 +46,12 @@ public:
 
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The module's editor (LFOUI), for whoever shows the module on its own; not wrapped in a shell.
+    juce::AudioProcessorEditor* createEditor() override;
+    // A new LFOUI; the caller owns it.
     std::unique_ptr<juce::Component> createProcessorPanel() override;
+    // A wave display of the oscillator whose pad drives "Freq" and "Amp" (message thread).
+    std::unique_ptr<WaveGeneratorGraph> createGraph();
     void restoreSubStates (juce::ValueTree tree) override;
     void addSubStates (juce::ValueTree tree) override;
 

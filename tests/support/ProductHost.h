@@ -13,9 +13,9 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace qvtest
 {
-    // The product processor, prepared (so its host gate is open), with a listener standing in
-    // for the host: it records every value and gesture the host is told of. Message thread.
-    struct ProductHost : juce::AudioProcessorListener
+    // A listener standing in for the host of any processor: it records every value and gesture
+    // the host is told of. Message thread.
+    struct HostRecorder : juce::AudioProcessorListener
     {
         struct Event
         {
@@ -24,6 +24,62 @@ namespace qvtest
             float value;
         };
 
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            events.push_back ({ Event::change, index, value });
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ({ Event::begin, index, 0.0f });
+        }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            events.push_back ({ Event::end, index, 0.0f });
+        }
+
+        int count (Event::Kind kind) const
+        {
+            int n = 0;
+            for (const auto& e : events)
+                n += e.kind == kind ? 1 : 0;
+            return n;
+        }
+
+        // Events of one parameter index.
+        int count (Event::Kind kind, int index) const
+        {
+            int n = 0;
+            for (const auto& e : events)
+                n += e.kind == kind && e.index == index ? 1 : 0;
+            return n;
+        }
+
+        // The last value the host was told, or -1.
+        float lastValue() const
+        {
+            for (auto it = events.rbegin(); it != events.rend(); ++it)
+                if (it->kind == Event::change)
+                    return it->value;
+            return -1.0f;
+        }
+
+        // The last value the host was told for one parameter index, or -1.
+        float lastValue (int index) const
+        {
+            for (auto it = events.rbegin(); it != events.rend(); ++it)
+                if (it->kind == Event::change && it->index == index)
+                    return it->value;
+            return -1.0f;
+        }
+
+        std::vector<Event> events;
+    };
+
+    // The product processor, prepared (so its host gate is open), with a HostRecorder standing
+    // in for the host. Message thread.
+    struct ProductHost : HostRecorder
+    {
         ProductHost()
             : processor (static_cast<MoravelProcessor*> (createPluginFilter()))
         {
@@ -50,39 +106,7 @@ namespace qvtest
             events.clear();
         }
 
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            events.push_back ({ Event::change, index, value });
-        }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
-        {
-            events.push_back ({ Event::begin, index, 0.0f });
-        }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
-        {
-            events.push_back ({ Event::end, index, 0.0f });
-        }
-
-        int count (Event::Kind kind) const
-        {
-            int n = 0;
-            for (const auto& e : events)
-                n += e.kind == kind ? 1 : 0;
-            return n;
-        }
-
-        // The last value the host was told, or -1.
-        float lastValue() const
-        {
-            for (auto it = events.rbegin(); it != events.rend(); ++it)
-                if (it->kind == Event::change)
-                    return it->value;
-            return -1.0f;
-        }
-
         std::unique_ptr<MoravelProcessor> processor;
-        std::vector<Event> events;
     };
 
     // A mouse event on `c` at (x, y), pressed at `down`, as the framework would send it.
