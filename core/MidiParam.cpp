@@ -124,10 +124,7 @@ void MidiParam::performPostedWork()
     if ((flags & (postHostNotify | postOwnerNotify)) != 0)
         tellOwnerOfValue();
     if ((flags & postHostNotify) != 0)
-    {
-        if (! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
-            hostNotificationHeld = true;
-    }
+        tellHostOfValue();
     if ((flags & postChangeMessage) != 0)
         sendChangeMessage();
     if ((flags & postGestureStarted) != 0)
@@ -192,9 +189,29 @@ void MidiParam::endHostGesture()
 
 void MidiParam::deliverHeldHostNotification()
 {
-    if (hostNotificationHeld.exchange (false)
-        && ! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
+    if (hostNotificationHeld.exchange (false))
+        tellHostOfValue();
+}
+
+void MidiParam::tellHostOfValue()
+{
+    // A host takes what it is told for an edit and sends it back as automation: a value it holds
+    // already (its own, or one it restored) is not told again.
+    const auto v = getValue();
+    if (v == hostKnownValue.load())
+        return;
+
+    if (! callHost ([this, v] { sendValueChangedMessageToListeners (v); }))
+    {
         hostNotificationHeld = true;
+        return;
+    }
+
+    // The host may have set another value while it was being told this one, and now holds the
+    // older one: it is told the newer one too.
+    hostKnownValue = v;
+    if (getValue() != v)
+        post (postHostNotify);
 }
 
 void MidiParam::writeStateValue()
@@ -675,6 +692,7 @@ void MidiParam::setValue (float newValue)
     // (snapped or quantised), since its client would take a plain echo for an edit. Parameters
     // sharing the value object hear of it either way.
     hostWrittenValue = newValue;
+    hostKnownValue = newValue;
     ++hostWriters;
     setValueQuantised (newValue, false, 0.0);
     --hostWriters;

@@ -64,6 +64,13 @@ public:
     // asynchronous update). Returns whether the value changed. Any thread but the audio thread.
     bool setValueTellingLater (float x);
 
+    // A host restore's value, set with setValueTellingLater before its job runs. While it is
+    // marked, the restore's job leaves the value alone: it holds the restored value already, or
+    // one the host set since, which wins. Set on the host's thread, cleared by the job.
+    void markRestored() noexcept { restorePending.store (true, std::memory_order_release); }
+    void clearRestoredMark() noexcept { restorePending.store (false, std::memory_order_release); }
+    bool isRestorePending() const noexcept { return restorePending.load (std::memory_order_acquire); }
+
     void addListener (Listener* l);
     void removeListener (Listener* l);
 
@@ -154,6 +161,7 @@ private:
     std::atomic<int> listenerSlotsUsed { 0 };
     std::mutex listenerWriteLock;
     std::atomic<float> value { 0.0f };
+    std::atomic<bool> restorePending { false };
     juce::String units;
     std::atomic<UnitKind> unitKind { UnitKind::other };
     juce::CriticalSection pointLock;
