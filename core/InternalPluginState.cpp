@@ -145,12 +145,16 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
 
     // A host reads the parameters as soon as its restore returns: they take the state's values
     // now; the job applies the rest, and the same values, on the load-save thread.
+    // No notification passes meanwhile: one that read a value from before the restore would
+    // reach the host after it and count as an edit.
     if (isTopLevel && tree.getNumChildren() > 0)
     {
-        const bool withSession = tree.getChildWithName ("session").isValid();
-        for (auto* p : params)
-            if (p->saveMode == 0 || (p->saveMode == 1 && withSession))
-                p->takeRestoredValue (tree, restoringForHost);
+        hostGate.excludeCalls ([&] {
+            const bool withSession = tree.getChildWithName ("session").isValid();
+            for (auto* p : params)
+                if (p->saveMode == 0 || (p->saveMode == 1 && withSession))
+                    p->takeRestoredValue (tree, restoringForHost);
+        });
     }
 
     stateTree = tree;

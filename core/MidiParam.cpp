@@ -197,11 +197,20 @@ void MidiParam::tellHostOfValue()
 {
     // A host takes what it is told for an edit and sends it back as automation: a value it holds
     // already (its own, or one it restored) is not told again.
-    const auto v = getValue();
-    if (v == hostKnownValue.load())
-        return;
+    // The value is read inside the gate, which a host restore holds while it sets its values: what
+    // is sent is never older than the host's own restore.
+    float v = 0.0f;
+    bool sent = false;
+    const bool passed = callHost ([this, &v, &sent] {
+        v = getValue();
+        if (v == hostKnownValue.load())
+            return;
+        sendValueChangedMessageToListeners (v);
+        hostKnownValue = v;
+        sent = true;
+    });
 
-    if (! callHost ([this, v] { sendValueChangedMessageToListeners (v); }))
+    if (! passed)
     {
         hostNotificationHeld = true;
         return;
@@ -209,8 +218,7 @@ void MidiParam::tellHostOfValue()
 
     // The host may have set another value while it was being told this one, and now holds the
     // older one: it is told the newer one too.
-    hostKnownValue = v;
-    if (getValue() != v)
+    if (sent && getValue() != v)
         post (postHostNotify);
 }
 
