@@ -104,12 +104,12 @@ ParameterAutomator::~ParameterAutomator()
 //==================================================================================================
 void ParameterAutomator::updateRate()
 {
-    const auto sr = sharedData->audioSetup.sampleRate;
+    const auto sr = sharedData->audioSetup.sampleRate.load();
 
     if (sr <= 0.0)
         return;
 
-    const auto& position = sharedData->playHead.position;
+    const auto position = sharedData->playHead.getPositionInfo();
     const auto frequency = (float) tempoSyncedFrequency (rate->getValue(), getHostBpm (position), getBeatsPerBar (position));
 
     if (! std::isfinite (frequency))

@@ -34,7 +34,7 @@ namespace
         SharedTempo (double bpm, int numerator, double sampleRate = 48000.0)
         {
             oldRate = shared->audioSetup.sampleRate;
-            oldPosition = shared->playHead.position;
+            oldPosition = shared->playHead.getPositionInfo();
             shared->audioSetup.sampleRate = sampleRate;
             set (bpm, numerator);
         }
@@ -42,13 +42,15 @@ namespace
         ~SharedTempo()
         {
             shared->audioSetup.sampleRate = oldRate;
-            shared->playHead.position = oldPosition;
+            shared->playHead.setPositionInfo (oldPosition);
         }
 
         void set (double bpm, int numerator)
         {
-            shared->playHead.position.setBpm (bpm);
-            shared->playHead.position.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+            shared->playHead.update ([&] (auto& p) {
+                p.setBpm (bpm);
+                p.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+            });
         }
 
         std::shared_ptr<MySharedData> shared = getSharedData();
