@@ -72,6 +72,8 @@ public:
     bool isRestorePending() const noexcept { return restorePending.load (std::memory_order_acquire); }
 
     void addListener (Listener* l);
+    // Once this returns, l is never called again: a pass already telling the listeners on another
+    // thread is waited for. Control threads; a listener may remove itself from its callback.
     void removeListener (Listener* l);
 
     // The units the audio paths tell apart; every other text is `other`.
@@ -160,6 +162,11 @@ private:
     std::atomic<Listener*> listeners[maxListeners] {};
     std::atomic<int> listenerSlotsUsed { 0 };
     std::mutex listenerWriteLock;
+    // Passes telling the listeners, counted by the half of the epoch they began in: a remover
+    // flips the epoch and waits for the passes of the old half (which may have read the removed
+    // listener) to end.
+    std::atomic<unsigned> passEpoch { 0 };
+    std::atomic<int> passesRunning[2] {};
     std::atomic<float> value { 0.0f };
     std::atomic<bool> restorePending { false };
     juce::String units;
