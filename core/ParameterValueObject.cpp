@@ -56,8 +56,18 @@ namespace
 
 void ParameterValueObject::notifyListeners()
 {
-    const auto half = passEpoch.load() & 1u;
-    passesRunning[half].fetch_add (1);
+    // Counted in the half of an epoch that is still current once counted: a pass that read an
+    // epoch a remover has flipped since counts again, so that remover cannot miss it.
+    unsigned half;
+    for (;;)
+    {
+        const auto epoch = passEpoch.load();
+        half = epoch & 1u;
+        passesRunning[half].fetch_add (1);
+        if (passEpoch.load() == epoch)
+            break;
+        passesRunning[half].fetch_sub (1);
+    }
 
     const auto* outerObject = notifyingObject;
     const auto outerDepth = notifyingDepth;

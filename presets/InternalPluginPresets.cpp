@@ -101,13 +101,20 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
         return;
     }
 
+    // A file that cannot be read, or holds no state, is left where it is (a failed read deletes
+    // nothing), and the processor keeps its state and its preset: "meta" naming a preset that did
+    // not load would let the next save write the current state over that file. The same name
+    // may be tried again.
+    auto record = parsePresetFile (file);
+    const auto bytes = record.isValid() ? PresetFiles::decodeState (record["state"].toString()) : juce::MemoryBlock();
+    if (bytes.isEmpty())
+    {
+        awaitedPresetName = {};
+        return;
+    }
+
     metaTree = getPresetEntry (name);
     stateTree = juce::ValueTree ("state");
-
-    // A file that cannot be read is left where it is (a failed read deletes nothing).
-    auto record = parsePresetFile (file);
-    if (! record.isValid())
-        return;
 
     const auto fileVersion = versionOf (record, -1.0f);
     if (fileVersion == -1.0f || (double) fileVersion + 0.1 < (double) 8.28f)
@@ -116,10 +123,6 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
     const auto entryVersion = versionOf (metaTree, 0.0f);
     if (entryVersion > fileVersion && entryVersion != 0.0f)
         setCurrentPresetName (name);
-
-    const auto bytes = PresetFiles::decodeState (record["state"].toString());
-    if (bytes.isEmpty())
-        return;
 
     readStateData (bytes.getData(), (int) bytes.getSize(), false);
 

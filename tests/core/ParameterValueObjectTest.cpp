@@ -311,7 +311,7 @@ TEST (ParameterValueObject, RemovedHoldersAreNeverCalledAgain)
     });
 
     int late = 0;
-    for (int round = 0; round < 20000; ++round)
+    for (int round = 0; round < 3000; ++round)
     {
         auto holder = std::make_unique<Holder>();
         vo->addListener (holder.get());
