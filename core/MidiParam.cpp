@@ -23,6 +23,13 @@ namespace
         return source != nullptr ? source->getDisplayName() : juce::String ("none");
     }
 
+    // Two normalised values a host cannot tell apart: a rounding step of a skewed range is no
+    // change worth an edit (the host would replay it, maybe after a newer value of its own).
+    bool sameForHost (float a, float b) noexcept
+    {
+        return std::abs (a - b) <= 1.0e-6f;
+    }
+
     float clamp01 (float x) noexcept
     {
         return std::isnan (x) ? 0.0f : juce::jlimit (0.0f, 1.0f, x);
@@ -203,7 +210,7 @@ void MidiParam::tellHostOfValue()
     bool sent = false;
     const bool passed = callHost ([this, &v, &sent] {
         v = getValue();
-        if (v == hostKnownValue.load())
+        if (sameForHost (v, hostKnownValue.load()))
             return;
         sendValueChangedMessageToListeners (v);
         hostKnownValue = v;
@@ -800,7 +807,7 @@ void MidiParam::valueObjectChanged (ParameterValueObject* source)
 
     if (getParameterIndex() != -1)
     {
-        const bool hostKnows = hostWriters.load() > 0 && getValue() == hostWrittenValue.load();
+        const bool hostKnows = hostWriters.load() > 0 && sameForHost (getValue(), hostWrittenValue.load());
         post (hostKnows ? postOwnerNotify : postHostNotify);
     }
     announceChange();

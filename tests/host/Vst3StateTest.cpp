@@ -201,7 +201,9 @@ TEST (Vst3State, TruncatedOrRandomChunksChangeNothing)
     }
     qvtest::pump (300);
 
-    EXPECT_EQ (hosttest::parameterValues (*instance), before);
+    // The host's copies of the values may move by a rounding step when a refused restore makes it
+    // read them again; the state itself is unchanged to the byte.
+    EXPECT_TRUE (valuesMatch (hosttest::parameterValues (*instance), before, 1e-6f));
     EXPECT_EQ (hosttest::pluginChunk (*instance), chunk);
 }
 
@@ -293,11 +295,7 @@ TEST (Vst3State, RestoredValuesAreThereWhenTheRestoreReturns)
     checkRestores (false);
 }
 
-// Disabled: in about one repeat of ten, a few of the equaliser's values in a chunk are the ones
-// the host set before its last change (the host reads the newer ones, the plugin holds the older
-// ones), so the restored state does not match what the host read when it took it. A second
-// restore right after the first, and the instance playing on, no longer bring older values back.
-TEST (Vst3State, DISABLED_RestoredValuesStayWhileTheInstancePlays)
+TEST (Vst3State, RestoredValuesStayWhileTheInstancePlays)
 {
     checkRestores (true);
 }
