@@ -477,9 +477,9 @@ void InternalPlugin::loadSettings()
 
     settingsTree.setProperty ("pluginName", getName(), nullptr);
 
+    // Its change message brings "Live" to setLive on the message thread, which also calls it
+    // when the user switches it: the two would write "Enabled"'s look at once.
     liveParam.readState (settingsTree);
-    const auto live = liveParam.getPlainValue();
-    setLive (live != 0.0f);
 
     armToRec = settingsTree.getProperty ("armToRec", armToRec);
 
