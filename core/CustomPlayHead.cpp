@@ -1,18 +1,91 @@
 #include "core/CustomPlayHead.h"
 
+#include <cstring>
+#include <thread>
+
 CustomPlayHead::CustomPlayHead()
 {
+    PositionInfo position;
     position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
     position.setFrameRate (juce::AudioPlayHead::FrameRate().withBaseRate (30));
     position.setBpm (120.0);
     position.setPpqPosition (0.0);
     position.setPpqPositionOfLastBarStart (0.0);
     position.setIsPlaying (true);
+    setPositionInfo (position);
+}
+
+//==============================================================================
+void CustomPlayHead::copyOut (Snapshot& s) const noexcept
+{
+    juce::uint64 buffer[numWords] {};
+    for (size_t i = 0; i < numWords; ++i)
+        buffer[i] = words[i].load (std::memory_order_relaxed);
+    std::memcpy (static_cast<void*> (&s), buffer, sizeof (Snapshot));
+}
+
+CustomPlayHead::Snapshot CustomPlayHead::read() const noexcept
+{
+    Snapshot s;
+    for (int attempt = 0;; ++attempt)
+    {
+        const auto before = sequence.load (std::memory_order_acquire);
+        if ((before & 1u) == 0)
+        {
+            copyOut (s);
+            std::atomic_thread_fence (std::memory_order_acquire);
+            if (sequence.load (std::memory_order_relaxed) == before)
+                return s;
+        }
+
+        // A writer holds it for the length of one copy; give way now and then.
+        if (attempt > 0 && attempt % 64 == 0)
+            std::this_thread::yield();
+    }
+}
+
+bool CustomPlayHead::claim (Snapshot& current) noexcept
+{
+    auto expected = sequence.load (std::memory_order_relaxed);
+    if ((expected & 1u) != 0
+        || ! sequence.compare_exchange_strong (expected, expected + 1u, std::memory_order_acquire, std::memory_order_relaxed))
+        return false;
+
+    std::atomic_thread_fence (std::memory_order_release);
+    copyOut (current); // nobody else writes while it is claimed
+    return true;
+}
+
+void CustomPlayHead::publish (const Snapshot& s) noexcept
+{
+    juce::uint64 buffer[numWords] {};
+    std::memcpy (buffer, static_cast<const void*> (&s), sizeof (Snapshot));
+    for (size_t i = 0; i < numWords; ++i)
+        words[i].store (buffer[i], std::memory_order_relaxed);
+    sequence.fetch_add (1u, std::memory_order_release);
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> CustomPlayHead::getPosition() const
 {
-    return position;
+    return getPositionInfo();
+}
+
+juce::AudioPlayHead::PositionInfo CustomPlayHead::getPositionInfo() const noexcept
+{
+    return read().position;
+}
+
+double CustomPlayHead::getLastPpq() const noexcept
+{
+    return read().lastPpq;
+}
+
+void CustomPlayHead::setPositionInfo (const PositionInfo& newPosition) noexcept
+{
+    // A writer in the middle of a block finishes first; this one is rare and must not be lost.
+    for (int attempt = 0; ! update ([&] (PositionInfo& p) { p = newPosition; }); ++attempt)
+        if (attempt % 64 == 63)
+            std::this_thread::yield();
 }
 
 void CustomPlayHead::followHost (juce::AudioPlayHead* host)
@@ -26,6 +99,11 @@ void CustomPlayHead::followHost (juce::AudioPlayHead* host)
 
     const auto& h = *hostPosition;
 
+    Snapshot s;
+    if (! claim (s))
+        return; // another instance copies the same host right now
+
+    auto& position = s.position;
     if (auto sig = h.getTimeSignature())
         position.setTimeSignature (*sig);
 
@@ -38,19 +116,26 @@ void CustomPlayHead::followHost (juce::AudioPlayHead* host)
     position.setIsRecording (h.getIsRecording());
     position.setIsLooping (h.getIsLooping());
 
-    const double ppq = h.getPpqPosition().orFallback (lastPpq);
+    const double ppq = h.getPpqPosition().orFallback (s.lastPpq);
     position.setPpqPosition (ppq);
-    lastPpq = ppq;
+    s.lastPpq = ppq;
 
     position.setPpqPositionOfLastBarStart (h.getPpqPositionOfLastBarStart().orFallback (0.0));
 
     position.setFrameRate (h.getFrameRate());
     position.setTimeInSeconds (h.getTimeInSeconds());
     position.setTimeInSamples (h.getTimeInSamples());
+    publish (s);
 }
 
 void CustomPlayHead::advancePlayHead (int numSamples, float sampleRate)
 {
+    Snapshot s;
+    if (! claim (s))
+        return;
+
+    auto& position = s.position;
+    auto& lastPpq = s.lastPpq;
     const auto previousSamples = position.getTimeInSamples().orFallback (0);
     const auto samples = (juce::int64) ((float) previousSamples + (float) numSamples);
     position.setTimeInSamples (samples);
@@ -78,11 +163,15 @@ void CustomPlayHead::advancePlayHead (int numSamples, float sampleRate)
         if (ppq - barStart >= barLength)
             position.setPpqPositionOfLastBarStart (barStart + std::floor ((ppq - barStart) / barLength) * barLength);
     }
+
+    publish (s);
 }
 
 double CustomPlayHead::setBpm (float bpm)
 {
+    auto position = getPositionInfo();
     position.setBpm ((double) bpm);
+    setPositionInfo (position);
     return (double) bpm;
 }
 

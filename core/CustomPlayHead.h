@@ -3,9 +3,17 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+#include <type_traits>
+
 // The process's own play head: inside a host it mirrors the host's position once per block,
-// stand-alone it runs by itself (120 bpm, 4/4). Written by the audio thread of the host-facing
-// processor and read without a lock by everyone else in the same block.
+// stand-alone it runs by itself (120 bpm, 4/4).
+//
+// Shared by every instance of the process: the audio threads of several host-facing instances
+// write it, and automators, modules and panels on any thread read it. The position is kept as a
+// sequence-counted copy in atomic words: a writer claims the counter (odd while it writes) and a
+// writer that finds it claimed skips its block, as the other one copies the same host; a reader
+// copies until it gets a copy no writer touched meanwhile. No lock, no allocation.
 class CustomPlayHead : public juce::AudioPlayHead,
                        public juce::ChangeBroadcaster
 {
@@ -13,8 +21,14 @@ public:
     CustomPlayHead();
     ~CustomPlayHead() override = default;
 
-    // Always holds a copy of the current position.
+    // Always holds a copy of the current position. Any thread.
     juce::Optional<PositionInfo> getPosition() const override;
+
+    // The current position, whole. Any thread.
+    PositionInfo getPositionInfo() const noexcept;
+
+    // The last musical position taken from the host, or advanced to (any thread).
+    double getLastPpq() const noexcept;
 
     // Copies the host's position (audio thread). A null host or a host without a position
     // changes nothing.
@@ -23,13 +37,43 @@ public:
     // Free running: advances by a block of numSamples at sampleRate (audio thread).
     void advancePlayHead (int numSamples, float sampleRate);
 
+    // Replaces the position (any thread).
+    void setPositionInfo (const PositionInfo& newPosition) noexcept;
+
+    // Changes the position in place: change (PositionInfo&) runs with the position claimed.
+    // Returns false, changing nothing, when another writer holds it. Any thread.
+    template <typename Change>
+    bool update (Change&& change)
+    {
+        Snapshot s;
+        if (! claim (s))
+            return false;
+        change (s.position);
+        publish (s);
+        return true;
+    }
+
     // Sets the tempo and returns it.
     double setBpm (float bpm);
 
-    PositionInfo position;
-    double lastPpq = 0.0;
-
 private:
+    struct Snapshot
+    {
+        PositionInfo position;
+        double lastPpq = 0.0;
+    };
+    static_assert (std::is_trivially_copyable_v<Snapshot>);
+
+    static constexpr size_t numWords = (sizeof (Snapshot) + sizeof (juce::uint64) - 1) / sizeof (juce::uint64);
+
+    bool claim (Snapshot& current) noexcept;
+    void publish (const Snapshot& s) noexcept;
+    Snapshot read() const noexcept;
+    void copyOut (Snapshot& s) const noexcept;
+
+    mutable std::atomic<juce::uint32> sequence { 0 };
+    std::atomic<juce::uint64> words[numWords] {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomPlayHead)
 };
 

@@ -27,6 +27,15 @@ public:
 
     bool isOpenNow() const noexcept { return isOpen.load(); }
 
+    // Runs work() while no call passes the gate, after one already inside has returned: what a
+    // call reads inside the gate is then never older than what work() sets. Not the audio thread.
+    template <typename Work>
+    void excludeCalls (Work&& work)
+    {
+        const juce::ScopedLock sl (lock);
+        work();
+    }
+
     // Runs call() if the gate is open and returns whether it did. Never on the audio thread.
     template <typename Call>
     bool pass (Call&& call)

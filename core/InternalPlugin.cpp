@@ -370,11 +370,20 @@ void InternalPlugin::runLoadSaveJob (int mode, juce::ValueTree jobTree)
 
 void InternalPlugin::applyStateJob (juce::ValueTree tree)
 {
-    auto* thread = loadSaveThread.get();
+    // The job runs on this processor's load-save thread, or on its owner's inside the owner's job.
+    const auto shouldExit = [] { return juce::Thread::currentThreadShouldExit(); };
 
-    if (! tree.isValid() || tree.getNumChildren() == 0 || thread->threadShouldExit())
+    // However the job ends, the host's restored values are no longer waiting for it.
+    const juce::ScopeGuard marksCleared { [this] {
+        if (isTopLevel)
+            for (auto* p : params)
+                if (auto* vo = p->getValueObject())
+                    vo->clearRestoredMark();
+    } };
+
+    if (! tree.isValid() || tree.getNumChildren() == 0 || shouldExit())
     {
-        if (! thread->threadShouldExit())
+        if (! shouldExit())
             forgetRestoredState (tree);
         return;
     }
@@ -394,7 +403,7 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
             p->readState (tree);
     }
 
-    if (thread->threadShouldExit())
+    if (shouldExit())
         return;
 
     audioNode.loadState (tree);
@@ -469,9 +478,9 @@ void InternalPlugin::loadSettings()
 
     settingsTree.setProperty ("pluginName", getName(), nullptr);
 
+    // Its change message brings "Live" to setLive on the message thread, which also calls it
+    // when the user switches it: the two would write "Enabled"'s look at once.
     liveParam.readState (settingsTree);
-    const auto live = liveParam.getPlainValue();
-    setLive (live != 0.0f);
 
     armToRec = settingsTree.getProperty ("armToRec", armToRec);
 

@@ -32,8 +32,16 @@ void InternalPlugin::getStateInformation (juce::MemoryBlock& destData)
     (pending.isValid() ? pending : createStateTree (true)).writeToStream (out);
 }
 
+namespace
+{
+    // Set while the host's own restore runs on its thread (a preset load is not one).
+    thread_local bool restoringForHost = false;
+} // namespace
+
 void InternalPlugin::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoringForHost = true;
+    const juce::ScopeGuard restored { [] { restoringForHost = false; } };
     readStateData (data, sizeInBytes, true);
 }
 
@@ -137,12 +145,16 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
 
     // A host reads the parameters as soon as its restore returns: they take the state's values
     // now; the job applies the rest, and the same values, on the load-save thread.
+    // No notification passes meanwhile: one that read a value from before the restore would
+    // reach the host after it and count as an edit.
     if (isTopLevel && tree.getNumChildren() > 0)
     {
-        const bool withSession = tree.getChildWithName ("session").isValid();
-        for (auto* p : params)
-            if (p->saveMode == 0 || (p->saveMode == 1 && withSession))
-                p->takeRestoredValue (tree);
+        hostGate.excludeCalls ([&] {
+            const bool withSession = tree.getChildWithName ("session").isValid();
+            for (auto* p : params)
+                if (p->saveMode == 0 || (p->saveMode == 1 && withSession))
+                    p->takeRestoredValue (tree, restoringForHost);
+        });
     }
 
     stateTree = tree;
@@ -165,8 +177,27 @@ bool InternalPlugin::hasPendingRestore() const
 
 juce::ValueTree InternalPlugin::getPendingState() const
 {
-    const juce::ScopedLock sl (restoreLock);
-    return restoredCopy.isValid() ? restoredCopy.createCopy() : juce::ValueTree();
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock sl (restoreLock);
+        if (! restoredCopy.isValid())
+            return {};
+        copy = restoredCopy.createCopy();
+    }
+
+    // The host sees its restored values at once and may have changed some since: the state it
+    // gets back holds the values it sees (they win when the job runs, too).
+    if (isTopLevel)
+    {
+        for (auto* p : params)
+        {
+            auto* vo = p->getValueObject();
+            auto child = copy.getChildWithName (p->getStateId());
+            if (vo != nullptr && vo->isRestorePending() && child.isValid())
+                child.setProperty ("value", (double) vo->getValue(), nullptr);
+        }
+    }
+    return copy;
 }
 
 void InternalPlugin::forgetRestoredState (const juce::ValueTree& applied)
@@ -201,8 +232,26 @@ void InternalPlugin::restoreStateFromTree (juce::ValueTree parent)
     applyPresetTree (child);
     mergeAssetInfo (child.getChildWithName ("asset"));
 
-    if (child.isValid())
-        applyStateTree (child.createCopy(), false);
+    if (! child.isValid())
+        return;
+
+    // Inside the owner's state job the module's part is applied right here, as part of that job:
+    // a newer restore that supersedes the owner's job then leaves nothing of the older one queued
+    // on the module's own thread to come back later.
+    if (dynamic_cast<PlugLoadSave*> (juce::Thread::getCurrentThread()) != nullptr)
+    {
+        auto tree = child.createCopy();
+        auto session = tree.getChildWithName ("session");
+        if (session.isValid())
+            tree.removeChild (session, nullptr);
+
+        stateTree = tree;
+        const juce::ScopedLock sl (processorLock);
+        applyStateJob (tree);
+        return;
+    }
+
+    applyStateTree (child.createCopy(), false);
 }
 
 void InternalPlugin::resetStateTrees()

@@ -23,6 +23,13 @@ namespace
         return source != nullptr ? source->getDisplayName() : juce::String ("none");
     }
 
+    // Two normalised values a host cannot tell apart: a rounding step of a skewed range is no
+    // change worth an edit (the host would replay it, maybe after a newer value of its own).
+    bool sameForHost (float a, float b) noexcept
+    {
+        return std::abs (a - b) <= 1.0e-6f;
+    }
+
     float clamp01 (float x) noexcept
     {
         return std::isnan (x) ? 0.0f : juce::jlimit (0.0f, 1.0f, x);
@@ -137,10 +144,7 @@ void MidiParam::deliverValueNotifications (int flags)
     if ((flags & (postHostNotify | postOwnerNotify)) != 0)
         tellOwnerOfValue();
     if ((flags & postHostNotify) != 0)
-    {
-        if (! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
-            hostNotificationHeld = true;
-    }
+        tellHostOfValue();
 }
 
 void MidiParam::announceChange()
@@ -197,9 +201,37 @@ void MidiParam::endHostGesture()
 
 void MidiParam::deliverHeldHostNotification()
 {
-    if (hostNotificationHeld.exchange (false)
-        && ! callHost ([this] { sendValueChangedMessageToListeners (getValue()); }))
+    if (hostNotificationHeld.exchange (false))
+        tellHostOfValue();
+}
+
+void MidiParam::tellHostOfValue()
+{
+    // A host takes what it is told for an edit and sends it back as automation: a value it holds
+    // already (its own, or one it restored) is not told again.
+    // The value is read inside the gate, which a host restore holds while it sets its values: what
+    // is sent is never older than the host's own restore.
+    float v = 0.0f;
+    bool sent = false;
+    const bool passed = callHost ([this, &v, &sent] {
+        v = getValue();
+        if (sameForHost (v, hostKnownValue.load()))
+            return;
+        sendValueChangedMessageToListeners (v);
+        hostKnownValue = v;
+        sent = true;
+    });
+
+    if (! passed)
+    {
         hostNotificationHeld = true;
+        return;
+    }
+
+    // The host may have set another value while it was being told this one, and now holds the
+    // older one: it is told the newer one too.
+    if (sent && getValue() != v)
+        post (postHostNotify);
 }
 
 void MidiParam::writeStateValue()
@@ -683,6 +715,7 @@ void MidiParam::setValue (float newValue)
     // (snapped or quantised), since its client would take a plain echo for an edit. Parameters
     // sharing the value object hear of it either way.
     hostWrittenValue = newValue;
+    hostKnownValue = newValue;
     ++hostWriters;
     setValueQuantised (newValue, false, 0.0);
     --hostWriters;
@@ -782,7 +815,7 @@ void MidiParam::valueObjectChanged (ParameterValueObject* source)
 
     if (getParameterIndex() != -1)
     {
-        const bool hostKnows = hostWriters.load() > 0 && getValue() == hostWrittenValue.load();
+        const bool hostKnows = hostWriters.load() > 0 && sameForHost (getValue(), hostWrittenValue.load());
         post (hostKnows ? postOwnerNotify : postHostNotify);
     }
     announceChange();

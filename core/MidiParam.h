@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class MySharedData;
@@ -108,7 +109,8 @@ public:
     // Takes the value a state holds for this parameter at once, as a host expects when its restore
     // returns; readState later applies the rest and the same value. Only atomics change (no tree
     // write, no lock); listeners hear of it on the message thread. Not the audio thread.
-    void takeRestoredValue (const juce::ValueTree& parent);
+    // hostRestored: the host's own restore, whose values it reads back and is not told again.
+    void takeRestoredValue (const juce::ValueTree& parent, bool hostRestored);
     void saveParamState (juce::ValueTree settings);
     void loadParamState (juce::ValueTree settings);
     juce::Identifier getStateId() const;
@@ -187,6 +189,7 @@ private:
 
     void tellOwnerOfValue();
     void deliverValueNotifications (int flags); // the owner and the host, as the flags ask
+    void tellHostOfValue();
     void tellOwnerOfGesture (bool starting);
     void beginHostGesture();
     void endHostGesture();
@@ -211,6 +214,9 @@ private:
     std::atomic<bool> hostNotificationHeld { false };
     std::atomic<int> hostWriters { 0 }; // threads inside the host's own setValue
     std::atomic<float> hostWrittenValue { 0.0f };
+    // The normalised value the host is known to hold (it set it, restored it or was told it);
+    // NaN before anything is known.
+    std::atomic<float> hostKnownValue { std::numeric_limits<float>::quiet_NaN() };
     juce::CriticalSection stateLock; // paramState between the message thread and the load thread
 
     friend class ParameterStateAccess;

@@ -118,8 +118,6 @@ MySharedData::MySharedData()
     : formatManager (std::make_unique<juce::AudioPluginFormatManager>())
     , knownPluginList (std::make_unique<juce::KnownPluginList>())
 {
-    midiMonitorRing.insertMultiple (0, juce::MidiMessage (0x90, 0x01, 0x7F, 0.0), midiMonitorSize);
-
     juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet());
 
     userDirectory = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
@@ -272,19 +270,6 @@ AutoUpdater* MySharedData::getAutoUpdater()
         autoUpdater = std::make_unique<AutoUpdater>();
 
     return autoUpdater.get();
-}
-
-void MySharedData::recordMidiMessage (const juce::MidiMessage& message) noexcept
-{
-    // A MidiMessage keeps up to 8 bytes inline; copying a longer one would allocate.
-    if (message.getRawDataSize() > 8)
-        return;
-
-    const int index = midiMonitorWriteIndex;
-    if (juce::isPositiveAndBelow (index, midiMonitorRing.size()))
-        midiMonitorRing.getReference (index) = message;
-
-    midiMonitorWriteIndex = (index + 1) % midiMonitorSize;
 }
 
 //==============================================================================

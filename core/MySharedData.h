@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "core/CustomPlayHead.h"
+#include "core/MidiMonitorRing.h"
 
 #include <atomic>
 #include <functional>
@@ -19,12 +20,13 @@ class AutoUpdater;
 class LibraryManager;
 
 // The current sample rate and block size of the process, with the field names of JUCE's
-// AudioDeviceManager::AudioDeviceSetup. Only the host-facing processor's prepare writes them.
+// AudioDeviceManager::AudioDeviceSetup. Every host-facing processor's prepare writes them (a host
+// prepares its instances on any thread), and audio threads read them: both are atomics.
 struct AudioSetup
 {
     juce::String outputDeviceName, inputDeviceName;
-    double sampleRate = 44100.0;
-    int bufferSize = 512;
+    std::atomic<double> sampleRate { 44100.0 };
+    std::atomic<int> bufferSize { 512 };
     juce::BigInteger inputChannels, outputChannels;
     bool useDefaultInputChannels = true, useDefaultOutputChannels = true;
 };
@@ -81,10 +83,9 @@ public:
     static juce::File getSettingsFileFile(); // user app data / "Quenford Software" / "Settings" / "Moravel.settings"
 
     //==============================================================================
-    // The MIDI monitor ring (audio thread writes, message thread reads). Messages longer than a
-    // short message's inline storage (sysex) are not recorded, as they would allocate.
-    void recordMidiMessage (const juce::MidiMessage& message) noexcept;
-    static constexpr int midiMonitorSize = 20;
+    // Records a message in the MIDI monitor ring (any audio thread; see MidiMonitorRing).
+    void recordMidiMessage (const juce::MidiMessage& message) noexcept { midiMonitor.record (message); }
+    static constexpr int midiMonitorSize = MidiMonitorRing::size;
 
     //==============================================================================
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -118,8 +119,7 @@ public:
     bool debugView = false;
     std::unique_ptr<juce::AudioPluginFormatManager> formatManager;
     std::unique_ptr<juce::KnownPluginList> knownPluginList;
-    juce::Array<juce::MidiMessage> midiMonitorRing;
-    int midiMonitorWriteIndex = 0;
+    MidiMonitorRing midiMonitor;
     std::unique_ptr<juce::PropertiesFile> settingsFile;
     CustomPlayHead playHead;
     AudioSetup audioSetup;

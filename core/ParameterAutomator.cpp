@@ -104,18 +104,36 @@ ParameterAutomator::~ParameterAutomator()
 //==================================================================================================
 void ParameterAutomator::updateRate()
 {
-    const auto sr = sharedData->audioSetup.sampleRate;
+    const auto sr = sharedData->audioSetup.sampleRate.load();
 
     if (sr <= 0.0)
         return;
 
-    const auto& position = sharedData->playHead.position;
+    const auto position = sharedData->playHead.getPositionInfo();
     const auto frequency = (float) tempoSyncedFrequency (rate->getValue(), getHostBpm (position), getBeatsPerBar (position));
 
     if (! std::isfinite (frequency))
         return;
 
-    oscillator.setIncrement ((float) (1.0 / sr) * frequency * 6.2831855f);
+    pendingIncrement.store ((float) (1.0 / sr) * frequency * 6.2831855f);
+}
+
+void ParameterAutomator::adoptPendingSettings() noexcept
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+
+    if (const auto sr = pendingSampleRate.exchange (nan); ! std::isnan (sr))
+        if (oscillator.sampleRate != sr)
+            oscillator.setSampleRateKeepingScope (sr);
+
+    if (const auto increment = pendingIncrement.exchange (nan); ! std::isnan (increment))
+        oscillator.setIncrement (increment);
+
+    if (const auto s = pendingSkew.exchange (nan); ! std::isnan (s))
+        oscillator.skew = s;
+
+    if (const auto offset = pendingPhaseOffset.exchange (nan); ! std::isnan (offset))
+        oscillator.phaseOffset.setTargetValue (offset);
 }
 
 void ParameterAutomator::processAutomation (int numSamples, juce::AudioPlayHead* playHead)
@@ -133,6 +151,7 @@ void ParameterAutomator::processAutomation (int numSamples, juce::AudioPlayHead*
         lastTempo = tempo;
     }
 
+    adoptPendingSettings();
     oscillator.advancePhase (numSamples);
 
     if (target == nullptr || target->getValueObject() == nullptr)
@@ -182,18 +201,14 @@ void ParameterAutomator::valueObjectChanged (ParameterValueObject* source)
     }
     else if (source == skew.get())
     {
-        oscillator.skew = skew->getValue() / 100.0f;
+        pendingSkew.store (skew->getValue() / 100.0f);
     }
     else if (source == phase.get())
     {
-        const auto sr = (float) sharedData->audioSetup.sampleRate;
-
         // The automator may be advancing on the audio thread right now (a state is read while
-        // the block step runs): leave the scope ring's storage alone.
-        if (oscillator.sampleRate != sr)
-            oscillator.setSampleRateKeepingScope (sr);
-
-        oscillator.phaseOffset.setTargetValue (phase->getValue() / 180.0f * pi);
+        // the block step runs): the oscillator takes both at its next block.
+        pendingSampleRate.store ((float) sharedData->audioSetup.sampleRate.load());
+        pendingPhaseOffset.store (phase->getValue() / 180.0f * pi);
     }
 }
 
@@ -205,8 +220,11 @@ void ParameterAutomator::writeAutomatorState (juce::ValueTree tree)
     tree.setProperty (idPhase, (double) phase->getValue(), nullptr);
     tree.setProperty (idSkew, (double) skew->getValue(), nullptr);
 
-    // Replaces "skew" with the oscillator's own fraction.
+    // Replaces "skew" with the oscillator's own fraction, as the oscillator takes it at its next
+    // block.
     oscillator.writeOscillatorState (tree);
+    tree.setProperty (idSkew, (double) (skew->getValue() / 100.0f), nullptr);
+    tree.setProperty ("phaseAngleTarget", (double) (phase->getValue() / 180.0f * pi), nullptr);
 
     tree.setProperty (idAutomatorSkew, (double) skew->getValue(), nullptr);
     tree.setProperty (idDepth, (double) depth->getValue(), nullptr);
@@ -232,6 +250,6 @@ void ParameterAutomator::readAutomatorState (juce::ValueTree tree)
 
     setEnabled (e);
     updateRate();
-    oscillator.skew = skew->getValue() / 100.0f;
+    pendingSkew.store (skew->getValue() / 100.0f);
     sendChangeMessage();
 }

@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class MidiParam;
@@ -21,9 +22,10 @@ double tempoSyncedFrequency (double measures, double bpm, double beatsPerBar);
 // parameter's setter routes into baseValue while this runs), depth a percentage and the wave one of
 // the oscillator's waveforms, its rate tempo-synced in measures per cycle.
 //
-// Threads: processAutomation runs on the audio thread and neither locks nor allocates.
-// baseValue and enabled are atomics written from the message thread, the load thread and the
-// host's automation. The four settings objects are plain; their listener callbacks run on the
+// Threads: processAutomation runs on the audio thread and neither locks nor allocates; it alone
+// runs the oscillator, whose rate, skew, phase offset and sample rate the other threads hand
+// over through atomics. baseValue and enabled are atomics written from the message thread, the
+// load thread and the host's automation. The four settings objects are plain; their listener callbacks run on the
 // thread that changed them (the automation editor or the state reader).
 class ParameterAutomator : public ParameterValueObject::Listener,
                            public juce::ChangeBroadcaster
@@ -67,6 +69,14 @@ public:
     ParameterValueObject::Ptr phase; // degrees, -180..180
 
 private:
+    // Settings the control side hands to the oscillator, which the audio thread alone touches:
+    // it adopts each at the start of its next block. NaN when nothing is waiting.
+    std::atomic<float> pendingIncrement { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> pendingSkew { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> pendingPhaseOffset { std::numeric_limits<float>::quiet_NaN() };
+    std::atomic<float> pendingSampleRate { std::numeric_limits<float>::quiet_NaN() };
+    void adoptPendingSettings() noexcept;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterAutomator)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterAutomator)
 };

@@ -101,7 +101,8 @@ void MidiParam::readState (juce::ValueTree parent)
         // Off first, so that the reset reaches the value rather than the automator's base.
         if (auto* a = getExistingAutomator())
             a->setEnabled (false);
-        resetToDefault();
+        if (! valueObject->isRestorePending())
+            resetToDefault();
         return;
     }
 
@@ -162,7 +163,7 @@ void MidiParam::readState (juce::ValueTree parent)
     {
         getExistingAutomator()->setBaseValue (juce::jlimit (0.0f, 1.0f, std::isfinite (value) ? (float) value : 0.0f));
     }
-    else
+    else if (! vo->isRestorePending())
     {
         // A stored value outside the range (a damaged or foreign file) is kept inside it.
         const auto& full = vo->getFullRange();
@@ -175,7 +176,7 @@ void MidiParam::readState (juce::ValueTree parent)
     sendChangeMessage();
 }
 
-void MidiParam::takeRestoredValue (const juce::ValueTree& parent)
+void MidiParam::takeRestoredValue (const juce::ValueTree& parent, bool hostRestored)
 {
     auto* vo = valueObject.get();
     if (vo == nullptr)
@@ -186,7 +187,10 @@ void MidiParam::takeRestoredValue (const juce::ValueTree& parent)
     // A running automator in the state decides the value itself once its job has read it.
     const auto automatorState = child.getChildWithName (automatorId);
     if (automatorState.isValid() && (bool) automatorState.getProperty ("enabled", false))
+    {
+        vo->clearRestoredMark();
         return;
+    }
 
     const auto& full = vo->getFullRange();
     const float lo = juce::jmin (full.start, full.end);
@@ -212,6 +216,11 @@ void MidiParam::takeRestoredValue (const juce::ValueTree& parent)
         pendingValue.store (normalised);
 
     vo->setValueTellingLater (plain);
+    vo->markRestored();
+
+    // A host reads the values it restored as soon as its restore returns: it knows them.
+    if (hostRestored)
+        hostKnownValue = getValue();
 }
 
 void MidiParam::saveParamState (juce::ValueTree settings)

@@ -2,6 +2,7 @@
 #include "core/Quantisers.h"
 
 #include <cmath>
+#include <thread>
 #include <utility>
 
 static_assert (std::atomic<ParameterValueObject::UnitKind>::is_always_lock_free);
@@ -45,11 +46,41 @@ bool ParameterValueObject::setValueTellingLater (float x)
     return true;
 }
 
+namespace
+{
+    // The value object whose listeners this thread is telling, and how many passes deep: a
+    // listener that removes itself from its callback must not wait for its own pass.
+    thread_local const ParameterValueObject* notifyingObject = nullptr;
+    thread_local int notifyingDepth = 0;
+} // namespace
+
 void ParameterValueObject::notifyListeners()
 {
-    for (int i = listenerSlotsUsed.load (std::memory_order_acquire); --i >= 0;)
-        if (auto* l = listeners[i].load (std::memory_order_acquire))
+    // Counted in the half of an epoch that is still current once counted: a pass that read an
+    // epoch a remover has flipped since counts again, so that remover cannot miss it.
+    unsigned half;
+    for (;;)
+    {
+        const auto epoch = passEpoch.load();
+        half = epoch & 1u;
+        passesRunning[half].fetch_add (1);
+        if (passEpoch.load() == epoch)
+            break;
+        passesRunning[half].fetch_sub (1);
+    }
+
+    const auto* outerObject = notifyingObject;
+    const auto outerDepth = notifyingDepth;
+    notifyingDepth = outerObject == this ? outerDepth + 1 : 1;
+    notifyingObject = this;
+
+    for (int i = listenerSlotsUsed.load(); --i >= 0;)
+        if (auto* l = listeners[i].load())
             l->valueObjectChanged (this);
+
+    notifyingObject = outerObject;
+    notifyingDepth = outerDepth;
+    passesRunning[half].fetch_sub (1);
 }
 
 void ParameterValueObject::handleAsyncUpdate()
@@ -97,9 +128,25 @@ void ParameterValueObject::removeListener (Listener* l)
         return;
 
     const std::lock_guard<std::mutex> sl (listenerWriteLock);
+    bool found = false;
     for (int i = 0; i < listenerSlotsUsed.load(); ++i)
+    {
         if (listeners[i].load() == l)
-            listeners[i].store (nullptr, std::memory_order_release);
+        {
+            listeners[i].store (nullptr);
+            found = true;
+        }
+    }
+
+    if (! found)
+        return;
+
+    // Passes that began before the flip may hold l; later ones cannot see it. This thread's own
+    // passes (l removing itself from its callback) are not waited for.
+    const auto oldHalf = passEpoch.fetch_add (1) & 1u;
+    const int own = notifyingObject == this ? notifyingDepth : 0;
+    while (passesRunning[oldHalf].load() > own)
+        std::this_thread::yield();
 }
 
 void ParameterValueObject::setUnits (const juce::String& newUnits)

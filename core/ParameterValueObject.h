@@ -69,7 +69,16 @@ public:
     // automation editor. Any thread.
     void storeSilently (float x) noexcept { value.store (std::isnan (x) ? 0.0f : x, std::memory_order_relaxed); }
 
+    // A host restore's value, set with setValueTellingLater before its job runs. While it is
+    // marked, the restore's job leaves the value alone: it holds the restored value already, or
+    // one the host set since, which wins. Set on the host's thread, cleared by the job.
+    void markRestored() noexcept { restorePending.store (true, std::memory_order_release); }
+    void clearRestoredMark() noexcept { restorePending.store (false, std::memory_order_release); }
+    bool isRestorePending() const noexcept { return restorePending.load (std::memory_order_acquire); }
+
     void addListener (Listener* l);
+    // Once this returns, l is never called again: a pass already telling the listeners on another
+    // thread is waited for. Control threads; a listener may remove itself from its callback.
     void removeListener (Listener* l);
 
     // The units the audio paths tell apart; every other text is `other`.
@@ -158,7 +167,13 @@ private:
     std::atomic<Listener*> listeners[maxListeners] {};
     std::atomic<int> listenerSlotsUsed { 0 };
     std::mutex listenerWriteLock;
+    // Passes telling the listeners, counted by the half of the epoch they began in: a remover
+    // flips the epoch and waits for the passes of the old half (which may have read the removed
+    // listener) to end.
+    std::atomic<unsigned> passEpoch { 0 };
+    std::atomic<int> passesRunning[2] {};
     std::atomic<float> value { 0.0f };
+    std::atomic<bool> restorePending { false };
     juce::String units;
     std::atomic<UnitKind> unitKind { UnitKind::other };
     juce::CriticalSection pointLock;

@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Builds everything (Release) and runs every test. Writes nothing outside the build folder.
+# Builds everything (Release) and runs every test. Writes nothing outside the build folders.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # ccache (when installed) may reuse objects across checkouts; juce_core stamps __DATE__.
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build" -j"$(nproc)"
-cd "$root/build"
-ctest --output-on-failure -j"$(nproc)"
+
+# ThreadSanitizer: only test_core, and in it only the tests of state several threads share
+# (instances on their own audio threads, the play head, the value objects' listeners).
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=thread \
+      -DQV_BUILD_BENCH=OFF
+cmake --build "$root/build-tsan" --target test_core -j"$(nproc)"
+home="$root/build-tsan/test-home/test_core"
+mkdir -p "$home"
+HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+XDG_CACHE_HOME="$home/.cache" QV_TEST_HOME="$home" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    "$root/build-tsan/tests/test_core" \
+    --gtest_filter='InstancesTogether.*:ParameterValueObject.*:PlayHead.*'
+
 # The AAX library once more under sanitizers (no JUCE; seconds once ccache is warm).
 # QV_SKIP_AAX_SANITIZERS=1 leaves this out.
 if [ "${QV_SKIP_AAX_SANITIZERS:-0}" != "1" ]; then
@@ -17,3 +29,7 @@ fi
 if [ "${QV_AAX_MODULE_ASAN:-0}" = "1" ]; then
     QV_JOBS="$(nproc)" "$root/tools/test-aax-module-asan.sh"
 fi
+
+# Every test program of the build, last, so its summary closes the run.
+cd "$root/build"
+ctest --output-on-failure -j"$(nproc)"

@@ -1,5 +1,7 @@
 #include "web/WorkerThread.h"
 
+#include "platform/ModulePin.h"
+
 #include <chrono>
 #include <list>
 #include <system_error>
@@ -67,9 +69,15 @@ namespace
 
     // Destroyed when the module unloads or the process exits. Made on the first start, after the
     // module's own statics, so it goes before them and the jobs it waits for may still use them.
+    // A job still running when the wait runs out keeps the module mapped for good: it would
+    // otherwise return into code that is gone.
     struct UnloadGuard
     {
-        ~UnloadGuard() { WorkerThread::stopAllJobs (WorkerThread::unloadWaitMs); }
+        ~UnloadGuard()
+        {
+            if (! WorkerThread::stopAllJobs (WorkerThread::unloadWaitMs))
+                pinThisModule();
+        }
     };
 } // namespace
 

@@ -94,7 +94,7 @@ void AutoFilterProcessor::installFilter (std::unique_ptr<Dsp::Filter> live, std:
 {
     const juce::ScopedLock sl (controlLock);
 
-    const auto rate = sharedData->audioSetup.sampleRate;
+    const auto rate = sharedData->audioSetup.sampleRate.load();
     if (rate != 0.0)
     {
         control->setParamById (Dsp::sampleRate, rate);
@@ -150,7 +150,7 @@ void AutoFilterProcessor::setFilterType (int type)
             // was and glides to them.
             viewFilter->setParams (handover.currentValues (controlFilter->getParams()));
             control->copyParamsFrom (viewFilter.get());
-            const auto rate = sharedData->audioSetup.sampleRate;
+            const auto rate = sharedData->audioSetup.sampleRate.load();
             if (rate != 0.0)
                 control->setParamById (Dsp::sampleRate, rate);
 

@@ -278,7 +278,7 @@ void CompressorProcessor::computeGainCurves (const juce::AudioBuffer<float>& det
     s.usePeak = params[usePeakIndex]->getPlainValue() != 0.0f;
     s.autoRelease = params[autoReleaseIndex]->getPlainValue() != 0.0f;
     s.feedback = feedback.load() != 0;
-    s.sampleRate = getSampleRate() > 0.0 ? getSampleRate() : sharedData->audioSetup.sampleRate;
+    s.sampleRate = getSampleRate() > 0.0 ? getSampleRate() : sharedData->audioSetup.sampleRate.load();
     s.historyRate = historyRate.load();
 
     const auto position = sharedData->playHead.getPosition();

@@ -118,7 +118,7 @@ void GraphicEQProcessor::computeResponse()
     juce::Array<float> curve;
     curve.resize (numPoints);
 
-    const double rate = sharedData != nullptr ? sharedData->audioSetup.sampleRate : 44100.0;
+    const double rate = sharedData != nullptr ? sharedData->audioSetup.sampleRate.load() : 44100.0;
     const float q = getQ();
     for (int p = 0; p < numPoints; ++p)
     {

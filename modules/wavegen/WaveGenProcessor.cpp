@@ -257,7 +257,7 @@ void WaveGenProcessor::updateFrequency()
 
     auto* freq = getParamAt (freqIndex);
     const double v = freq != nullptr ? freq->getPlainValue() : 0.0;
-    const auto& position = sharedData->playHead.position;
+    const auto position = sharedData->playHead.getPositionInfo();
     double f = 0.0;
 
     using UnitKind = ParameterValueObject::UnitKind;
@@ -319,7 +319,7 @@ void WaveGenProcessor::renderOscillator (int n)
 {
     updateFrequency();
 
-    const auto& position = sharedData->playHead.position;
+    const auto position = sharedData->playHead.getPositionInfo();
     lastTempo = getHostBpm (position);
 
     const bool playing = position.getIsPlaying();
@@ -411,7 +411,7 @@ double WaveGenProcessor::barFraction (const juce::Optional<juce::AudioPlayHead::
 
 double WaveGenProcessor::nextModulationValue (int n)
 {
-    const auto tempo = getHostBpm (sharedData->playHead.position);
+    const auto tempo = getHostBpm (sharedData->playHead.getPositionInfo());
 
     if (tempo != lastTempo)
     {

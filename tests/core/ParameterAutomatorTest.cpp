@@ -34,7 +34,7 @@ namespace
         SharedTempo (double bpm, int numerator, double sampleRate = 48000.0)
         {
             oldRate = shared->audioSetup.sampleRate;
-            oldPosition = shared->playHead.position;
+            oldPosition = shared->playHead.getPositionInfo();
             shared->audioSetup.sampleRate = sampleRate;
             set (bpm, numerator);
         }
@@ -42,13 +42,15 @@ namespace
         ~SharedTempo()
         {
             shared->audioSetup.sampleRate = oldRate;
-            shared->playHead.position = oldPosition;
+            shared->playHead.setPositionInfo (oldPosition);
         }
 
         void set (double bpm, int numerator)
         {
-            shared->playHead.position.setBpm (bpm);
-            shared->playHead.position.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+            shared->playHead.update ([&] (auto& p) {
+                p.setBpm (bpm);
+                p.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+            });
         }
 
         std::shared_ptr<MySharedData> shared = getSharedData();
@@ -113,13 +115,18 @@ TEST (ParameterAutomator, StartsDisabledWithItsDefaultsAndEnablingSetsTheRate)
     // Mid travel of the rate's measures is half a measure.
     EXPECT_NEAR (a.rate->getFullRange().convertFrom0to1 (0.5f), 0.5f, 1e-4);
 
+    // The oscillator, which the audio thread runs, takes each new rate at its next block.
     a.setEnabled (true);
+    a.processAutomation (1, nullptr);
     EXPECT_NEAR (frequencyOf (a), 0.5, 1e-5);
 
     a.rate->setValue (2.0f);
+    EXPECT_NEAR (frequencyOf (a), 0.5, 1e-5);
+    a.processAutomation (1, nullptr);
     EXPECT_NEAR (frequencyOf (a), 0.25, 1e-5);
 
     a.rate->setValue (0.001f);
+    a.processAutomation (1, nullptr);
     EXPECT_NEAR (frequencyOf (a), 1.0 / 256, 1e-7);
 }
 
@@ -204,10 +211,13 @@ TEST (ParameterAutomator, SettingsReachTheOscillator)
     MidiParam p ("Target", Range (0.0f, 1.0f));
     ParameterAutomator a (&p);
 
+    // Taken at the oscillator's next block.
     a.skew->setValue (-40.0f);
+    a.processAutomation (1, nullptr);
     EXPECT_NEAR (a.oscillator.skew, -0.4f, 1e-6);
 
     a.phase->setValue (90.0f);
+    a.processAutomation (1, nullptr);
     EXPECT_NEAR (a.oscillator.phaseOffset.getTargetValue(), 3.1415927f / 2.0f, 1e-6);
     EXPECT_EQ (a.oscillator.sampleRate, 96000.0f);
 }
@@ -243,6 +253,7 @@ TEST (ParameterAutomator, StateKeepsDepthRateAndSkewThroughRepeatedSaves)
     {
         ParameterAutomator b (&p);
         b.readAutomatorState (tree);
+        b.processAutomation (1, nullptr);
 
         EXPECT_TRUE (b.isEnabled());
         EXPECT_NEAR (b.baseValue.load(), 0.6f, 1e-6);

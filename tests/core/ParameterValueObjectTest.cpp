@@ -283,3 +283,46 @@ TEST (ParameterValueObject, SettersOnSeveralThreadsAtOnceTellEveryHolder)
     EXPECT_EQ (stays.calls.load(), before + 1);
     vo->removeListener (&stays);
 }
+
+// Holders leave while another thread sets the value: once removeListener has returned, the
+// holder is never called again, so it may go at once (AddressSanitizer sees a call into a freed
+// holder; the flag sees one into a removed holder that still lives).
+TEST (ParameterValueObject, RemovedHoldersAreNeverCalledAgain)
+{
+    struct Holder : ParameterValueObject::Listener
+    {
+        void valueObjectChanged (ParameterValueObject*) override
+        {
+            if (removed.load())
+                calledAfterRemoval = true;
+            // Long enough for the remover to overtake a pass that has read this holder.
+            for (volatile int spin = 0; spin < 200; ++spin) {}
+        }
+        std::atomic<bool> removed { false };
+        std::atomic<bool> calledAfterRemoval { false };
+    };
+
+    ParameterValueObject::Ptr vo (new ParameterValueObject());
+    std::atomic<bool> go { true };
+    std::thread setter ([&]
+    {
+        for (int i = 0; go; ++i)
+            vo->setValue ((float) (i % 100) / 100.0f);
+    });
+
+    int late = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        auto holder = std::make_unique<Holder>();
+        vo->addListener (holder.get());
+        std::this_thread::yield();
+        vo->removeListener (holder.get());
+        holder->removed = true;
+        std::this_thread::yield();
+        late += holder->calledAfterRemoval.load() ? 1 : 0;
+    }
+    go = false;
+    setter.join();
+
+    EXPECT_EQ (late, 0);
+}

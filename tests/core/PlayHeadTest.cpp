@@ -34,7 +34,7 @@ TEST (PlayHead, CopiesTheHostPosition)
     // A null host or a host without a position changes nothing.
     head.followHost (nullptr);
     head.followHost (&host);
-    EXPECT_EQ (*head.position.getBpm(), 120.0);
+    EXPECT_EQ (*head.getPositionInfo().getBpm(), 120.0);
 
     PositionInfo full;
     full.setBpm (97.5);
@@ -52,14 +52,14 @@ TEST (PlayHead, CopiesTheHostPosition)
     host.info = full;
     head.followHost (&host);
 
-    auto p = head.position;
+    auto p = head.getPositionInfo();
     EXPECT_EQ (getHostBpm (p), 97.5);
     EXPECT_EQ (getBeatsPerBar (p), 7);
     EXPECT_FALSE (p.getIsPlaying());
     EXPECT_TRUE (p.getIsRecording());
     EXPECT_TRUE (p.getIsLooping());
     EXPECT_EQ (*p.getPpqPosition(), 12.5);
-    EXPECT_EQ (head.lastPpq, 12.5);
+    EXPECT_EQ (head.getLastPpq(), 12.5);
     EXPECT_EQ (*p.getPpqPositionOfLastBarStart(), 10.5);
     EXPECT_EQ (p.getFrameRate()->getBaseRate(), 25);
     EXPECT_EQ (*p.getTimeInSeconds(), 3.25);
@@ -74,7 +74,7 @@ TEST (PlayHead, CopiesTheHostPosition)
     host.info = sparse;
     head.followHost (&host);
 
-    p = head.position;
+    p = head.getPositionInfo();
     EXPECT_EQ (getHostBpm (p), 97.5);
     EXPECT_EQ (getBeatsPerBar (p), 7);
     EXPECT_TRUE (p.getIsPlaying());
@@ -93,9 +93,9 @@ TEST (PlayHead, HostWithoutTempoKeeps120)
     FakeHost host;
     host.info = PositionInfo {};
     head.followHost (&host);
-    EXPECT_EQ (getHostBpm (head.position), 120.0);
-    EXPECT_EQ (getBeatsPerBar (head.position), 4);
-    EXPECT_EQ (*head.position.getPpqPosition(), 0.0);
+    EXPECT_EQ (getHostBpm (head.getPositionInfo()), 120.0);
+    EXPECT_EQ (getBeatsPerBar (head.getPositionInfo()), 4);
+    EXPECT_EQ (*head.getPositionInfo().getPpqPosition(), 0.0);
 }
 
 TEST (PlayHead, FreeRunsAt120In44)
@@ -136,18 +136,18 @@ TEST (PlayHead, FreeRunFollowsTempoAndBars)
     EXPECT_EQ (head.setBpm (60.0f), 60.0);
 
     head.advancePlayHead (44100, 44100.0f);
-    EXPECT_NEAR (*head.position.getPpqPosition(), 1.0, 1.0e-5);
-    EXPECT_EQ (*head.position.getPpqPositionOfLastBarStart(), 0.0);
+    EXPECT_NEAR (*head.getPositionInfo().getPpqPosition(), 1.0, 1.0e-5);
+    EXPECT_EQ (*head.getPositionInfo().getPpqPositionOfLastBarStart(), 0.0);
 
     for (int i = 0; i < 8; ++i)
         head.advancePlayHead (44100, 44100.0f);
     // 9 quarter notes in: the third bar of 4/4 started at 8.
-    EXPECT_NEAR (*head.position.getPpqPositionOfLastBarStart(), 8.0, 1.0e-4);
+    EXPECT_NEAR (*head.getPositionInfo().getPpqPositionOfLastBarStart(), 8.0, 1.0e-4);
 
     // A zero sample rate leaves the time in seconds and the musical position alone.
-    const double seconds = *head.position.getTimeInSeconds();
-    const double ppq = *head.position.getPpqPosition();
+    const double seconds = *head.getPositionInfo().getTimeInSeconds();
+    const double ppq = *head.getPositionInfo().getPpqPosition();
     head.advancePlayHead (512, 0.0f);
-    EXPECT_EQ (*head.position.getTimeInSeconds(), seconds);
-    EXPECT_EQ (*head.position.getPpqPosition(), ppq);
+    EXPECT_EQ (*head.getPositionInfo().getTimeInSeconds(), seconds);
+    EXPECT_EQ (*head.getPositionInfo().getPpqPosition(), ppq);
 }

@@ -831,3 +831,44 @@ TEST (Processor, SavedPresetLoadsIntoAnotherInstance)
     EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.1f, 1e-5f);
     productPresets().deleteRecursively();
 }
+
+// A preset file that does not parse, or parses but holds no state, is loaded through the
+// processor as a user picks it: the file stays as it was, byte for byte, and the processor keeps
+// its state and its preset name.
+TEST (Processor, APresetFileThatCannotBeLoadedIsKeptAsItIs)
+{
+    productPresets().deleteRecursively();
+    const auto broken = productPresets().getChildFile ("User/Broken.fx");
+    const auto stateless = productPresets().getChildFile ("User/No State.fx");
+    ASSERT_TRUE (broken.getParentDirectory().createDirectory());
+    ASSERT_TRUE (broken.replaceWithText ("<Preset name=\"Broken\" state=\"0a1b"));
+    ASSERT_TRUE (stateless.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<Preset name=\"No State\" product_name=\"Moravel\" product_version=\"8.28\"/>\n"));
+    juce::MemoryBlock brokenBytes, statelessBytes;
+    ASSERT_TRUE (broken.loadFileAsData (brokenBytes));
+    ASSERT_TRUE (stateless.loadFileAsData (statelessBytes));
+
+    {
+        auto product = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*product));
+        product->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.3f, true, 0.0);
+        const auto nameBefore = product->getPresetName();
+
+        for (const auto* name : { "Broken", "No State" })
+        {
+            SCOPED_TRACE (name);
+            product->loadPresetByName (name);
+            ASSERT_TRUE (waitUntilIdle (*product));
+            qvtest::pump (50);
+            EXPECT_EQ (product->getPresetName(), nameBefore);
+            EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.3f, 1e-5f);
+        }
+    } // the processor goes, saving its settings
+
+    juce::MemoryBlock brokenAfter, statelessAfter;
+    EXPECT_TRUE (broken.loadFileAsData (brokenAfter));
+    EXPECT_TRUE (stateless.loadFileAsData (statelessAfter));
+    EXPECT_EQ (brokenAfter, brokenBytes);
+    EXPECT_EQ (statelessAfter, statelessBytes);
+    productPresets().deleteRecursively();
+}

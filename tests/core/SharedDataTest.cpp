@@ -387,15 +387,22 @@ TEST_F (SharedDataTest, AdminTestIsAnExactCaseInsensitiveMatch)
 TEST_F (SharedDataTest, MidiRingCommandsAndLibrary)
 {
     auto data = getSharedData();
-    ASSERT_EQ (data->midiMonitorRing.size(), 20);
-    EXPECT_EQ (data->midiMonitorRing[0].getRawData()[0], 0x90);
+    const auto& ring = data->midiMonitor;
+    ASSERT_EQ (MidiMonitorRing::size, 20);
+    EXPECT_EQ (ring.getMessage (0).getRawData()[0], 0x90);
 
+    const auto start = ring.getWriteIndex();
     for (int i = 0; i < 21; ++i)
         data->recordMidiMessage (juce::MidiMessage::controllerEvent (1, 7, i));
-    EXPECT_EQ (data->midiMonitorWriteIndex, 1);
-    EXPECT_EQ (data->midiMonitorRing[0].getControllerValue(), 20);
-    EXPECT_EQ (data->midiMonitorRing[1].getControllerValue(), 1);
-    EXPECT_EQ (data->midiMonitorRing[19].getControllerValue(), 19);
+    EXPECT_EQ (ring.getWriteIndex(), (start + 1) % 20);
+    EXPECT_EQ (ring.getMessage (start).getControllerValue(), 20);
+    EXPECT_EQ (ring.getMessage ((start + 1) % 20).getControllerValue(), 1);
+    EXPECT_EQ (ring.getMessage ((start + 19) % 20).getControllerValue(), 19);
+
+    // Sysex is left out; a short one of the 7 bytes a slot holds is kept.
+    const juce::uint8 longSysex[] = { 0xf0, 1, 2, 3, 4, 5, 6, 0xf7 };
+    data->recordMidiMessage (juce::MidiMessage (longSysex, 8));
+    EXPECT_EQ (ring.getWriteIndex(), (start + 1) % 20);
 
     juce::Array<juce::CommandID> commands;
     data->getAllCommands (commands);

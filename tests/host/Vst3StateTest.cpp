@@ -191,7 +191,9 @@ TEST (Vst3State, TruncatedOrRandomChunksChangeNothing)
     }
     qvtest::pump (300);
 
-    EXPECT_EQ (hosttest::parameterValues (*instance), before);
+    // The host's copies of the values may move by a rounding step when a refused restore makes it
+    // read them again; the state itself is unchanged to the byte.
+    EXPECT_TRUE (valuesMatch (hosttest::parameterValues (*instance), before, 1e-6f));
     EXPECT_EQ (hosttest::pluginChunk (*instance), chunk);
 }
 
@@ -200,11 +202,13 @@ namespace
 {
     // Random values for the product's 36 parameters, as a validator sets them, with the values
     // the instance reads back once it has taken them.
-    juce::Array<float> setRandomValues (juce::AudioPluginInstance& instance, juce::Random& random)
+    // The block is never longer than the instance was prepared for: JUCE 7.0.5's VST3 client
+    // copies a longer one past the end of its own scratch buffer.
+    juce::Array<float> setRandomValues (juce::AudioPluginInstance& instance, juce::Random& random, int blockSize = 16)
     {
         for (int i = 0; i < 36; ++i)
             instance.getParameters()[i]->setValueNotifyingHost (random.nextFloat());
-        juce::AudioBuffer<float> buffer (2, 16);
+        juce::AudioBuffer<float> buffer (2, blockSize);
         buffer.clear();
         hosttest::process (instance, buffer);
         qvtest::pump (20);
@@ -281,19 +285,14 @@ TEST (Vst3State, RestoredValuesAreThereWhenTheRestoreReturns)
     checkRestores (false);
 }
 
-// Disabled: a second restore right after the first is overtaken by the first one's module jobs
-// ("Q" and bands), and once the instance plays on, values from before the restore's job win over
-// the restored ones. Open.
-TEST (Vst3State, DISABLED_RestoredValuesStayWhileTheInstancePlays)
+TEST (Vst3State, RestoredValuesStayWhileTheInstancePlays)
 {
     checkRestores (true);
 }
 
 // A validator's restoration round: random values, state taken, other random values, the state
 // restored, every parameter read at once; over seeds, sample rates and block sizes.
-// Disabled: from the second round on the state taken is the previous restore's (its job has not
-// applied it), and the process aborts on a freed pointer at 22050 Hz, 8192 samples. Open.
-TEST (Vst3State, DISABLED_ValidatorRestorationRound)
+TEST (Vst3State, ValidatorRestorationRound)
 {
     auto instance = hosttest::load (44100.0, 512, false);
     ASSERT_NE (instance, nullptr);
@@ -312,10 +311,10 @@ TEST (Vst3State, DISABLED_ValidatorRestorationRound)
             hosttest::process (*instance, buffer);
 
             juce::Random random (seed++);
-            const auto wanted = setRandomValues (*instance, random);
+            const auto wanted = setRandomValues (*instance, random, juce::jmin (16, blockSize));
             juce::MemoryBlock state;
             instance->getStateInformation (state);
-            setRandomValues (*instance, random);
+            setRandomValues (*instance, random, juce::jmin (16, blockSize));
 
             instance->setStateInformation (state.getData(), (int) state.getSize());
             EXPECT_EQ (differences (wanted, hosttest::parameterValues (*instance)), "") << "at once";

@@ -619,11 +619,13 @@ TEST (CompressorProcessor, TimesInMeasuresFollowUnitsAndTempoAtEveryBlock)
     struct KeepPosition
     {
         CustomPlayHead& head;
-        const juce::AudioPlayHead::PositionInfo saved = head.position;
-        ~KeepPosition() { head.position = saved; }
+        const juce::AudioPlayHead::PositionInfo saved = head.getPositionInfo();
+        ~KeepPosition() { head.setPositionInfo (saved); }
     } keep { shared->playHead };
-    shared->playHead.position.setBpm (120.0);
-    shared->playHead.position.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    shared->playHead.update ([] (auto& p) {
+        p.setBpm (120.0);
+        p.setTimeSignature (juce::AudioPlayHead::TimeSignature { 4, 4 });
+    });
 
     Rig rig;
     juce::AudioBuffer<float> b (2, rig.blockSize);
@@ -649,7 +651,7 @@ TEST (CompressorProcessor, TimesInMeasuresFollowUnitsAndTempoAtEveryBlock)
 
     const Step steps[] = {
         { "attack on a beat grid", [&] { vo->setBeatQuantisation (5); }, 2000.0f, 0.5f },
-        { "half the tempo", [&] { shared->playHead.position.setBpm (60.0); }, 4000.0f, 0.5f },
+        { "half the tempo", [&] { shared->playHead.update ([] (auto& p) { p.setBpm (60.0); }); }, 4000.0f, 0.5f },
         { "grid off keeps measures", [&] { vo->setBeatQuantisation (0); }, 4000.0f, 0.5f },
         { "release in measures", [&] { release->setUnits ("meas"); }, 4000.0f, 2000.0f },
         { "attack back in ms", [&] { vo->setUnits ("ms"); }, 1.0f, 2000.0f },

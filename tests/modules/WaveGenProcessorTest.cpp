@@ -30,22 +30,25 @@ namespace
         SharedHost (double bpm = 120.0, int numerator = 4)
         {
             oldRate = shared->audioSetup.sampleRate;
-            oldPosition = shared->playHead.position;
+            oldPosition = shared->playHead.getPositionInfo();
             shared->audioSetup.sampleRate = sr;
-            auto& p = shared->playHead.position;
-            p.setBpm (bpm);
-            p.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
-            p.setIsPlaying (false);
-            p.setPpqPosition (0.0);
+            position ([&] (auto& p) {
+                p.setBpm (bpm);
+                p.setTimeSignature (juce::AudioPlayHead::TimeSignature { numerator, 4 });
+                p.setIsPlaying (false);
+                p.setPpqPosition (0.0);
+            });
         }
 
         ~SharedHost()
         {
             shared->audioSetup.sampleRate = oldRate;
-            shared->playHead.position = oldPosition;
+            shared->playHead.setPositionInfo (oldPosition);
         }
 
-        juce::AudioPlayHead::PositionInfo& position() { return shared->playHead.position; }
+        // Changes the shared position in place.
+        template <typename Change>
+        void position (Change&& change) { shared->playHead.update (change); }
 
         std::shared_ptr<MySharedData> shared = getSharedData();
         double oldRate = 44100.0;
@@ -324,7 +327,7 @@ TEST (WaveGenProcessor, TempoChangeReachesTheNextBlock)
     runBlock (*w);
     EXPECT_NEAR (frequencyOf (*w), 1.0, 1e-5);
 
-    host.position().setBpm (60.0);
+    host.position ([&] (auto& p) { p.setBpm (60.0); });
     runBlock (*w);
     EXPECT_NEAR (frequencyOf (*w), 0.5, 1e-5);
     EXPECT_EQ (w->lastTempo, 60.0);
@@ -407,8 +410,8 @@ TEST (WaveGenProcessor, TransportStartAlignsThePhaseToTheBar)
     w->getParamAt (WaveGenProcessor::freqIndex)->setPlainValue (0.125f);
     runBlock (*w);
 
-    host.position().setIsPlaying (true);
-    host.position().setPpqPosition (1.3);
+    host.position ([&] (auto& p) { p.setIsPlaying (true); });
+    host.position ([&] (auto& p) { p.setPpqPosition (1.3); });
     runBlock (*w);
 
     const double inc = twoPi * 4.0 / sr;
@@ -420,13 +423,13 @@ TEST (WaveGenProcessor, TransportStartAlignsThePhaseToTheBar)
 
     // A "Phase" offset shifts where the bar's cycle stands: stop, set a quarter cycle of offset,
     // let it ramp in, start again at the same place.
-    host.position().setIsPlaying (false);
+    host.position ([&] (auto& p) { p.setIsPlaying (false); });
     runBlock (*w);
     w->getParamAt (WaveGenProcessor::phaseIndex)->setPlainValue (90.0f);
     w->parameterValueChanged (WaveGenProcessor::phaseIndex, 0.0f);
     for (int i = 0; i < 10; ++i)
         runBlock (*w);
-    host.position().setIsPlaying (true);
+    host.position ([&] (auto& p) { p.setIsPlaying (true); });
     runBlock (*w);
     EXPECT_NEAR (w->oscillator.wavePhase, std::fmod ((0.6 + 0.25) * twoPi + 480 * inc, twoPi), 1e-3);
 }
@@ -448,8 +451,8 @@ TEST (WaveGenProcessor, TransportStartAlignsWithAnyOffsetAndPhase)
             runBlock (*w); // the offset ramps in
         w->oscillator.wavePhase = c.phase;
 
-        host.position().setIsPlaying (true);
-        host.position().setPpqPosition (c.ppq);
+        host.position ([&] (auto& p) { p.setIsPlaying (true); });
+        host.position ([&] (auto& p) { p.setPpqPosition (c.ppq); });
         runBlock (*w);
 
         const double inc = twoPi * 4.0 / sr;
@@ -471,8 +474,8 @@ TEST (WaveGenProcessor, AlignmentMovesAtMost15000SamplesAndOnlyInMeasures)
         runBlock (*w);
         const double before = w->oscillator.wavePhase;
 
-        host.position().setIsPlaying (true);
-        host.position().setPpqPosition (1.0);
+        host.position ([&] (auto& p) { p.setIsPlaying (true); });
+        host.position ([&] (auto& p) { p.setPpqPosition (1.0); });
         runBlock (*w);
         const double inc = twoPi / sr;
         EXPECT_NEAR (w->oscillator.wavePhase, before + (15000 + 480) * inc, 1e-3);
@@ -487,8 +490,8 @@ TEST (WaveGenProcessor, AlignmentMovesAtMost15000SamplesAndOnlyInMeasures)
         runBlock (*w);
         const double before = w->oscillator.wavePhase;
 
-        host.position().setIsPlaying (true);
-        host.position().setPpqPosition (1.3);
+        host.position ([&] (auto& p) { p.setIsPlaying (true); });
+        host.position ([&] (auto& p) { p.setPpqPosition (1.3); });
         runBlock (*w);
         EXPECT_NEAR (w->oscillator.wavePhase, std::fmod (before + 480 * twoPi * 8.0 / sr, twoPi), 1e-3);
     }
