@@ -132,6 +132,8 @@ TEST (GraphicEQUI, APressSetsTheBandUnderThePointerToItsHeight)
         EXPECT_NEAR (p.band (press.band).getValue(), press.value, 1.0e-6) << "press at " << press.at.toString();
     }
 
+    // From the top, so that the double click's 0 dB is news to the host.
+    qvtest::pressAndRelease (panel, p.onBar (10, 0.0f), true);
     p.host.settle();
     qvtest::doubleClick (panel, p.onBar (10, 0.0f), true);
     qvtest::deliverPosted();
