@@ -5,9 +5,12 @@
 #include "core/PluginWindows.h"
 #include "core/ProcessorSettingsFile.h"
 #include "presets/PresetSearcher.h"
+#include "presets/Preset_Scanner.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -117,6 +120,9 @@ InternalPlugin::~InternalPlugin()
 
 void InternalPlugin::stopThreadsBeforeDestruction()
 {
+    // The content jobs reach this processor only through posted calls: they go first.
+    stopPresetScanners();
+
     // Nothing reaches the host from now on; a call already inside it is waited for.
     hostGate.shut();
 
@@ -532,4 +538,25 @@ void InternalPlugin::saveSettings()
         return;
 
     ProcessorSettingsFile::write (midiMapsFolder.getChildFile (name), toWrite);
+}
+
+//==============================================================================
+void InternalPlugin::startPresetScanner (int mode)
+{
+    presetScanners.erase (std::remove_if (presetScanners.begin(), presetScanners.end(),
+                                          [] (const auto& scanner) { return ! scanner->isThreadRunning(); }),
+                          presetScanners.end());
+
+    auto scanner = std::make_unique<Preset_Scanner> (this);
+    scanner->mode = mode;
+    if (scanner->startThread())
+        presetScanners.push_back (std::move (scanner));
+}
+
+void InternalPlugin::stopPresetScanners()
+{
+    // All are asked at once, so together they take one bound at most.
+    for (auto& scanner : presetScanners)
+        scanner->signalStop();
+    presetScanners.clear();
 }

@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class MySharedData;
+class Preset_Scanner;
 
 // The base of every processor: the product the host sees and each module embedded in it. Gives
 // them the base parameters ("Enabled", "Gain", "Mix", "Live"), an ordered parameter array shared
@@ -183,6 +185,20 @@ public:
         writeFailed          // every file as it was
     };
 
+    // Content scanner jobs (presets/Preset_Scanner.h), owned here and stopped first thing at
+    // destruction. Message thread: starts a new job of that mode; ended jobs are let go.
+    void startPresetScanner (int mode);
+    int getNumPresetScanners() const noexcept { return (int) presetScanners.size(); }
+
+    //==============================================================================
+    // The least of the store's preset members the content jobs need; the full versions come
+    // with the store's preset road (definitions in presets/InternalPluginInterim.cpp).
+
+    // Message thread: the names of the ".fx" files in the pack's folder (the product folder for
+    // an empty pack), in natural order; empty for a name that cannot be a folder.
+    juce::StringArray getPackPresetNames (const juce::String& pack);
+
+    //==============================================================================
     // Saves the current state as the preset named by "meta" into its pack folder, then removes
     // the preset's other copies. Load-save thread, message thread or a scanner's thread.
     SaveOutcome savePreset();
@@ -322,6 +338,9 @@ private:
     juce::ValueTree restoredCopy;
 
     std::unique_ptr<AudioThreadPoster> poster;
+
+    std::vector<std::unique_ptr<Preset_Scanner>> presetScanners;
+    void stopPresetScanners();
 
     // Open while the host has the processor prepared: calls into the host from the message
     // thread pass it. What is held meanwhile is delivered when it opens.

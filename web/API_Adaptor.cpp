@@ -194,6 +194,23 @@ ApiReply API_Adaptor::request (const juce::URL& url, bool wait)
     return reply;
 }
 
+ApiReply API_Adaptor::request (const juce::URL& url, WorkerThread::Control& control)
+{
+    if (getBaseUrl().isEmpty() || control.shouldExit())
+        return {};
+
+    const auto result = performPost (url, 5000, &control);
+    if (control.shouldExit())
+        return {};
+
+    auto reply = makeReply (url, result.text);
+    if (! reply.text.startsWith ("file"))
+        cacheReply (reply);
+
+    sendChangeMessage();
+    return reply;
+}
+
 ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
 {
     ApiReply reply;
@@ -575,6 +592,11 @@ void API_Adaptor::getClipInfo (int clipId, bool wait, bool ownedOnly)
 
     storeReply (url, performPost (url, 3000, nullptr).text);
     sendChangeMessage();
+}
+
+void API_Adaptor::getCurrentVersions()
+{
+    enqueueRequest (endpoint ("updates/get_all_current_versions/").withParameter ("OS", "Windows"));
 }
 
 void API_Adaptor::startSession()

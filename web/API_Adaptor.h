@@ -78,6 +78,10 @@ public:
     // caller's thread, stores the reply and returns the one made from this request's own text.
     ApiReply request (const juce::URL& url, bool wait);
 
+    // Performs the request on the caller's thread (a job of its own), where a stop of control
+    // aborts it at once; stores the reply unless aborted and returns the one made from its text.
+    ApiReply request (const juce::URL& url, WorkerThread::Control& control);
+
     // Converts and caches a reply (one per address); replies beginning with "file" are not kept.
     void storeReply (const juce::URL& url, const juce::String& text);
 
@@ -142,6 +146,10 @@ public:
     // wait true runs it on the caller's thread (3000 ms connection time-out).
     void getClipInfo (int clipId, bool wait = false, bool ownedOnly = false);
 
+    // The maker's products with their current versions ("updates/get_all_current_versions/",
+    // "OS" = "Windows"); queued, the reply arrives as a change message.
+    void getCurrentVersions();
+
     // Once per process: reports a usage session ("usage/start_session/").
     void startSession();
 
@@ -151,6 +159,18 @@ public:
 
     // The signed-in user's e-mail from userDataHandle, or anonymousEmail.
     static juce::String getUserEmail();
+
+    //==============================================================================
+    // The least of the store's requests the updates panel and the content jobs need; the full
+    // versions come with the store's preset road (definitions in API_AdaptorInterim.cpp).
+
+    // Sends "send_error_email/" with "subject" and "message" on the caller's thread (5000 ms
+    // connection time-out); the reply is ignored. Any thread but the audio thread.
+    static void sendErrorEmail (const juce::String& subject, const juce::String& message);
+
+    // Asks for a clip's record ("audioclip/get_audio_info/") on the caller's thread (10000 ms)
+    // and queues the download of its link into its cache file.
+    void fetchClipLinks (int clipId, const juce::String& packName);
 
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
