@@ -10,7 +10,6 @@
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 
-#include <algorithm>
 
 namespace
 {
@@ -543,10 +542,6 @@ void InternalPlugin::saveSettings()
 //==============================================================================
 void InternalPlugin::startPresetScanner (int mode)
 {
-    presetScanners.erase (std::remove_if (presetScanners.begin(), presetScanners.end(),
-                                          [] (const auto& scanner) { return ! scanner->isThreadRunning(); }),
-                          presetScanners.end());
-
     auto scanner = std::make_unique<Preset_Scanner> (this);
     scanner->mode = mode;
     if (scanner->startThread())

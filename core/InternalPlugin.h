@@ -185,10 +185,11 @@ public:
         writeFailed          // every file as it was
     };
 
-    // Content scanner jobs (presets/Preset_Scanner.h), owned here and stopped first thing at
-    // destruction. Message thread: starts a new job of that mode; ended jobs are let go.
+    // Content scanner jobs (presets/Preset_Scanner.h), owned here (kept after their job ends)
+    // and stopped first thing at destruction. Message thread: starts a new job of that mode.
     void startPresetScanner (int mode);
     int getNumPresetScanners() const noexcept { return (int) presetScanners.size(); }
+    Preset_Scanner* getPresetScanner (int index) const { return presetScanners[(size_t) index].get(); }
 
     //==============================================================================
     // The least of the store's preset members the content jobs need; the full versions come
