@@ -264,23 +264,32 @@ TEST_F (ScannerFixture, ExportAllPacksExportsEveryPackButUserAndZipsEach)
 
 TEST_F (ScannerFixture, RefreshAllUpgradesOnlyPresetsOlderThanVersionEight)
 {
-    juce::StringArray names { "P1", "P2", "P3", "P4" };
-    for (const auto& name : names)
+    for (const auto* name : { "P1", "P2", "P3", "P4" })
         savePreset (name, "Bank");
     product->buildPresetList (false);
-    ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->presetsTree.getNumChildren() >= 4; }));
+    const auto indexed = [&] (const char* name) { return product->presetsTree.getChildWithProperty ("name", name).isValid(); };
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return indexed ("P1") && indexed ("P2") && indexed ("P3") && indexed ("P4"); }));
     qvtest::pump (200);
 
-    // Only the second entry is older than version 8.
-    ASSERT_EQ (product->presetsTree.getNumChildren(), 4);
-    for (int i = 0; i < 4; ++i)
-        product->presetsTree.getChild (i).setProperty ("product_version", i == 1 ? "7.5" : (i == 3 ? "12" : "8"), nullptr);
-    const auto upgraded = product->presetsTree.getChild (1)["name"].toString();
+    // The index is the process's and may hold earlier tests' entries too: only P2 is older than
+    // version 8, and the progress is its place in the index.
+    const auto n = product->presetsTree.getNumChildren();
+    int place = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        auto entry = product->presetsTree.getChild (i);
+        const bool old = entry["name"].toString() == "P2";
+        entry.setProperty ("product_version", old ? "7.5" : (i % 2 == 0 ? "8" : "12"), nullptr);
+        if (old)
+            place = i + 1;
+    }
+    ASSERT_GT (place, 0);
+    const juce::String upgraded ("P2");
     product->getMetaTree().setProperty ("name", "none", nullptr);
 
     runJob (1, 30000);
 
-    EXPECT_EQ (messages, juce::StringArray ("REFRESH - " + upgraded + " 50.0"));
+    EXPECT_EQ (messages, juce::StringArray ("REFRESH - P2 " + juce::String (place * 100.0 / n, 1)));
     EXPECT_EQ (Preset_Scanner::getLogFile().loadFileAsString(), ":preset: " + upgraded + "\r\n");
     EXPECT_EQ (product->getPresetName(), upgraded);
     EXPECT_GE (server.countRequestsTo ("presets/get_preset/"), 1);
