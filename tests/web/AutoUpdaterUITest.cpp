@@ -72,14 +72,6 @@ namespace
             userData.getOrCreateChildWithName (identifier, nullptr).setProperty ("version", version, nullptr);
         }
 
-        static juce::File writeScript (const juce::File& file, const juce::File& marker)
-        {
-            file.getParentDirectory().createDirectory();
-            file.replaceWithText ("#!/bin/sh\necho ran > '" + marker.getFullPathName() + "'\n", false, false, "\n");
-            file.setExecutePermission (true);
-            return file;
-        }
-
         qvtest::OwnedLook look { true };
         qvtest::TempFolder temp;
         juce::File tempFolder, module;
@@ -316,13 +308,26 @@ TEST_F (PanelFixture, InstallRunsTheInstallerAndMovesTheModuleOnlyForThisProduct
         const char* product;
         bool moves;
     };
+    const auto script = "#!/bin/sh\necho ran > '" + marker.getFullPathName() + "'\n";
+    server.setRoute ("/web/files/Setup%20Tool.exe", LocalHttpServer::Reply::text (script, 200, "application/octet-stream"));
+    const auto installer = updatesFolder.getChildFile ("Setup Tool.exe");
+
     for (const auto& c : { Case { "Setup Tool", false }, Case { "QV Moravel", true } })
     {
         SCOPED_TRACE (c.product);
         marker.deleteFile();
+        installer.deleteFile();
         messages.clear();
-        writeScript (updatesFolder.getChildFile ("Setup Tool.exe"), marker);
         serveList ({ productJson (c.product, "9", link ("Setup%20Tool.exe")) });
+
+        // Fetched by "Download"; a downloaded file is no program until the user makes it one.
+        {
+            auto downloader = openPanel (1);
+            downloader->buttonClicked (downloader->getRowButton (0));
+            ASSERT_TRUE (qvtest::pumpUntil ([&] { return installer.existsAsFile() && ! downloader->getClient().isDownloading(); }));
+        }
+        EXPECT_EQ (installer.loadFileAsString(), script);
+        installer.setExecutePermission (true);
 
         auto* panel = openPanel (1).release();
         ASSERT_EQ (panel->getRowButton (0)->getButtonText(), "Install");
