@@ -8,6 +8,7 @@
 #include "web/API_Adaptor.h"
 #include "web/LocalFiles.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +16,8 @@
 
 namespace
 {
+    std::atomic<int> processorWaitOverride { 0 };
+
     // One piece of work for the message thread, and what became of it.
     struct MessageCall
     {
@@ -71,8 +74,9 @@ struct Preset_Scanner::Job
 
     // Runs fn with the processor on the message thread and waits for it, at most timeoutMs and
     // while the job may go on. False when it did not run (then it never will).
-    bool onMessageThread (std::function<void (InternalPlugin&)> fn, int timeoutMs = processorWaitMs)
+    bool onMessageThread (std::function<void (InternalPlugin&)> fn)
     {
+        const auto timeoutMs = getProcessorWaitMs();
         auto call = std::make_shared<MessageCall>();
         call->fn = std::move (fn);
         {
@@ -113,7 +117,7 @@ struct Preset_Scanner::Job
     // Polls, at least once, until the processor is idle; false on stop or time-out.
     bool waitUntilIdle()
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) processorWaitMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) getProcessorWaitMs();
         do
         {
             if (! pollPause())
@@ -162,7 +166,7 @@ struct Preset_Scanner::Job
         }
 
         // Settle: 25 idle polls in a row with no download running.
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) processorWaitMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) getProcessorWaitMs();
         for (int quiet = 0; quiet < 25;)
         {
             if (! pollPause() || juce::Time::getMillisecondCounter() >= end)
@@ -461,6 +465,17 @@ Preset_Scanner::~Preset_Scanner()
         juce::Logger::writeToLog ("Content scanner: the job did not stop in time and ends on its own");
 
     messageCall.reset();
+}
+
+int Preset_Scanner::getProcessorWaitMs()
+{
+    const auto ms = processorWaitOverride.load();
+    return ms > 0 ? ms : processorWaitMs;
+}
+
+void Preset_Scanner::setProcessorWaitMs (int ms)
+{
+    processorWaitOverride = ms;
 }
 
 juce::File Preset_Scanner::getExportFolder()

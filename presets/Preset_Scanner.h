@@ -17,7 +17,7 @@ class InternalPlugin;
 // The processor owns its scanners and destroys them first thing at its destruction. The job
 // never touches the processor from its thread: loads, saves, lookups, tree reads and merges are
 // handed to the message thread (the scanner's posted call) and waited for at most
-// processorWaitMs, checking the stop flag; network requests run on the job's thread through the
+// getProcessorWaitMs (60 s), checking the stop flag; network requests run on the job's thread through the
 // scanner's own client, and a stop aborts them.
 class Preset_Scanner
 {
@@ -30,6 +30,11 @@ public:
 
     static constexpr int stopWaitMs = 1500;
     static constexpr int processorWaitMs = 60000;
+
+    // The longest a job waits for a load, a save or another message-thread step; past it the
+    // preset is skipped and logged. Tests shorten it (0 restores processorWaitMs). Any thread.
+    static int getProcessorWaitMs();
+    static void setProcessorWaitMs (int ms);
     static constexpr int pollMs = 100;
 
     // Starts the job of `mode` unless one runs. Message thread.

@@ -361,3 +361,45 @@ TEST_F (ScannerFixture, ReleasingTheProcessorStopsAJobWaitingOnAStalledServer)
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
     server.releaseStalls();
 }
+
+namespace
+{
+    struct RecordingLogger : juce::Logger
+    {
+        RecordingLogger() { juce::Logger::setCurrentLogger (this); }
+        ~RecordingLogger() override { juce::Logger::setCurrentLogger (nullptr); }
+        void logMessage (const juce::String& message) override
+        {
+            const juce::ScopedLock sl (lock);
+            lines.add (message);
+        }
+        juce::StringArray get() const
+        {
+            const juce::ScopedLock sl (lock);
+            return lines;
+        }
+        juce::CriticalSection lock;
+        juce::StringArray lines;
+    };
+} // namespace
+
+TEST_F (ScannerFixture, ALoadTheMessageThreadNeverTakesIsSkippedAndLoggedAfterTheBound)
+{
+    server.setRoute ("presets/list_packs/", LocalHttpServer::Reply::text ("{\"packs\": [{\"name\": \"Bass\", \"presets\": [\"B2\", \"B1\"]}]}"));
+    RecordingLogger logger;
+    Preset_Scanner::setProcessorWaitMs (300);
+    product->startPresetScanner (2);
+
+    // The message loop is not run: no load can happen, each waits out its bound.
+    auto* scanner = product->getPresetScanner (0);
+    for (int i = 0; i < 300 && scanner->isThreadRunning(); ++i)
+        juce::Thread::sleep (10);
+    Preset_Scanner::setProcessorWaitMs (0);
+
+    EXPECT_FALSE (scanner->isThreadRunning());
+    EXPECT_EQ (Preset_Scanner::getProcessorWaitMs(), Preset_Scanner::processorWaitMs);
+    const auto lines = logger.get();
+    ASSERT_EQ (lines.size(), 2);
+    EXPECT_TRUE (lines[0].contains ("\"B2\"") && lines[0].contains ("skipped"));
+    EXPECT_TRUE (lines[1].contains ("\"B1\""));
+}
