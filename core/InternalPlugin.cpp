@@ -5,9 +5,11 @@
 #include "core/PluginWindows.h"
 #include "core/ProcessorSettingsFile.h"
 #include "presets/PresetSearcher.h"
+#include "presets/Preset_Scanner.h"
 #include "ui/editor/AP_Editor.h"
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
+
 
 namespace
 {
@@ -117,6 +119,9 @@ InternalPlugin::~InternalPlugin()
 
 void InternalPlugin::stopThreadsBeforeDestruction()
 {
+    // The content jobs reach this processor only through posted calls: they go first.
+    stopPresetScanners();
+
     // Nothing reaches the host from now on; a call already inside it is waited for.
     hostGate.shut();
 
@@ -541,4 +546,21 @@ void InternalPlugin::saveSettings()
         return;
 
     ProcessorSettingsFile::write (midiMapsFolder.getChildFile (name), toWrite);
+}
+
+//==============================================================================
+void InternalPlugin::startPresetScanner (int mode)
+{
+    auto scanner = std::make_unique<Preset_Scanner> (this);
+    scanner->mode = mode;
+    if (scanner->startThread())
+        presetScanners.push_back (std::move (scanner));
+}
+
+void InternalPlugin::stopPresetScanners()
+{
+    // All are asked at once, so together they take one bound at most.
+    for (auto& scanner : presetScanners)
+        scanner->signalStop();
+    presetScanners.clear();
 }

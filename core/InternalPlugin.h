@@ -10,8 +10,10 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class MySharedData;
+class Preset_Scanner;
 
 // The base of every processor: the product the host sees and each module embedded in it. Gives
 // them the base parameters ("Enabled", "Gain", "Mix", "Live"), an ordered parameter array shared
@@ -200,6 +202,13 @@ public:
         writeFailed          // every file as it was
     };
 
+    // Content scanner jobs (presets/Preset_Scanner.h), owned here (kept after their job ends)
+    // and stopped first thing at destruction. Message thread: starts a new job of that mode.
+    void startPresetScanner (int mode);
+    int getNumPresetScanners() const noexcept { return (int) presetScanners.size(); }
+    Preset_Scanner* getPresetScanner (int index) const { return presetScanners[(size_t) index].get(); }
+
+    //==============================================================================
     // Saves the current state as the preset named by "meta" into its pack folder, then removes
     // the preset's other copies. Load-save thread, message thread or a scanner's thread.
     SaveOutcome savePreset();
@@ -350,6 +359,9 @@ private:
     juce::ValueTree restoredCopy;
 
     std::unique_ptr<AudioThreadPoster> poster;
+
+    std::vector<std::unique_ptr<Preset_Scanner>> presetScanners;
+    void stopPresetScanners();
 
     // Open while the host has the processor prepared: calls into the host from the message
     // thread pass it. What is held meanwhile is delivered when it opens.

@@ -214,6 +214,23 @@ ApiReply API_Adaptor::request (const juce::URL& url, bool wait)
     return reply;
 }
 
+ApiReply API_Adaptor::request (const juce::URL& url, WorkerThread::Control& control)
+{
+    if (getBaseUrl().isEmpty() || control.shouldExit())
+        return {};
+
+    const auto result = performPost (url, 5000, &control);
+    if (control.shouldExit())
+        return {};
+
+    auto reply = makeReply (url, result.text);
+    if (! reply.text.startsWith ("file"))
+        cacheReply (reply);
+
+    sendChangeMessage();
+    return reply;
+}
+
 ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
 {
     ApiReply reply;
@@ -767,6 +784,11 @@ juce::URL API_Adaptor::presetDownloadUrl (const juce::String& presetName, const 
     return endpoint ("presets/download_preset/")
         .withParameter ("preset_name", presetName)
         .withParameter ("product_name", withoutBrand (productName));
+}
+
+void API_Adaptor::getCurrentVersions()
+{
+    enqueueRequest (endpoint ("updates/get_all_current_versions/").withParameter ("OS", "Windows"));
 }
 
 void API_Adaptor::startSession()

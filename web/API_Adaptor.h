@@ -79,6 +79,10 @@ public:
     // caller's thread, stores the reply and returns the one made from this request's own text.
     ApiReply request (const juce::URL& url, bool wait);
 
+    // Performs the request on the caller's thread (a job of its own), where a stop of control
+    // aborts it at once; stores the reply unless aborted and returns the one made from its text.
+    ApiReply request (const juce::URL& url, WorkerThread::Control& control);
+
     // Converts and caches a reply (one per address); replies beginning with "file" are not kept.
     void storeReply (const juce::URL& url, const juce::String& text);
 
@@ -226,6 +230,10 @@ public:
 
     // The current search of the panels that share this client. Message thread only.
     SearchParams searchParams;
+
+    // The maker's products with their current versions ("updates/get_all_current_versions/",
+    // "OS" = "Windows"); queued, the reply arrives as a change message.
+    void getCurrentVersions();
 
     // Once per process: reports a usage session ("usage/start_session/").
     void startSession();

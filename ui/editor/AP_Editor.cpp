@@ -2,7 +2,10 @@
 
 #include "core/InternalPlugin.h"
 #include "core/MySharedData.h"
+#include "ui/toolkit/Screen.h"
+#include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
+#include "web/AutoUpdaterUI.h"
 
 #include <cmath>
 
@@ -15,7 +18,8 @@ namespace
     }
 } // namespace
 
-AP_Layout::AP_Layout (std::unique_ptr<juce::Component> p) : panel (std::move (p))
+AP_Layout::AP_Layout (std::unique_ptr<juce::Component> p, InternalPlugin* processorToUse)
+    : panel (std::move (p)), processor (processorToUse)
 {
     if (panel != nullptr)
         addAndMakeVisible (*panel);
@@ -29,8 +33,32 @@ void AP_Layout::resized()
         panel->setBounds (getLocalBounds());
 }
 
+void AP_Layout::menuItemChosen (int itemId)
+{
+    if (itemId == 5)
+    {
+        openUpdaterScreen();
+        return;
+    }
+
+    // The admin items are offered only to the developer accounts; a stray result of them for
+    // anyone else does nothing.
+    if (itemId >= 7 && itemId <= 11 && processor != nullptr && processor->sharedData->isAdminUser())
+        processor->startPresetScanner (itemId - 7);
+}
+
+void AP_Layout::openUpdaterScreen()
+{
+    const auto shared = processor != nullptr ? processor->sharedData : getSharedData();
+    auto* updater = shared->getAutoUpdater();
+    auto userData = shared->getUserData();
+
+    auto* window = new SettingsWindow ("Quenford Software Plugins", new AutoUpdaterUI (updater, userData));
+    lastOverlay = new Screen (window, [] (juce::Component*) {});
+}
+
 AP_Editor::AP_Editor (std::unique_ptr<juce::Component> panel, InternalPlugin* processor)
-    : juce::AudioProcessorEditor (processor), owner (*processor), layout (std::move (panel))
+    : juce::AudioProcessorEditor (processor), owner (*processor), layout (std::move (panel), processor)
 {
     addAndMakeVisible (layout);
     setResizable (true, true);

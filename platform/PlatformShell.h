@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The shell services the updater and its panel need: starting a downloaded installer, the
+// temporary folder and moving the running module out of an installer's way.
+namespace platform
+{
+    // Starts file as a detached child process with no arguments and no shell. Only a regular
+    // file with execute permission is started; anything else (a folder, a missing or plain
+    // file) is not, and nothing is handed to a browser or a desktop opener. True when started.
+    bool startInstaller (const juce::File& file);
+
+    // The file of the module that holds this code (the bundle's ".so" when a host loaded it).
+    juce::File runningModuleFile();
+
+    // Renames file into tempFolder() under its own name, replacing a file of that name there.
+    // True when moved.
+    bool moveModuleAside (const juce::File& file);
+
+    // The system's temporary folder.
+    juce::File tempFolder();
+
+    // Tests: replace the temporary folder or the running module file; an empty File restores
+    // the system's. Any thread.
+    void setTempFolder (const juce::File& folder);
+    void setRunningModuleFile (const juce::File& file);
+} // namespace platform

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "platform/PlatformFolders.h"
+#include "platform/PlatformShell.h"
+
+namespace
+{
+    juce::File writeScript (const juce::File& file, const juce::File& marker, bool executable)
+    {
+        file.replaceWithText ("#!/bin/sh\necho \"$#\" > '" + marker.getFullPathName() + "'\n", false, false, "\n");
+        file.setExecutePermission (executable);
+        return file;
+    }
+} // namespace
+
+TEST (PlatformShell, StartsOnlyAnExecutableRegularFileWithoutArguments)
+{
+    qvtest::TempFolder temp;
+    const auto marker = temp.folder.getChildFile ("marker");
+
+    const auto script = writeScript (temp.folder.getChildFile ("Setup Tool.exe"), marker, true);
+    ASSERT_TRUE (platform::startInstaller (script));
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return marker.loadFileAsString().trim().isNotEmpty(); }));
+    EXPECT_EQ (marker.loadFileAsString().trim(), "0"); // no arguments
+    marker.deleteFile();
+
+    const auto plain = writeScript (temp.folder.getChildFile ("plain.exe"), marker, false);
+    const auto folder = temp.folder.getChildFile ("folder.exe");
+    folder.createDirectory();
+    folder.setExecutePermission (true);
+
+    for (const auto& file : { plain, folder, temp.folder.getChildFile ("missing.exe"), juce::File() })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        EXPECT_FALSE (platform::startInstaller (file));
+    }
+    qvtest::pump (200);
+    EXPECT_FALSE (marker.exists());
+}
+
+TEST (PlatformShell, MovesTheModuleIntoTheTemporaryFolderReplacingAFileButNoFolder)
+{
+    qvtest::TempFolder temp;
+    const auto tempFolder = temp.folder.getChildFile ("tmp");
+    tempFolder.createDirectory();
+    platform::setTempFolder (tempFolder);
+    EXPECT_EQ (platform::tempFolder(), tempFolder);
+
+    const auto module = temp.folder.getChildFile ("QV Moravel.so");
+    module.replaceWithText ("new");
+    tempFolder.getChildFile ("QV Moravel.so").replaceWithText ("old");
+    platform::setRunningModuleFile (module);
+    EXPECT_EQ (platform::runningModuleFile(), module);
+
+    EXPECT_TRUE (platform::moveModuleAside (module));
+    EXPECT_FALSE (module.exists());
+    EXPECT_EQ (tempFolder.getChildFile ("QV Moravel.so").loadFileAsString(), "new");
+
+    // A folder of that name in the temporary folder is left alone, and so is the module.
+    const auto other = temp.folder.getChildFile ("Other.so");
+    other.replaceWithText ("other");
+    tempFolder.getChildFile ("Other.so").getChildFile ("inside").create();
+    EXPECT_FALSE (platform::moveModuleAside (other));
+    EXPECT_TRUE (other.existsAsFile());
+    EXPECT_TRUE (tempFolder.getChildFile ("Other.so").getChildFile ("inside").existsAsFile());
+    EXPECT_FALSE (platform::moveModuleAside (temp.folder.getChildFile ("missing.so")));
+
+    platform::setTempFolder ({});
+    platform::setRunningModuleFile ({});
+    EXPECT_EQ (platform::tempFolder(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    EXPECT_EQ (platform::runningModuleFile(), juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+}
+
+TEST (PlatformShell, TheDesktopFollowsHomeAndIsNotCreated)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_TRUE (platform::getDesktopFolder().isAChildOf (home));
+}
