@@ -201,8 +201,12 @@ void InternalPlugin::restoreStateFromTree (juce::ValueTree parent)
     applyPresetTree (child);
     mergeAssetInfo (child.getChildWithName ("asset"));
 
+    // Restored without a state of its own, the processor is as clean as its job would leave it:
+    // the state it reports then restores to the same bytes.
     if (child.isValid())
         applyStateTree (child.createCopy(), false);
+    else
+        setDirty (false);
 }
 
 void InternalPlugin::resetStateTrees()
