@@ -27,13 +27,27 @@ namespace
         PostedWork::flush();
     }
 
+    // No entries and nothing awaited, as before the index rebuild.
+    void forgetIndex (InternalPlugin& p)
+    {
+        p.presetsTree.removeAllChildren (nullptr);
+        p.awaitedPresetName = {};
+    }
+
     // The product as a fresh instance has it: no preset named, nothing awaited, no entries.
     void resetProduct (InternalPlugin& p)
     {
         p.resetStateTrees();
-        p.presetsTree.removeAllChildren (nullptr);
-        p.awaitedPresetName = {};
+        forgetIndex (p);
         qvfuzz::restore (p, qvfuzz::baselineState());
+    }
+
+    // The product's state between inputs, taken again after every reset rather than before
+    // every input: a rejected file is checked to leave it as it was.
+    juce::MemoryBlock& settledState()
+    {
+        static auto* state = new juce::MemoryBlock (qvfuzz::stateOf (qvfuzz::product())); // kept (see FuzzSupport)
+        return *state;
     }
 } // namespace
 
@@ -53,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = p.getProductPresetsFolder().getChildFile ("Pack").getChildFile (presetName + PresetFiles::extension);
     qvfuzz::writeBytes (file, data, size);
 
-    const auto stateBefore = qvfuzz::stateOf (p);
+    const auto& stateBefore = settledState();
     p.buildPresetList (false);
     waitForIndex (p);
     QVFUZZ_CHECK (p.getPresetList().contains (presetName), "the index rebuild missed the file");
@@ -77,15 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         QVFUZZ_CHECK (file.existsAsFile(), "a rejected preset file in a pack folder was deleted");
         QVFUZZ_CHECK (qvfuzz::stateOf (p) == stateBefore, "a rejected preset file changed the state");
         QVFUZZ_CHECK (p.presetsTree.isEquivalentTo (indexBefore), "a rejected preset file changed the preset index");
-    }
-    else
-    {
-        QVFUZZ_CHECK (qvfuzz::parametersSane (p), "an accepted preset left a parameter outside its range");
-        const auto after = qvfuzz::stateOf (p);
-        qvfuzz::restore (p, after);
-        QVFUZZ_CHECK (qvfuzz::stateOf (p) == after, "restoring the state of a loaded preset changed it");
+        forgetIndex (p); // the state, checked above, needs no reset
+        return 0;
     }
 
+    QVFUZZ_CHECK (qvfuzz::parametersSane (p), "an accepted preset left a parameter outside its range");
+    const auto after = qvfuzz::stateOf (p);
+    qvfuzz::restore (p, after);
+    QVFUZZ_CHECK (qvfuzz::stateOf (p) == after, "restoring the state of a loaded preset changed it");
+
     resetProduct (p);
+    settledState() = qvfuzz::stateOf (p);
     return 0;
 }
