@@ -1,6 +1,7 @@
 // ".fx" preset files from outside (shared by users, downloaded from the store): the file lies in
-// a pack folder of the product; the index rebuild walks it, the file reader parses it and the
-// product loads it by name, hexadecimal state and all.
+// a pack folder of the product; the index rebuild walks it, the file reader parses it, the
+// product loads it by name, hexadecimal state and all, and imports it (in its pack folder, and
+// loose in the product folder as a download lands).
 #include "FuzzSupport.h"
 
 #include "core/Constants.h"
@@ -40,6 +41,45 @@ namespace
         p.resetStateTrees();
         forgetIndex (p);
         qvfuzz::restore (p, qvfuzz::baselineState());
+    }
+
+    // The same bytes imported, once where they lie in a pack folder and once as a download lands,
+    // loose in the product folder. Neither import loads the preset; the one in the pack folder
+    // keeps its file whatever it holds; the loose one, when it parses, ends up in a pack folder
+    // of the product (or stays), and is removed only when broken.
+    void checkImports (InternalPlugin& p, const juce::File& packed, const uint8_t* data, size_t size,
+                       const juce::MemoryBlock& state)
+    {
+        p.importPresetFile (packed);
+        waitForIndex (p);
+        qvfuzz::settle (p);
+        QVFUZZ_CHECK (packed.existsAsFile(), "importing a preset file in a pack folder removed it");
+        QVFUZZ_CHECK (qvfuzz::stateOf (p) == state, "importing a preset file changed the state");
+
+        const auto productFolder = p.getProductPresetsFolder();
+        const auto loose = productFolder.getChildFile (juce::String ("Loose") + PresetFiles::extension);
+        qvfuzz::writeBytes (loose, data, size);
+        const auto xml = PresetFiles::readPresetXml (loose);
+        const bool kept = xml != nullptr && xml->getNumAttributes() > 0;
+
+        p.importPresetFile (loose);
+        waitForIndex (p);
+        qvfuzz::settle (p);
+        QVFUZZ_CHECK (qvfuzz::stateOf (p) == state, "importing a downloaded preset file changed the state");
+
+        bool found = loose.existsAsFile();
+        for (const auto& pack : productFolder.findChildFiles (juce::File::findDirectories, false))
+            found = found || pack.getChildFile (loose.getFileName()).existsAsFile();
+        if (kept)
+            QVFUZZ_CHECK (found, "an imported download that parses is not in a pack folder of the product");
+
+        for (const auto& entry : juce::RangedDirectoryIterator (userPresetsFolder, true, "*", juce::File::findFiles,
+                                                                juce::File::FollowSymlinks::no))
+        {
+            const auto folder = entry.getFile().getParentDirectory();
+            QVFUZZ_CHECK (folder == productFolder || folder.getParentDirectory() == productFolder,
+                          "an import put a file outside the product's pack folders");
+        }
     }
 
     // The product's state between inputs, taken again after every reset rather than before
@@ -91,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         QVFUZZ_CHECK (file.existsAsFile(), "a rejected preset file in a pack folder was deleted");
         QVFUZZ_CHECK (qvfuzz::stateOf (p) == stateBefore, "a rejected preset file changed the state");
         QVFUZZ_CHECK (p.presetsTree.isEquivalentTo (indexBefore), "a rejected preset file changed the preset index");
+        checkImports (p, file, data, size, stateBefore);
         forgetIndex (p); // the state, checked above, needs no reset
         return 0;
     }
@@ -99,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto after = qvfuzz::stateOf (p);
     qvfuzz::restore (p, after);
     QVFUZZ_CHECK (qvfuzz::stateOf (p) == after, "restoring the state of a loaded preset changed it");
+    checkImports (p, file, data, size, after);
 
     resetProduct (p);
     settledState() = qvfuzz::stateOf (p);
