@@ -57,7 +57,11 @@ run_target() {
                ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1")
     local corpus=("$root/fuzz/corpus/$t" "$root/fuzz/seeds/$t")
     [ -d "$root/fuzz/regressions/$t" ] && corpus+=("$root/fuzz/regressions/$t")
-    local options=(-dict="$root/fuzz/dict/$t.dict" -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=256
+    # Leaks are looked for when each process ends (LeakSanitizer at exit, a failure below). After
+    # every input (QV_FUZZ_INPUT_LEAKS=1) costs most of the time: the product's pools and caches
+    # grow with new inputs, so nearly every input is run twice and the whole heap scanned.
+    local options=(-detect_leaks="${QV_FUZZ_INPUT_LEAKS:-0}"
+                   -dict="$root/fuzz/dict/$t.dict" -timeout=2 -rss_limit_mb=2048 -malloc_limit_mb=256
                    -max_len="${maxlen[$t]}" -artifact_prefix="$work/crash-$t-" -print_final_stats=1)
 
     local w
