@@ -47,7 +47,10 @@ echo "Logs and crash inputs: $work"
 # The processes' own HOMEs: the readers sync what they write, which a disk makes slower than
 # the input itself.
 homes="$(mktemp -d /dev/shm/qv-fuzz-homes-XXXXXX 2> /dev/null || mktemp -d /tmp/qv-fuzz-homes-XXXXXX)"
-trap 'rm -rf "$homes"' EXIT
+# Removed by this shell only: the targets' background subshells run the EXIT trap too, and one
+# finishing early must not take the HOMEs of those still running.
+main_shell=$BASHPID
+trap '[ "$BASHPID" = "$main_shell" ] && rm -rf "$homes"' EXIT
 
 run_target() {
     local t="$1" new="$work/new-$t"
