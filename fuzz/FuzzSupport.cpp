@@ -111,6 +111,10 @@ namespace qvfuzz
         {
             s.processor.reset (static_cast<MoravelProcessor*> (createPluginFilter()));
             settle (*s.processor);
+            // Restored once, as after any input: a fresh product and its modules report no
+            // "dirty" flag, a restored one "0", so the first input would otherwise be judged
+            // against another product than the rest.
+            restore (*s.processor, stateOf (*s.processor));
             s.baseline = stateOf (*s.processor);
         }
         return *s.processor;

@@ -33,8 +33,8 @@ parallel="${QV_FUZZ_PARALLEL:-2}"
 workers="${QV_FUZZ_WORKERS:-1}"
 
 declare -A maxlen=([chunk]=40000 [preset]=131072 [json]=16384 [zip]=16384)
-# Only inputs up to this size join the checked-in corpus, which stays small; the seeds hold the
-# full-sized products.
+# Only inputs up to this size join the checked-in corpus, which stays small (the merge counts
+# edges, not how often they ran); the seeds hold the full-sized products.
 declare -A keeplen=([chunk]=8192 [preset]=8192 [json]=4096 [zip]=4096)
 
 build="$root/build-fuzz"
@@ -81,7 +81,7 @@ run_target() {
         local small="$work/small-$t"
         mkdir -p "$small"
         find "$new" -maxdepth 1 -type f -size -"$((keeplen[$t] + 1))"c -exec cp {} "$small" \;
-        (cd "$work" && "${env[@]}" "$build/fuzz/fuzz_$t" -merge=1 -detect_leaks=0 -timeout=2 -rss_limit_mb=2048 \
+        (cd "$work" && "${env[@]}" "$build/fuzz/fuzz_$t" -merge=1 -use_counters=0 -detect_leaks=0 -timeout=2 -rss_limit_mb=2048 \
             -malloc_limit_mb=256 -max_len="${maxlen[$t]}" "$root/fuzz/corpus/$t" "$small") \
             > "$work/$t.merge.log" 2>&1 || true
     fi
