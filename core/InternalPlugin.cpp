@@ -169,6 +169,11 @@ bool InternalPlugin::isSuspended() const noexcept
     return loadSaveThread->isBusy();
 }
 
+bool InternalPlugin::isRestoringState() const
+{
+    return restoresInFlight.load() > 0 || hasPendingRestore();
+}
+
 std::unique_ptr<juce::Component> InternalPlugin::createExtraPanel()
 {
     sharedData->debugView = true;
@@ -283,7 +288,7 @@ void InternalPlugin::fillInPluginDescription (juce::PluginDescription& d) const
 //==============================================================================
 void InternalPlugin::parameterValueChanged (int index, float)
 {
-    if (index == -1 || restoresInFlight.load() > 0 || isDirty() || isLoading() || isSaving())
+    if (index == -1 || isRestoringState() || isDirty() || isLoading() || isSaving())
         return;
 
     if (auto* p = getParamAt (index); p != nullptr && p->isMetaParameter())

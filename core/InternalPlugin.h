@@ -104,6 +104,11 @@ public:
     // The load-save thread runs a job or has one waiting: the audio block is silent.
     bool isSuspended() const noexcept;
 
+    // A restore of the state is under way: given and not yet applied by its job, or applied and
+    // its parameter notifications not all delivered. Changes meanwhile are no edits. Message
+    // thread.
+    virtual bool isRestoringState() const;
+
     // The "Preset Searching" thread (presets/PresetSearcher.h).
     class PresetSearcher;
 

@@ -232,8 +232,13 @@ void InternalPlugin::restoreStateFromTree (juce::ValueTree parent)
     applyPresetTree (child);
     mergeAssetInfo (child.getChildWithName ("asset"));
 
+    // Restored without a state of its own, the processor is as clean as its job would leave it:
+    // the state it reports then restores to the same bytes.
     if (! child.isValid())
+    {
+        setDirty (false);
         return;
+    }
 
     // Inside the owner's state job the module's part is applied right here, as part of that job:
     // a newer restore that supersedes the owner's job then leaves nothing of the older one queued

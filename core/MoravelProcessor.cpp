@@ -168,6 +168,11 @@ void MoravelProcessor::restoreSubStates (juce::ValueTree tree)
     equaliser.restoreStateFromTree (tree);
 }
 
+bool MoravelProcessor::isRestoringState() const
+{
+    return InternalPlugin::isRestoringState() || equaliser.isRestoringState() || compressor.isRestoringState();
+}
+
 void MoravelProcessor::createUsageSessionClient()
 {
     (new API_Adaptor_Deleting())->startSession();

@@ -25,6 +25,8 @@ public:
     std::unique_ptr<juce::Component> createProcessorPanel() override;
     void restoreSubStates (juce::ValueTree tree) override;
     void addSubStates (juce::ValueTree tree) override;
+    // The modules' restores count too: they set the product's shared parameters after its own job.
+    bool isRestoringState() const override;
 
     // Reports a usage session through a self-deleting web client.
     static void createUsageSessionClient();

@@ -402,6 +402,12 @@ namespace StateChunk
         if (! text.trimEnd().endsWithChar ('>'))
             return {};
 
+        // JUCE's parser loops for ever on a processing instruction followed by text inside an
+        // element. A state holds none but the leading declaration.
+        const auto body = text.trimStart();
+        if (body.indexOf (body.startsWith ("<?") ? 2 : 0, "<?") >= 0)
+            return {};
+
         juce::XmlDocument doc (text);
         auto element = doc.getDocumentElement();
         if (element == nullptr || doc.getLastParseError().isNotEmpty())

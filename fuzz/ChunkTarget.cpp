@@ -11,17 +11,26 @@
 
 namespace
 {
+    // The product's state between inputs: the baseline as the product reports it once restored,
+    // taken again after every restore of it rather than before every input.
+    juce::MemoryBlock& settledState()
+    {
+        static auto* state = new juce::MemoryBlock (qvfuzz::stateOf (qvfuzz::product())); // kept (see FuzzSupport)
+        return *state;
+    }
+
     void feedProcessor (const uint8_t* data, size_t size)
     {
         auto& p = qvfuzz::product();
-        const auto before = qvfuzz::stateOf (p);
+        const auto& before = settledState();
+        const auto tree = StateChunk::decode (data, size);
+        const bool accepted = tree.isValid() && tree.getType() == p.getStateType();
 
         p.setStateInformation (data, (int) size);
         qvfuzz::settle (p);
         const auto after = qvfuzz::stateOf (p);
 
-        const auto tree = StateChunk::decode (data, size);
-        if (! tree.isValid() || tree.getType() != p.getStateType())
+        if (! accepted)
         {
             QVFUZZ_CHECK (after == before, "a rejected chunk changed the state");
             return;
@@ -41,6 +50,7 @@ namespace
         }
 
         qvfuzz::restore (p, qvfuzz::baselineState());
+        settledState() = qvfuzz::stateOf (p);
     }
 
     void feedLibrary (const uint8_t* data, size_t size)

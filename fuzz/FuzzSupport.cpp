@@ -8,9 +8,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 
 extern char** environ;
+
+namespace juce
+{
+    // JUCE's own: delivers one queued message, or returns false at once when none is.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace qvfuzz
@@ -18,21 +25,34 @@ namespace qvfuzz
     namespace
     {
         // The process-wide folders follow HOME and are fixed before main: a run that was not
-        // given a private HOME starts itself again under one.
+        // given a private HOME starts itself again under one. A HOME made for another process
+        // (the fuzzer's parent, when it runs workers) is not shared: each worker makes its own.
+        // They go below QV_FUZZ_TMP, else in /dev/shm where there is one: the readers sync what
+        // they write, which on a disk costs more than the input.
         void ensurePrivateHome (char** argv)
         {
             const char* fuzzHome = std::getenv ("QV_FUZZ_HOME");
             const char* home = std::getenv ("HOME");
-            if (fuzzHome != nullptr && home != nullptr && std::string (fuzzHome) == home)
+            const char* owner = std::getenv ("QV_FUZZ_HOME_PID");
+            const auto pid = std::to_string (getpid());
+            if (fuzzHome != nullptr && home != nullptr && std::string (fuzzHome) == home
+                && (owner == nullptr || pid == owner))
                 return;
 
-            char templ[] = "/tmp/qv-fuzz-home-XXXXXX";
-            const char* dir = mkdtemp (templ);
+            std::string base = "/tmp";
+            if (const char* given = std::getenv ("QV_FUZZ_TMP"))
+                base = given;
+            else if (access ("/dev/shm", W_OK) == 0)
+                base = "/dev/shm";
+
+            std::string templ = base + "/qv-fuzz-home-XXXXXX";
+            const char* dir = mkdtemp (templ.data());
             if (dir == nullptr)
                 std::abort();
 
             const std::string h (dir);
             setenv ("QV_FUZZ_HOME", h.c_str(), 1);
+            setenv ("QV_FUZZ_HOME_PID", pid.c_str(), 1); // execve keeps the process id
             setenv ("HOME", h.c_str(), 1);
             setenv ("XDG_CONFIG_HOME", (h + "/.config").c_str(), 1);
             setenv ("XDG_DATA_HOME", (h + "/.local/share").c_str(), 1);
@@ -79,8 +99,9 @@ namespace qvfuzz
         static auto* juceKept = new juce::ScopedJuceInitialiser_GUI(); // kept for the process, like the statics above
         juce::ignoreUnused (juceKept);
         juce::Logger::setCurrentLogger (new SilentLogger());
-        // Requests the readers start go to a port where nobody listens.
-        API_Adaptor::setBaseUrl ("http://127.0.0.1:9/");
+        // Requests the readers start fail at once, as with no network, without a connection
+        // attempt (through curl that took longer than the input itself).
+        API_Adaptor::setBaseUrl ("offline://qv.invalid/");
     }
 
     MoravelProcessor& product()
@@ -90,6 +111,10 @@ namespace qvfuzz
         {
             s.processor.reset (static_cast<MoravelProcessor*> (createPluginFilter()));
             settle (*s.processor);
+            // Restored once, as after any input: a fresh product and its modules report no
+            // "dirty" flag, a restored one "0", so the first input would otherwise be judged
+            // against another product than the rest.
+            restore (*s.processor, stateOf (*s.processor));
             s.baseline = stateOf (*s.processor);
         }
         return *s.processor;
@@ -104,7 +129,6 @@ namespace qvfuzz
     void settle (juce::AudioProcessor& processor)
     {
         auto& p = dynamic_cast<InternalPlugin&> (processor);
-        auto* mm = juce::MessageManager::getInstance();
 
         // The product restores its modules, which run state jobs of their own.
         juce::Array<InternalPlugin*> all { &p };
@@ -132,8 +156,10 @@ namespace qvfuzz
             PostedWork::flush();
             if (! busy())
                 break;
-            // A job may wait for the message thread (a MessageManagerLock).
-            mm->runDispatchLoopUntil (1);
+            // A job may wait for the message thread (a MessageManagerLock): what is queued is
+            // delivered now, without the dispatch loop's sleep when nothing is.
+            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            juce::Thread::yield();
             if (juce::Time::getMillisecondCounter() > end)
                 fail ("a state job did not finish within 5 s");
         }
@@ -204,12 +230,19 @@ namespace qvfuzz
 
     void writeBytes (const juce::File& file, const uint8_t* data, size_t size)
     {
+        // Plainly, without JUCE's sync on flush: the file only has to be there for this input.
         file.getParentDirectory().createDirectory();
-        juce::FileOutputStream out (file);
-        if (out.failedToOpen() || ! out.setPosition (0) || out.truncate().failed())
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
             fail ("cannot write " + file.getFullPathName());
-        out.write (data, size);
-        out.flush();
+        for (size_t done = 0; done < size;)
+        {
+            const auto n = ::write (fd, data + done, size - done);
+            if (n <= 0)
+                fail ("cannot write " + file.getFullPathName());
+            done += (size_t) n;
+        }
+        ::close (fd);
     }
 
     void fail (const juce::String& what)

@@ -1,6 +1,7 @@
 // ".fx" preset files from outside (shared by users, downloaded from the store): the file lies in
-// a pack folder of the product; the index rebuild walks it, the file reader parses it and the
-// product loads it by name, hexadecimal state and all.
+// a pack folder of the product; the index rebuild walks it, the file reader parses it, the
+// product loads it by name, hexadecimal state and all, and imports it (in its pack folder, and
+// loose in the product folder as a download lands).
 #include "FuzzSupport.h"
 
 #include "core/Constants.h"
@@ -27,13 +28,66 @@ namespace
         PostedWork::flush();
     }
 
+    // No entries and nothing awaited, as before the index rebuild.
+    void forgetIndex (InternalPlugin& p)
+    {
+        p.presetsTree.removeAllChildren (nullptr);
+        p.awaitedPresetName = {};
+    }
+
     // The product as a fresh instance has it: no preset named, nothing awaited, no entries.
     void resetProduct (InternalPlugin& p)
     {
         p.resetStateTrees();
-        p.presetsTree.removeAllChildren (nullptr);
-        p.awaitedPresetName = {};
+        forgetIndex (p);
         qvfuzz::restore (p, qvfuzz::baselineState());
+    }
+
+    // The same bytes imported, once where they lie in a pack folder and once as a download lands,
+    // loose in the product folder. Neither import loads the preset; the one in the pack folder
+    // keeps its file whatever it holds; the loose one, when it parses, ends up in a pack folder
+    // of the product (or stays), and is removed only when broken.
+    void checkImports (InternalPlugin& p, const juce::File& packed, const uint8_t* data, size_t size,
+                       const juce::MemoryBlock& state)
+    {
+        p.importPresetFile (packed);
+        waitForIndex (p);
+        qvfuzz::settle (p);
+        QVFUZZ_CHECK (packed.existsAsFile(), "importing a preset file in a pack folder removed it");
+        QVFUZZ_CHECK (qvfuzz::stateOf (p) == state, "importing a preset file changed the state");
+
+        const auto productFolder = p.getProductPresetsFolder();
+        const auto loose = productFolder.getChildFile (juce::String ("Loose") + PresetFiles::extension);
+        qvfuzz::writeBytes (loose, data, size);
+        const auto xml = PresetFiles::readPresetXml (loose);
+        const bool kept = xml != nullptr && xml->getNumAttributes() > 0;
+
+        p.importPresetFile (loose);
+        waitForIndex (p);
+        qvfuzz::settle (p);
+        QVFUZZ_CHECK (qvfuzz::stateOf (p) == state, "importing a downloaded preset file changed the state");
+
+        bool found = loose.existsAsFile();
+        for (const auto& pack : productFolder.findChildFiles (juce::File::findDirectories, false))
+            found = found || pack.getChildFile (loose.getFileName()).existsAsFile();
+        if (kept)
+            QVFUZZ_CHECK (found, "an imported download that parses is not in a pack folder of the product");
+
+        for (const auto& entry : juce::RangedDirectoryIterator (userPresetsFolder, true, "*", juce::File::findFiles,
+                                                                juce::File::FollowSymlinks::no))
+        {
+            const auto folder = entry.getFile().getParentDirectory();
+            QVFUZZ_CHECK (folder == productFolder || folder.getParentDirectory() == productFolder,
+                          "an import put a file outside the product's pack folders");
+        }
+    }
+
+    // The product's state between inputs, taken again after every reset rather than before
+    // every input: a rejected file is checked to leave it as it was.
+    juce::MemoryBlock& settledState()
+    {
+        static auto* state = new juce::MemoryBlock (qvfuzz::stateOf (qvfuzz::product())); // kept (see FuzzSupport)
+        return *state;
     }
 } // namespace
 
@@ -53,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto file = p.getProductPresetsFolder().getChildFile ("Pack").getChildFile (presetName + PresetFiles::extension);
     qvfuzz::writeBytes (file, data, size);
 
-    const auto stateBefore = qvfuzz::stateOf (p);
+    const auto& stateBefore = settledState();
     p.buildPresetList (false);
     waitForIndex (p);
     QVFUZZ_CHECK (p.getPresetList().contains (presetName), "the index rebuild missed the file");
@@ -77,15 +131,18 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         QVFUZZ_CHECK (file.existsAsFile(), "a rejected preset file in a pack folder was deleted");
         QVFUZZ_CHECK (qvfuzz::stateOf (p) == stateBefore, "a rejected preset file changed the state");
         QVFUZZ_CHECK (p.presetsTree.isEquivalentTo (indexBefore), "a rejected preset file changed the preset index");
-    }
-    else
-    {
-        QVFUZZ_CHECK (qvfuzz::parametersSane (p), "an accepted preset left a parameter outside its range");
-        const auto after = qvfuzz::stateOf (p);
-        qvfuzz::restore (p, after);
-        QVFUZZ_CHECK (qvfuzz::stateOf (p) == after, "restoring the state of a loaded preset changed it");
+        checkImports (p, file, data, size, stateBefore);
+        forgetIndex (p); // the state, checked above, needs no reset
+        return 0;
     }
 
+    QVFUZZ_CHECK (qvfuzz::parametersSane (p), "an accepted preset left a parameter outside its range");
+    const auto after = qvfuzz::stateOf (p);
+    qvfuzz::restore (p, after);
+    QVFUZZ_CHECK (qvfuzz::stateOf (p) == after, "restoring the state of a loaded preset changed it");
+    checkImports (p, file, data, size, after);
+
     resetProduct (p);
+    settledState() = qvfuzz::stateOf (p);
     return 0;
 }

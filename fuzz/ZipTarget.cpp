@@ -38,6 +38,15 @@ namespace
         qvfuzz::writeBytes (libraryFolder.getChildFile ("Samples"), (const uint8_t*) "library index", 13);
     }
 
+    // The data folder without the archive: compared with how the reset left it, it tells whether
+    // the next input needs the reset at all (most archives write nothing).
+    std::map<juce::String, juce::String> dataFolderBesidesArchive()
+    {
+        auto all = qvfuzz::hashTree (userDataFolder);
+        all.erase ("pack.zip");
+        return all;
+    }
+
     std::map<juce::String, juce::String> ownFiles()
     {
         std::map<juce::String, juce::String> all;
@@ -60,7 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     auto& w = world();
-    resetDataFolder();
+    static std::map<juce::String, juce::String> pristine;
+    static bool clean = false;
+    if (! clean)
+    {
+        resetDataFolder();
+        pristine = dataFolderBesidesArchive();
+    }
     const auto own = ownFiles();
     const auto archive = userDataFolder.getChildFile ("pack.zip");
     qvfuzz::writeBytes (archive, data, size);
@@ -92,5 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                 QVFUZZ_CHECK (userDataFolder.getChildFile (name).existsAsFile(), "a removed archive left an entry out");
         }
     }
+
+    clean = dataFolderBesidesArchive() == pristine;
     return 0;
 }

@@ -14,26 +14,36 @@ namespace
         tree.setProperty (juce::Identifier (name), element.isBool() ? juce::var ((bool) element ? "1" : "0") : juce::var (element.toString()), nullptr);
     }
     // JUCE's parser adds up a number's integer digits in 64 bits and an exponent's in an int:
-    // more would overflow. True when no run of digits outside strings would.
+    // more would overflow. After a minus sign it takes the next character as a digit, whatever it
+    // is. True when no run of digits outside strings (of either quote, as the parser reads them)
+    // would overflow and every minus sign outside them comes before a digit.
     bool numbersWithinParserLimits (const juce::String& text)
     {
         static const juce::String largest ("9223372036854775807");
-        bool inString = false;
+        juce::juce_wchar quote = 0;
         juce::juce_wchar previous = 0, beforePrevious = 0;
 
         for (auto p = text.getCharPointer(); ! p.isEmpty();)
         {
             const auto start = p;
             const auto c = p.getAndAdvance();
-            if (inString)
+            if (quote != 0)
             {
                 if (c == '\\' && ! p.isEmpty())
                     ++p;
-                else if (c == '"')
-                    inString = false;
+                else if (c == quote)
+                    quote = 0;
             }
-            else if (c == '"')
-                inString = true;
+            else if (c == '"' || c == '\'')
+                quote = c;
+            else if (c == '-')
+            {
+                auto next = p;
+                while (! next.isEmpty() && juce::CharacterFunctions::isWhitespace (*next))
+                    ++next;
+                if (next.isEmpty() || *next < '0' || *next > '9')
+                    return false;
+            }
             else if (c >= '0' && c <= '9')
             {
                 int digits = 1;

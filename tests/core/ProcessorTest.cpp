@@ -681,6 +681,47 @@ TEST (Processor, ParameterChangesMarkThePresetDirtyButRestoresDoNot)
     EXPECT_TRUE (product->isDirty());
 }
 
+// A chunk whose equaliser part disagrees with the product's own values (damaged, or edited by
+// hand) and that has no compressor part: the modules' jobs, which set the shared parameters after
+// the product's job, are no edits either, and the state then reported restores to the same bytes.
+TEST (Processor, RestoreWithDisagreeingOrMissingModulePartsIsNoEdit)
+{
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+    const auto idle = [&]
+    {
+        return qvtest::pumpUntil ([&]
+        {
+            return ! product->isSuspended() && ! product->equaliser.isSuspended() && ! product->compressor.isSuspended();
+        }, 3000);
+    };
+
+    const auto original = stateOf (*product);
+    auto tree = juce::ValueTree::readFromData (original.getData(), original.getSize());
+    ASSERT_TRUE (tree.isValid());
+    auto equaliserQ = tree.getChildWithName ("GraphicEqualizer").getChildWithName ("Q");
+    ASSERT_TRUE (equaliserQ.isValid());
+    const float rootQ = tree.getChildWithName ("Q")["value"];
+    equaliserQ.setProperty ("value", rootQ * 0.5f, nullptr);
+    tree.removeChild (tree.getChildWithName ("Compressor"), nullptr);
+
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    product->setStateInformation (out.getData(), (int) out.getDataSize());
+    qvtest::pump (30);
+    ASSERT_TRUE (idle());
+    qvtest::pump (50);
+    EXPECT_FALSE (product->isDirty());
+
+    const auto reported = stateOf (*product);
+    product->setStateInformation (reported.getData(), (int) reported.getSize());
+    qvtest::pump (30);
+    ASSERT_TRUE (idle());
+    qvtest::pump (50);
+    EXPECT_EQ (stateOf (*product), reported);
+}
+
 namespace
 {
     // Asks the load thread to stop as soon as a state job writes the watched value.

@@ -191,6 +191,18 @@ TEST (StateChunk, XmlBlockEdgeCases)
     }
     auto whole = xmlBlock (full, full.length());
     EXPECT_NE (StateChunk::readXmlBlock (whole.getData(), whole.getSize()), nullptr);
+
+    // JUCE's parser never returns from a processing instruction followed by text inside an
+    // element: only the leading declaration is taken.
+    const juce::String declared = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + full;
+    auto withDeclaration = xmlBlock (declared, (juce::int32) declared.getNumBytesAsUTF8());
+    EXPECT_NE (StateChunk::readXmlBlock (withDeclaration.getData(), withDeclaration.getSize()), nullptr);
+    for (const juce::String looping : { "<Moravel><a/><?x?>text</Moravel>", "<Moravel a=\"<?x?>\"/>",
+                                        "<Moravel/><?x?>" })
+    {
+        auto block = xmlBlock (looping, (juce::int32) looping.getNumBytesAsUTF8());
+        EXPECT_EQ (StateChunk::readXmlBlock (block.getData(), block.getSize()), nullptr) << looping;
+    }
 }
 
 TEST (StateChunk, UntrustedUtf8NeverReadsPastItsBytes)

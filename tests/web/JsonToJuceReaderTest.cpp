@@ -215,6 +215,13 @@ TEST (JsonToJuceReader, NestingAndNumbersStayWithinTheParsersLimits)
         { "[1e999999999]", true, 0 },
         { "[1e-9999999999]", false, 0 },
         { "[-12345678901]", true, 0 },
+        { "[- 12, 1e-5]", true, 0 },
+        // After a minus sign the parser takes any character as a digit.
+        { "[-\"9223372036854775808", false, 0 },
+        { "[-x]", false, 0 },
+        // Digits in a single-quoted string are text; a double quote there opens no string.
+        { "['123456789012345678901']", true, 0 },
+        { "['\"', 99999999999999999999]", false, 0 },
     };
 
     for (const auto& c : cases)
