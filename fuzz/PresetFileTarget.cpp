@@ -45,8 +45,8 @@ namespace
 
     // The same bytes imported, once where they lie in a pack folder and once as a download lands,
     // loose in the product folder. Neither import loads the preset; the one in the pack folder
-    // keeps its file whatever it holds; the loose one, when it parses, ends up in a pack folder
-    // of the product (or stays), and is removed only when broken.
+    // keeps its file whatever it holds; the loose one, when it is a preset with a state, ends up in
+    // a pack folder of the product (or stays), and is removed otherwise.
     void checkImports (InternalPlugin& p, const juce::File& packed, const uint8_t* data, size_t size,
                        const juce::MemoryBlock& state)
     {
@@ -60,7 +60,8 @@ namespace
         const auto loose = productFolder.getChildFile (juce::String ("Loose") + PresetFiles::extension);
         qvfuzz::writeBytes (loose, data, size);
         const auto xml = PresetFiles::readPresetXml (loose);
-        const bool kept = xml != nullptr && xml->getNumAttributes() > 0;
+        // A download enters a pack only as a preset with a state; anything else was a broken download.
+        const bool kept = xml != nullptr && xml->hasTagName ("Preset") && xml->hasAttribute ("state");
 
         p.importPresetFile (loose);
         waitForIndex (p);
@@ -71,7 +72,7 @@ namespace
         for (const auto& pack : productFolder.findChildFiles (juce::File::findDirectories, false))
             found = found || pack.getChildFile (loose.getFileName()).existsAsFile();
         if (kept)
-            QVFUZZ_CHECK (found, "an imported download that parses is not in a pack folder of the product");
+            QVFUZZ_CHECK (found, "an imported downloaded preset is not in a pack folder of the product");
 
         for (const auto& entry : juce::RangedDirectoryIterator (userPresetsFolder, true, "*", juce::File::findFiles,
                                                                 juce::File::FollowSymlinks::no))
