@@ -7,9 +7,9 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 jobs="${QV_JOBS:-4}"
 
-cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_BENCH=OFF \
-    -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread > /dev/null
+# The same ThreadSanitizer build folder and settings as tools/test.sh's step.
+cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=thread \
+      -DQV_BUILD_BENCH=OFF > /dev/null
 cmake --build "$root/build-tsan" --target test_presets -j"$jobs"
 
 TSAN_OPTIONS=halt_on_error=1 "$root/build-tsan/tests/test_presets" --gtest_filter='Scanner.*'
