@@ -954,6 +954,24 @@ void API_Adaptor::stopWorkerForSearch()
         juce::Logger::writeToLog ("API connection: the request in flight did not stop for a new search");
 }
 
+// The artist, type, genre and signed-in user of a clip or clip-pack search.
+static juce::URL withClipFilters (juce::URL url, const SearchParams& params)
+{
+    if (params.artistId != -1)
+        url = url.withParameter ("artist", juce::String (params.artistId));
+    else if (params.artistName.isNotEmpty())
+        url = url.withParameter ("artist", params.artistName);
+    if (params.type.isNotEmpty())
+        url = url.withParameter ("type", params.type);
+    if (params.genre.isNotEmpty())
+        url = url.withParameter ("genre", params.genre);
+
+    const auto email = signedInEmail();
+    if (email.isNotEmpty())
+        url = url.withParameter ("email", email);
+    return url;
+}
+
 void API_Adaptor::searchClips (SearchParams params)
 {
     searchParams = params;
@@ -974,20 +992,7 @@ void API_Adaptor::searchClips (SearchParams params)
         url = url.withParameter ("bpm_low", tempoText (params.bpmLow));
     if (params.bpmHigh >= 85.0f)
         url = url.withParameter ("bpm_high", tempoText (params.bpmHigh));
-    if (params.artistId != -1)
-        url = url.withParameter ("artist", juce::String (params.artistId));
-    else if (params.artistName.isNotEmpty())
-        url = url.withParameter ("artist", params.artistName);
-    if (params.type.isNotEmpty())
-        url = url.withParameter ("type", params.type);
-    if (params.genre.isNotEmpty())
-        url = url.withParameter ("genre", params.genre);
-
-    const auto email = signedInEmail();
-    if (email.isNotEmpty())
-        url = url.withParameter ("email", email);
-
-    enqueueRequest (url);
+    enqueueRequest (withClipFilters (url, params));
 }
 
 void API_Adaptor::searchClipPacks (SearchParams params)
@@ -1005,20 +1010,7 @@ void API_Adaptor::searchClipPacks (SearchParams params)
         url = url.withParameter ("bpm_low", tempoText (params.bpmLow));
     if (params.bpmHigh != 0.0f)
         url = url.withParameter ("bpm_high", tempoText (params.bpmHigh));
-    if (params.artistId != -1)
-        url = url.withParameter ("artist", juce::String (params.artistId));
-    else if (params.artistName.isNotEmpty())
-        url = url.withParameter ("artist", params.artistName);
-    if (params.type.isNotEmpty())
-        url = url.withParameter ("type", params.type);
-    if (params.genre.isNotEmpty())
-        url = url.withParameter ("genre", params.genre);
-
-    const auto email = signedInEmail();
-    if (email.isNotEmpty())
-        url = url.withParameter ("email", email);
-
-    enqueueRequest (url);
+    enqueueRequest (withClipFilters (url, params));
 }
 
 void API_Adaptor::listPresets (SearchParams params)
