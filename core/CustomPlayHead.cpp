@@ -16,31 +16,26 @@ CustomPlayHead::CustomPlayHead()
 }
 
 //==============================================================================
-void CustomPlayHead::copyOut (Snapshot& s) const noexcept
+void CustomPlayHead::copyOut (int slot, Snapshot& s) const noexcept
 {
     juce::uint64 buffer[numWords] {};
     for (size_t i = 0; i < numWords; ++i)
-        buffer[i] = words[i].load (std::memory_order_relaxed);
+        buffer[i] = words[slot][i].load (std::memory_order_relaxed);
     std::memcpy (static_cast<void*> (&s), buffer, sizeof (Snapshot));
 }
 
 CustomPlayHead::Snapshot CustomPlayHead::read() const noexcept
 {
     Snapshot s;
-    for (int attempt = 0;; ++attempt)
+    for (;;)
     {
+        // The published copy is only written again by the second writer after this read began,
+        // so a writer stopped half-way (pre-empted) never holds a reader up.
         const auto before = sequence.load (std::memory_order_acquire);
-        if ((before & 1u) == 0)
-        {
-            copyOut (s);
-            std::atomic_thread_fence (std::memory_order_acquire);
-            if (sequence.load (std::memory_order_relaxed) == before)
-                return s;
-        }
-
-        // A writer holds it for the length of one copy; give way now and then.
-        if (attempt > 0 && attempt % 64 == 0)
-            std::this_thread::yield();
+        copyOut (publishedSlot (before), s);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (sequence.load (std::memory_order_relaxed) - (before & ~1u) <= 2u)
+            return s;
     }
 }
 
@@ -51,18 +46,22 @@ bool CustomPlayHead::claim (Snapshot& current) noexcept
         || ! sequence.compare_exchange_strong (expected, expected + 1u, std::memory_order_acquire, std::memory_order_relaxed))
         return false;
 
+    // Whoever sees a word this writer stores next also sees the claim.
     std::atomic_thread_fence (std::memory_order_release);
-    copyOut (current); // nobody else writes while it is claimed
+    copyOut (publishedSlot (expected), current); // nobody else writes while it is claimed
     return true;
 }
 
 void CustomPlayHead::publish (const Snapshot& s) noexcept
 {
+    // Claimed: the counter is odd, and the copy readers are not pointed at is the other one.
+    const auto claimed = sequence.load (std::memory_order_relaxed);
+    const int slot = 1 - publishedSlot (claimed);
     juce::uint64 buffer[numWords] {};
     std::memcpy (buffer, static_cast<const void*> (&s), sizeof (Snapshot));
     for (size_t i = 0; i < numWords; ++i)
-        words[i].store (buffer[i], std::memory_order_relaxed);
-    sequence.fetch_add (1u, std::memory_order_release);
+        words[slot][i].store (buffer[i], std::memory_order_relaxed);
+    sequence.store (claimed + 1u, std::memory_order_release); // even again, pointing readers at slot
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> CustomPlayHead::getPosition() const

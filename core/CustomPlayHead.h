@@ -11,9 +11,11 @@
 //
 // Shared by every instance of the process: the audio threads of several host-facing instances
 // write it, and automators, modules and panels on any thread read it. The position is kept as a
-// sequence-counted copy in atomic words: a writer claims the counter (odd while it writes) and a
-// writer that finds it claimed skips its block, as the other one copies the same host; a reader
-// copies until it gets a copy no writer touched meanwhile. No lock, no allocation.
+// sequence-counted pair of copies in atomic words: a writer claims the counter (odd while it
+// writes) and writes the copy readers are not pointed at, then publishes it; a writer that finds
+// the counter claimed skips its block, as the other one copies the same host. A reader copies the
+// published copy and never waits for a writer: it copies again only when two writes finished
+// while it copied. No lock, no allocation.
 class CustomPlayHead : public juce::AudioPlayHead,
                        public juce::ChangeBroadcaster
 {
@@ -69,10 +71,12 @@ private:
     bool claim (Snapshot& current) noexcept;
     void publish (const Snapshot& s) noexcept;
     Snapshot read() const noexcept;
-    void copyOut (Snapshot& s) const noexcept;
+    void copyOut (int slot, Snapshot& s) const noexcept;
+    // The copy readers are pointed at for a value of the counter.
+    static int publishedSlot (juce::uint32 seq) noexcept { return (int) ((seq >> 1) & 1u); }
 
     mutable std::atomic<juce::uint32> sequence { 0 };
-    std::atomic<juce::uint64> words[numWords] {};
+    std::atomic<juce::uint64> words[2][numWords] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomPlayHead)
 };

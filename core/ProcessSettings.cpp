@@ -118,27 +118,38 @@ namespace
     }
 
     // Copies at most `limit` bytes; fails when the entry holds more than it declared.
+    // Unpacks one entry beside its target, then renames it into place: an entry that fails part-way
+    // leaves a file that was there as it was.
     juce::Result writeEntry (juce::InputStream& in, const juce::File& target, juce::int64 limit)
     {
-        juce::FileOutputStream out (target);
-        if (out.failedToOpen() || ! out.setPosition (0) || out.truncate().failed())
-            return juce::Result::fail ("cannot write " + target.getFullPathName());
-
-        juce::HeapBlock<char> buffer (65536);
+        juce::TemporaryFile temp (target);
         juce::int64 written = 0;
-        for (;;)
         {
-            const auto n = in.read (buffer.get(), 65536);
-            if (n <= 0)
-                break;
-            if (written + n > limit)
-                return juce::Result::fail ("entry " + target.getFileName() + " is larger than it declares");
-            if (! out.write (buffer.get(), (size_t) n))
+            juce::FileOutputStream out (temp.getFile());
+            if (out.failedToOpen())
                 return juce::Result::fail ("cannot write " + target.getFullPathName());
-            written += n;
+
+            juce::HeapBlock<char> buffer (65536);
+            for (;;)
+            {
+                const auto n = in.read (buffer.get(), 65536);
+                if (n <= 0)
+                    break;
+                if (written + n > limit)
+                    return juce::Result::fail ("entry " + target.getFileName() + " is larger than it declares");
+                if (! out.write (buffer.get(), (size_t) n))
+                    return juce::Result::fail ("cannot write " + target.getFullPathName());
+                written += n;
+            }
+            out.flush();
+            if (out.getStatus().failed())
+                return out.getStatus();
         }
-        out.flush();
-        return out.getStatus();
+
+        // A short final write can leave the stream's status ok.
+        if (temp.getFile().getSize() != written || ! temp.overwriteTargetFileWithTemporary())
+            return juce::Result::fail ("cannot write " + target.getFullPathName());
+        return juce::Result::ok();
     }
 } // namespace
 

@@ -421,7 +421,9 @@ juce::Result LibraryManager::installPackArchive (const juce::File& archive)
     if (const auto checked = checkArchive (archive, userDataFolder, archiveLimits, contentRule); checked.failed())
         return checked;
 
-    // Unpacked aside first, so a failure part-way leaves the data folder as it was.
+    // Unpacked aside first, so an archive that cannot be unpacked whole changes nothing in the data
+    // folder; each file then replaces its target in one rename (a failed move stops the install,
+    // leaving the files moved before it in place).
     const auto staging = userDataFolder.getChildFile (".pack-install").getNonexistentSibling (false);
     if (const auto made = staging.createDirectory(); made.failed())
         return made;

@@ -96,3 +96,20 @@ TEST (PackArchive, BoundsAndWhatStandsInTheWayRefuseTheWholeArchive)
     const auto archive = qvtest::writeZip (temp.folder.getChildFile ("pack.zip"), { { "Presets/a.fx", "a" }, { "Presets/b.fx", "b" } });
     EXPECT_TRUE (unpackArchive (archive, temp.folder.getChildFile ("data"), { 2, 2 }).wasOk());
 }
+
+// An entry that fails part-way (it holds more than it declares) leaves the file it would have
+// replaced as it was, and nothing half-written beside it.
+TEST (PackArchive, AnEntryThatFailsLeavesTheFileItWouldReplace)
+{
+    qvtest::TempFolder temp;
+    const auto target = temp.folder.getChildFile ("data");
+    const auto existing = target.getChildFile ("Samples/b.raw");
+    existing.getParentDirectory().createDirectory();
+    ASSERT_TRUE (existing.replaceWithText ("the user's own bytes"));
+
+    const auto archive = qvtest::writeZip (temp.folder.getChildFile ("pack.zip"),
+                                           { { "Samples/b.raw", "longer than it says", 3 } });
+    EXPECT_FALSE (unpackArchive (archive, target).wasOk());
+    EXPECT_EQ (existing.loadFileAsString(), "the user's own bytes");
+    EXPECT_EQ (existing.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
