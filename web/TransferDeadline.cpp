@@ -85,9 +85,16 @@ namespace
             if (! needStart)
                 return;
 
-            // A job that has just decided to end may not have left yet.
-            worker.waitForExit (1000);
-            if (! worker.start ([this] (WorkerThread::Control& c) { run (c); }))
+            // A job that has just decided to end may not have left yet: it has nothing left to do
+            // but return, so it is waited for (a start that gave up would leave this entry
+            // without a watcher until the next one comes).
+            bool started = false;
+            for (int attempt = 0; attempt < 10 && ! started; ++attempt)
+            {
+                worker.waitForExit (1000);
+                started = worker.start ([this] (WorkerThread::Control& c) { run (c); });
+            }
+            if (! started)
             {
                 const std::lock_guard<std::mutex> sl (lock);
                 jobActive = false;
