@@ -30,7 +30,9 @@ MoravelProcessor::MoravelProcessor()
 
     auto* filter = params.add (new MidiParam ("Filter Mix", { 0.0f, 1.0f }));
     filter->setDefaultValue (1.0f);
-    filter->setValueQuantised (1.0f, true, 0.0);
+    // Not told: the host reads the starting values when it builds its side, and a notification
+    // still posted then would reach it later as an edit, over a value it has set since.
+    filter->setValueQuantised (1.0f, false, 0.0);
     filter->buttonMode = MidiParam::toggleMode;
     filter->setName ("Filter");
     filter->getValueObject()->setColour (juce::Colours::purple.withBrightness (0.3f));

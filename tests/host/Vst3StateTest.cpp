@@ -326,3 +326,52 @@ TEST (Vst3State, ValidatorRestorationRound)
         }
     }
 }
+
+// The same round on a new instance each time, as a validator that builds one per round does. A
+// value the processor set while it was being built is one the host read when it built its side:
+// telling it once the instance is prepared would reach the host as an edit, and one that crosses
+// the host's own set writes the old value back (on Linux the processor's message thread runs
+// beside the host's), so the state it then takes holds the constructor's value.
+TEST (Vst3State, NewInstanceRestorationRoundTellsTheHostNothingOfItsConstruction)
+{
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int index, float) override { indices.add (index); }
+        void parameterGestureChanged (int, bool) override {}
+        juce::Array<int> indices;
+    };
+
+    const double rates[] = { 44100.0, 192000.0 };
+    const int blockSizes[] = { 64, 333 };
+    int seed = 400;
+    for (auto rate : rates)
+    {
+        for (auto blockSize : blockSizes)
+        {
+            SCOPED_TRACE ("rate " + std::to_string (rate) + " block " + std::to_string (blockSize));
+            auto instance = hosttest::create (rate, blockSize);
+            ASSERT_NE (instance, nullptr);
+            instance->prepareToPlay (rate, blockSize);
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            hosttest::fillSignal (buffer, 0, rate);
+            hosttest::process (*instance, buffer);
+
+            Heard heard;
+            for (auto* p : instance->getParameters())
+                p->addListener (&heard);
+            qvtest::pump (40);
+            for (auto* p : instance->getParameters())
+                p->removeListener (&heard);
+            EXPECT_FALSE (heard.indices.contains (4)) << "told of \"Filter\", set in the constructor";
+
+            juce::Random random (seed++);
+            const auto wanted = setRandomValues (*instance, random, juce::jmin (16, blockSize));
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+            setRandomValues (*instance, random, juce::jmin (16, blockSize));
+            instance->setStateInformation (state.getData(), (int) state.getSize());
+            EXPECT_EQ (differences (wanted, hosttest::parameterValues (*instance)), "") << "at once";
+            instance->releaseResources();
+        }
+    }
+}
