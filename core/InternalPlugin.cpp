@@ -498,7 +498,8 @@ void InternalPlugin::loadSettings()
     for (int i = 0; i < 10; ++i)
         favouritePresets.add (settingsTree.getProperty ("favorite" + juce::String (i), juce::String()).toString());
 
-    // A host state restored meanwhile holds "Enabled" too, and it wins.
+    // A host state restored meanwhile holds "Enabled" too, and it wins; so does a value the host
+    // set itself since the instance was made.
     const bool restorePending = hasPendingRestore();
 
     for (auto* p : params)
@@ -510,7 +511,7 @@ void InternalPlugin::loadSettings()
         // keeps its value: a first start must not switch the product's "Enabled" on.
         const auto id = p->getStateId();
         const bool keptHere = p->saveMode == 1 || p->saveMode == 2;
-        if (keptHere && ((p->saveMode == 1 && restorePending)
+        if (keptHere && ((p->saveMode == 1 && (restorePending || p->wasSetByHost()))
                          || ! settingsTree.getChildWithName (id).getChildWithName (id).hasProperty ("value")))
         {
             auto node = settingsTree.getOrCreateChildWithName (id, nullptr);

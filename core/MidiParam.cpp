@@ -708,6 +708,7 @@ float MidiParam::getValue() const
 
 void MidiParam::setValue (float newValue)
 {
+    setByHost.store (true, std::memory_order_release);
     if (newValue == getValue())
         return;
 

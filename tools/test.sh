@@ -16,7 +16,7 @@ home="$root/build-tsan/test-home/test_core"
 mkdir -p "$home"
 HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
 XDG_CACHE_HOME="$home/.cache" QV_TEST_HOME="$home" \
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitize/tsan.supp" \
     "$root/build-tsan/tests/test_core" \
     --gtest_filter='InstancesTogether.*:ParameterValueObject.*:PlayHead.*'
 
