@@ -164,6 +164,10 @@ void MidiParam::setOwner (juce::AudioProcessorParameter::Listener* listener, Hos
 {
     owner = listener;
     hostGate = gate;
+    // Sent later, a construction-time value would race a value the host sets meanwhile and could
+    // reach it as an edit after that value.
+    hostKnownValue = getValue();
+    hostNotificationHeld = false;
 }
 
 void MidiParam::detachFromOwner()

@@ -85,9 +85,10 @@ public:
     // Posts the current value to the parameter's JUCE listeners (the host) on the message thread.
     void notifyHost();
 
-    // Set by the processor that registers the parameter: it is told of changes and gestures, and
-    // hands over its gate (see above). It delivers the held notification once the gate is open
-    // (message thread).
+    // Set by the processor that registers the parameter, at the end of its construction: it is told
+    // of changes and gestures, and hands over its gate (see above). It delivers the held
+    // notification once the gate is open (message thread). The host reads every value itself when
+    // it builds its side of the instance, so what was set before is no edit to tell it of.
     void setOwner (juce::AudioProcessorParameter::Listener* listener, HostGate* gate) noexcept;
     void deliverHeldHostNotification();
 
