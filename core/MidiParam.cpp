@@ -712,7 +712,8 @@ float MidiParam::getValue() const
 
 void MidiParam::setValue (float newValue)
 {
-    setByHost.store (true, std::memory_order_release);
+    if (valueObject != nullptr)
+        valueObject->markSetByHost();
     if (newValue == getValue())
         return;
 

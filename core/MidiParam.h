@@ -146,9 +146,9 @@ public:
     bool meta = false;
     bool releasePending = false;
     int saveMode = 0;
-    // Whether the host has set this parameter since it was made: its value then wins over one the
-    // settings file carries from earlier instances. Any thread.
-    bool wasSetByHost() const noexcept { return setByHost.load (std::memory_order_acquire); }
+    // Whether the host has set this parameter (or one sharing its value) since it was made: its
+    // value then wins over one the settings file carries from earlier instances. Any thread.
+    bool wasSetByHost() const noexcept { return valueObject != nullptr && valueObject->wasSetByHost(); }
     bool altColour = false;
     int buttonMode = 0; // 0 continuous, 1 toggle, 2 momentary
 
@@ -221,7 +221,6 @@ private:
     // The normalised value the host is known to hold (it set it, restored it or was told it);
     // NaN before anything is known.
     std::atomic<float> hostKnownValue { std::numeric_limits<float>::quiet_NaN() };
-    std::atomic<bool> setByHost { false };
     juce::CriticalSection stateLock; // paramState between the message thread and the load thread
 
     friend class ParameterStateAccess;

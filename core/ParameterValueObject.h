@@ -76,6 +76,10 @@ public:
     void clearRestoredMark() noexcept { restorePending.store (false, std::memory_order_release); }
     bool isRestorePending() const noexcept { return restorePending.load (std::memory_order_acquire); }
 
+    // Whether a host has set this value through any parameter that shares it. Any thread.
+    void markSetByHost() noexcept { setByHost.store (true, std::memory_order_release); }
+    bool wasSetByHost() const noexcept { return setByHost.load (std::memory_order_acquire); }
+
     void addListener (Listener* l);
     // Once this returns, l is never called again: a pass already telling the listeners on another
     // thread is waited for. Control threads; a listener may remove itself from its callback.
@@ -174,6 +178,7 @@ private:
     std::atomic<int> passesRunning[2] {};
     std::atomic<float> value { 0.0f };
     std::atomic<bool> restorePending { false };
+    std::atomic<bool> setByHost { false };
     juce::String units;
     std::atomic<UnitKind> unitKind { UnitKind::other };
     juce::CriticalSection pointLock;

@@ -14,8 +14,9 @@ namespace PresetFiles
         {
             if (! productFolder.isDirectory())
                 return {};
-            // A link back up the tree (made by the user) must not make the walk endless.
-            return productFolder.findChildFiles (juce::File::findFiles, true, juce::String ("*") + extension,
+            // A link back up the tree (made by the user) must not make the walk endless; hidden files
+            // are a write in progress (a temporary file before its rename) or no preset.
+            return productFolder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, true, juce::String ("*") + extension,
                                                  juce::File::FollowSymlinks::noCycles);
         }
 
@@ -164,7 +165,8 @@ namespace PresetFiles
             return names;
 
         for (const auto& entry : juce::RangedDirectoryIterator (productFolder, true, juce::String ("*") + extension,
-                                                                juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+                                                                juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                                juce::File::FollowSymlinks::noCycles))
         {
             if (shouldStop())
                 break;

@@ -20,7 +20,8 @@ namespace PresetIndex
             return ! shouldStop();
 
         for (const auto& entry : juce::RangedDirectoryIterator (productFolder, true, juce::String ("*") + PresetFiles::extension,
-                                                                juce::File::findFiles, juce::File::FollowSymlinks::noCycles))
+                                                                juce::File::findFiles | juce::File::ignoreHiddenFiles,
+                                                                juce::File::FollowSymlinks::noCycles))
         {
             if (shouldStop())
                 return false;

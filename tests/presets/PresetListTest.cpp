@@ -28,13 +28,13 @@ TEST (PresetList, BuiltOnFirstUseAndRefreshedInTheBackground)
     touch ("c.fx"); // loose, beside the packs
     {
         std::unique_ptr<MoravelProcessor> product (static_cast<MoravelProcessor*> (createPluginFilter()));
-        EXPECT_EQ (product->getPresetList(), juce::StringArray ({ "A", "b", "c" }));
+        EXPECT_EQ (product->getPresetList().joinIntoString ("|"), "A|b|c");
 
         touch ("User/Ab.fx");
         productPresets().getChildFile ("Core/b.fx").deleteFile();
         product->buildPresetList (false);
         ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->getPresetList().contains ("Ab"); }, 3000));
-        EXPECT_EQ (product->getPresetList(), juce::StringArray ({ "A", "Ab", "b", "c" }));
+        EXPECT_EQ (product->getPresetList().joinIntoString ("|"), "A|Ab|b|c");
     }
     productPresets().deleteRecursively();
 }
