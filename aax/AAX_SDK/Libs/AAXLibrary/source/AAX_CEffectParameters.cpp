@@ -19,6 +19,17 @@
 namespace
 {
     const char* const kSourcePath = "AAX_SDK/Libs/AAXLibrary/source/AAX_CEffectParameters";
+
+    // Runs fn on the registered parameter with that identifier; an unknown one is the host's error.
+    template <typename Registry, typename Fn>
+    AAX_Result onParameter (Registry& registry, AAX_CParamID id, Fn&& fn)
+    {
+        auto* parameter = registry.GetParameterByID (id);
+        if (parameter == nullptr)
+            return AAX_ERROR_INVALID_PARAMETER_ID;
+        fn (*parameter);
+        return AAX_SUCCESS;
+    }
 }
 
 // ---- The guarded host interface --------------------------------------------------------------
@@ -233,11 +244,7 @@ AAX_Result AAX_CEffectParameters::GetMasterBypassParameter (AAX_IString* id) con
 AAX_Result AAX_CEffectParameters::GetParameterIsAutomatable (AAX_CParamID id, AAX_CBoolean* automatable) const
 {
     *automatable = 0;
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    *automatable = parameter->Automatable() ? 1 : 0;
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { *automatable = parameter.Automatable() ? 1 : 0; });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterNumberofSteps (AAX_CParamID id, int32_t* steps) const
@@ -301,38 +308,22 @@ AAX_Result AAX_CEffectParameters::GetParameterNameOfLength (AAX_CParamID id, AAX
 
 AAX_Result AAX_CEffectParameters::GetParameterDefaultNormalizedValue (AAX_CParamID id, double* value) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    *value = parameter->GetNormalizedDefaultValue();
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { *value = parameter.GetNormalizedDefaultValue(); });
 }
 
 AAX_Result AAX_CEffectParameters::SetParameterDefaultNormalizedValue (AAX_CParamID id, double value)
 {
-    AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    parameter->SetNormalizedDefaultValue (value);
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { parameter.SetNormalizedDefaultValue (value); });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterType (AAX_CParamID id, AAX_EParameterType* type) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    *type = parameter->GetType();
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { *type = parameter.GetType(); });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterOrientation (AAX_CParamID id, AAX_EParameterOrientation* orientation) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    *orientation = parameter->GetOrientation();
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { *orientation = parameter.GetOrientation(); });
 }
 
 AAX_Result AAX_CEffectParameters::GetParameter (AAX_CParamID id, AAX_IParameter** parameter)
@@ -398,20 +389,12 @@ AAX_Result AAX_CEffectParameters::GetParameterValueString (AAX_CParamID id, AAX_
 
 AAX_Result AAX_CEffectParameters::GetParameterNormalizedValue (AAX_CParamID id, double* value) const
 {
-    const AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    *value = parameter->GetNormalizedValue();
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { *value = parameter.GetNormalizedValue(); });
 }
 
 AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue (AAX_CParamID id, double value)
 {
-    AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    parameter->SetNormalizedValue (value);
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { parameter.SetNormalizedValue (value); });
 }
 
 namespace
@@ -429,20 +412,12 @@ AAX_Result AAX_CEffectParameters::SetParameterNormalizedRelative (AAX_CParamID i
 
 AAX_Result AAX_CEffectParameters::TouchParameter (AAX_CParamID id)
 {
-    AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    parameter->Touch();
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { parameter.Touch(); });
 }
 
 AAX_Result AAX_CEffectParameters::ReleaseParameter (AAX_CParamID id)
 {
-    AAX_IParameter* parameter = mParameterManager.GetParameterByID (id);
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-    parameter->Release();
-    return AAX_SUCCESS;
+    return onParameter (mParameterManager, id, [&] (auto& parameter) { parameter.Release(); });
 }
 
 AAX_Result AAX_CEffectParameters::UpdateParameterTouch (AAX_CParamID, AAX_CBoolean)
