@@ -81,8 +81,9 @@ public:
 
 private:
     void changed();
-    void paintHorizontalBar (juce::Graphics&, float value, float stored);
-    void paintVerticalBar (juce::Graphics&, float value, float stored);
+    // A bar filled from the left (or, vertical, from the bottom), with the band between the
+    // shown and the stored value.
+    void paintBar (juce::Graphics&, float value, float stored, bool vertical);
     void paintKnob (juce::Graphics&);
     void paintFallback (juce::Graphics&);
     float storedNormalised() const;

@@ -101,14 +101,14 @@ void QV_Slider::paint (juce::Graphics& g)
     if (style != 7)
         paintFallback (g);
     else if (! circularDrag && (float) w >= 1.5f * (float) h)
-        paintHorizontalBar (g, param->getValue(), storedNormalised());
+        paintBar (g, param->getValue(), storedNormalised(), false);
     else if (! circularDrag && (float) h > 1.5f * (float) w)
-        paintVerticalBar (g, param->getValue(), storedNormalised());
+        paintBar (g, param->getValue(), storedNormalised(), true);
     else
         paintKnob (g);
 }
 
-void QV_Slider::paintHorizontalBar (juce::Graphics& g, float m, float s)
+void QV_Slider::paintBar (juce::Graphics& g, float m, float s, bool vertical)
 {
     const float w = (float) getWidth(), h = (float) getHeight();
     juce::Graphics::ScopedSaveState save (g);
@@ -118,9 +118,15 @@ void QV_Slider::paintHorizontalBar (juce::Graphics& g, float m, float s)
     g.setColour (findColour (StyleSheet::shadeColourId));
     g.fillRect (getLocalBounds().toFloat());
 
+    // The inner area (3 px in) filled from the left, or from the bottom, up to a fraction.
+    const auto span = [&] (float from, float to) {
+        return vertical ? juce::Rectangle<float> (3.0f, 3.0f + (h - 6.0f) * (1.0f - to), w - 6.0f, (to - from) * (h - 6.0f))
+                        : juce::Rectangle<float> (3.0f + from * (w - 6.0f), 3.0f, (to - from) * (w - 6.0f), h - 6.0f);
+    };
+
     const float t = juce::jlimit (0.01f, 1.0f, m);
     const float yTop = std::trunc ((1.0f - t) * (h - 4.0f));
-    const juce::Rectangle<float> valueArea (3.0f, 3.0f, (w - 6.0f) * t, h - 6.0f);
+    const auto valueArea = span (0.0f, t);
 
     g.setGradientFill (juce::ColourGradient (brighter (trackColour, 0.9f), w * 0.5f, yTop, trackColour, w * 0.5f, h, true));
     g.fillRect (valueArea);
@@ -132,41 +138,7 @@ void QV_Slider::paintHorizontalBar (juce::Graphics& g, float m, float s)
         const float lo = juce::jmin (m, s), hi = juce::jmax (m, s);
         auto c = brighter (fillColour.withSaturation (0.75f), 0.75f).withAlpha ((juce::uint8) 0x73);
         c = c.withHue (c.getHue() + (hi - lo) * 0.25f);
-        const juce::Rectangle<float> band (3.0f + lo * (w - 6.0f), 3.0f, (hi - lo) * (w - 6.0f), h - 6.0f);
-        g.setColour (c);
-        g.fillRect (band);
-        g.setColour (c.withAlpha ((juce::uint8) 0xE6));
-        g.drawRect (band, 1.0f);
-    }
-
-    drawFocusFrame (g, *this);
-}
-
-void QV_Slider::paintVerticalBar (juce::Graphics& g, float m, float s)
-{
-    const float w = (float) getWidth(), h = (float) getHeight();
-    juce::Graphics::ScopedSaveState save (g);
-    if (invertDisplay)
-        g.addTransform (juce::AffineTransform::rotation (pi, (float) (getWidth() / 2), (float) (getHeight() / 2)));
-
-    g.setColour (findColour (StyleSheet::shadeColourId));
-    g.fillRect (getLocalBounds().toFloat());
-
-    const float t = juce::jlimit (0.01f, 1.0f, m);
-    const float yTop = std::trunc ((1.0f - t) * (h - 4.0f));
-    const juce::Rectangle<float> valueArea (3.0f, 3.0f + (h - 6.0f) * (1.0f - t), w - 6.0f, (h - 6.0f) * t);
-
-    g.setGradientFill (juce::ColourGradient (brighter (trackColour, 0.9f), w * 0.5f, yTop, trackColour, w * 0.5f, h, true));
-    g.fillRect (valueArea);
-    g.setGradientFill (juce::ColourGradient (brighter (trackColour, 1.1f), w * 0.5f, yTop, brighter (trackColour, 1.3f), w * 0.5f, h, true));
-    g.drawRect (valueArea, 1.0f);
-
-    if (m != s)
-    {
-        const float lo = juce::jmin (m, s), hi = juce::jmax (m, s);
-        auto c = brighter (fillColour.withSaturation (0.75f), 0.75f).withAlpha ((juce::uint8) 0x73);
-        c = c.withHue (c.getHue() + (hi - lo) * 0.25f);
-        const juce::Rectangle<float> band (3.0f, 3.0f + (h - 6.0f) * (1.0f - hi), w - 6.0f, (hi - lo) * (h - 6.0f));
+        const auto band = span (lo, hi);
         g.setColour (c);
         g.fillRect (band);
         g.setColour (c.withAlpha ((juce::uint8) 0xE6));
