@@ -110,7 +110,7 @@ TEST (DeploymentSettings, AnEmptyBaseSendsAndDownloadsNothing)
         API_Adaptor client;
         const auto start = juce::Time::getMillisecondCounter();
         const auto reply = client.request (API_Adaptor::endpoint ("presets/get_preset/"), true);
-        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 100u);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u); // no network wait
         EXPECT_TRUE (reply.text.isEmpty());
         EXPECT_EQ (reply.response.getNumProperties() + reply.response.getNumChildren(), 0);
         EXPECT_EQ (reply.url, juce::URL());

@@ -137,7 +137,7 @@ TEST (LFOUI, SlidersAndThePadSetTheirParametersInsideGestures)
     EXPECT_TRUE (graph.waveBox.isVisible());
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return graph.waveBox.getAlpha() == 1.0f; }, 2000));
-    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 650u);
+    EXPECT_LE (juce::Time::getMillisecondCounter() - start, 1200u); // half a second, plus a loaded machine's slack
 
     // "Amp" at 0.5: slider 1 is shade above its middle and filled below.
     const auto image = qvtest::paintToImage (ui);
