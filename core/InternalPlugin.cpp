@@ -147,7 +147,7 @@ void InternalPlugin::postConstruct()
     {
         auto* p = params[i];
         addHostedParameter (std::unique_ptr<HostedParameter> (p)); // owned by JUCE from now on
-        p->setOwner (this, &hostGate);
+        p->setOwner (this, &hostGate, &paramsWithAutomators);
     }
 
     const auto email = sharedData->getEmail();

@@ -239,6 +239,7 @@ public:
     AudioNode audioNode;
     std::shared_ptr<MySharedData> sharedData;
     std::atomic<float> midiInputActivity { 0.0f };
+    std::atomic<int> paramsWithAutomators { 0 }; // registered parameters that have one (see MidiParam::setOwner)
     std::atomic<float> midiOutputActivity { 0.0f };
     juce::String awaitedPresetName;
     juce::StringArray presetRecordsAskedAgain; // names whose missing record was asked for again

@@ -293,9 +293,16 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, juce::MidiBuffer&
         for (int i = 0; i < numRegistered; ++i)
             params.getUnchecked (i)->handleIncomingMidi (learnMidi, juce::String(), registered.getUnchecked (i)->getValue());
 
+    // Only automators step per block: without one, the parameters (each an object of its own,
+    // far apart in memory) are not visited at all.
+    if (paramsWithAutomators.load (std::memory_order_relaxed) == 0)
+        return;
+
     for (int i = 0; i < numRegistered; ++i)
     {
         auto* p = params.getUnchecked (i);
+        if (! p->mayNeedBlockStep())
+            continue;
         runAutomator (*p, numSamples);
         p->stepPendingValue (numSamples);
     }

@@ -114,8 +114,10 @@ void MidiParam::detachFromValueObject()
 //==============================================================================
 void MidiParam::post (int flags) noexcept
 {
-    postedFlags.fetch_or (flags);
-    postWork();
+    // Flags already set: the pass that takes them has not run yet (it clears them all at once)
+    // and takes these with them, so only the first post of a batch marks the parameter.
+    if (postedFlags.fetch_or (flags) == 0)
+        postWork();
 }
 
 void MidiParam::performPostedWork()
@@ -160,10 +162,14 @@ void MidiParam::notifyHost()
     post (postHostNotify);
 }
 
-void MidiParam::setOwner (juce::AudioProcessorParameter::Listener* listener, HostGate* gate) noexcept
+void MidiParam::setOwner (juce::AudioProcessorParameter::Listener* listener, HostGate* gate,
+                          std::atomic<int>* tally) noexcept
 {
     owner = listener;
     hostGate = gate;
+    automatorTally = tally;
+    if (tally != nullptr && getExistingAutomator() != nullptr)
+        tally->fetch_add (1);
     // Sent later, a construction-time value would race a value the host sets meanwhile and could
     // reach it as an edit after that value.
     hostKnownValue = getValue();
@@ -174,6 +180,7 @@ void MidiParam::detachFromOwner()
 {
     detached = true;
     owner = nullptr;
+    automatorTally = nullptr;
     stopPostedWork();
     stopTimer();
 }
@@ -599,7 +606,11 @@ ParameterAutomator* MidiParam::getAutomator()
     auto* made = new ParameterAutomator (this);
     ParameterAutomator* expected = nullptr;
     if (automator.compare_exchange_strong (expected, made, std::memory_order_acq_rel, std::memory_order_acquire))
+    {
+        if (auto* tally = automatorTally.load())
+            tally->fetch_add (1);
         return made;
+    }
 
     delete made;
     return expected;

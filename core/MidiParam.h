@@ -89,7 +89,11 @@ public:
     // of changes and gestures, and hands over its gate (see above). It delivers the held
     // notification once the gate is open (message thread). The host reads every value itself when
     // it builds its side of the instance, so what was set before is no edit to tell it of.
-    void setOwner (juce::AudioProcessorParameter::Listener* listener, HostGate* gate) noexcept;
+    // automatorTally, when given, counts the owner's parameters that have an automator (each
+    // once, from whichever of this call and the automator's making comes second): the owner's
+    // block skips its walk over the parameters while none has.
+    void setOwner (juce::AudioProcessorParameter::Listener* listener, HostGate* gate,
+                   std::atomic<int>* automatorTally = nullptr) noexcept;
     void deliverHeldHostNotification();
 
     // The owner is going: its posted work is dropped (work in progress on another thread is
@@ -102,6 +106,13 @@ public:
     void applyPendingValue (bool keepRamp);
     void cancelPendingValue();
     void stepPendingValue (int numSamples);
+    // Whether the block step has anything to do here: a pending value, a ramp, or an automator
+    // that exists (it may be on). Audio thread; cheap, so a processor's walk skips idle ones.
+    bool mayNeedBlockStep() const noexcept
+    {
+        return pendingValue.load (std::memory_order_relaxed) != -1.0f || rampOffset.isSmoothing()
+            || automator.load (std::memory_order_relaxed) != nullptr;
+    }
 
     //==============================================================================
     // State (see ParameterState.cpp)
@@ -206,9 +217,11 @@ private:
 
     std::shared_ptr<MySharedData> sharedData;
     ParameterValueObject::Ptr valueObject;
-    std::atomic<float> pendingValue { -1.0f };
+    std::atomic<float> pendingValue { -1.0f }; // only ever replaced while set, never started: the
+                                               // block walk looks for automators alone
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> rampOffset;
     std::atomic<ParameterAutomator*> automator { nullptr }; // owned; made once, on first use
+    std::atomic<std::atomic<int>*> automatorTally { nullptr }; // the owner's (see setOwner)
     juce::String label;
     std::atomic<juce::uint32> lastChangeTime { 0xffffffffu };
     std::atomic<int> postedFlags { 0 };

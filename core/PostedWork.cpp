@@ -148,7 +148,10 @@ void PostedWorkTarget::stopPostedWork()
 
 void PostedWorkTarget::postWork() noexcept
 {
-    workPending.store (true);
+    // Already marked: whoever marked it raised the process-wide flag after it, and the pass that
+    // takes this mark comes after this exchange, so it sees what was written before the call.
+    if (workPending.exchange (true))
+        return;
     anyWorkPending.store (true);
 }
 
