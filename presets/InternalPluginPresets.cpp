@@ -421,7 +421,9 @@ void InternalPlugin::importPresetFile (const juce::File& file)
 
         const auto packFolder = productFolder.getChildFile (pack);
         if (! packFolder.createDirectory() || ! file.moveFileTo (packFolder.getChildFile (file.getFileName())))
+        {
             DBG ("Preset not moved into its pack: " << file.getFullPathName()); // indexed where it is
+        }
     }
 
     buildPresetList (false);
