@@ -121,5 +121,10 @@ const float* FFTProcessor::getLinearSpectrum()
 
 std::unique_ptr<juce::Component> FFTProcessor::createProcessorPanel()
 {
-    return std::make_unique<FFTGraphView> (*this);
+    return createGraphView (*this);
+}
+
+std::unique_ptr<juce::Component> FFTProcessor::createGraphView (FFTProcessor& analyser)
+{
+    return std::make_unique<FFTGraphView> (analyser);
 }

@@ -21,6 +21,8 @@ public:
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     std::unique_ptr<juce::Component> createProcessorPanel() override;
+    // The live spectrum view of any analyser, as its own panel is; the caller owns it.
+    static std::unique_ptr<juce::Component> createGraphView (FFTProcessor& analyser);
 
     // Sets the frame length (rounded up to a power of two) and sizes every buffer for it, the
     // queue included. Takes the callback lock; never call it on the audio thread.

@@ -85,6 +85,20 @@ TEST (FFTGraphView, AsksForMorePointsWhenWider)
     EXPECT_EQ (f.view->getImage().getBounds(), juce::Rectangle<int> (0, 0, 641, 200));
 }
 
+TEST (FFTGraphView, AGraphViewOfAnAnalyserShowsThatAnalysersSignal)
+{
+    AnalyserFixture f;
+    auto component = FFTProcessor::createGraphView (f.analyser());
+    auto* view = dynamic_cast<FFTGraphView*> (component.get());
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->getBounds(), juce::Rectangle<int> (0, 0, 300, 300));
+
+    f.render (100, 1000.0, 0.1f);
+    for (int i = 0; i < 2; ++i)
+        view->updateActivity();
+    EXPECT_TRUE (qvtest::anyPixelPainted (qvtest::paintToImage (*view)));
+}
+
 TEST (FFTGraphView, TheTraceStrengthensWithAudioAndFadesAfterIt)
 {
     AnalyserFixture f;
