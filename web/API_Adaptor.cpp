@@ -7,6 +7,8 @@
 #include "web/LocalFiles.h"
 #include "web/TransferDeadline.h"
 
+#include <limits>
+
 namespace
 {
     struct BaseUrl
@@ -60,37 +62,6 @@ namespace
     juce::String withoutBrand (const juce::String& productName)
     {
         return productName.startsWith ("QV ") ? productName.substring (3) : productName;
-    }
-
-    // JSON nested deeper than this is kept as text only: the conversion recurses per level.
-    constexpr int maxJsonDepth = 256;
-
-    bool nestsWithin (const juce::String& text, int limit)
-    {
-        int depth = 0;
-        bool inString = false, escaped = false;
-        for (auto c : text)
-        {
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-                inString = true;
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > limit)
-                    return false;
-            }
-            else if (c == ']' || c == '}')
-                --depth;
-        }
-        return true;
     }
 } // namespace
 
@@ -236,7 +207,7 @@ ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
     ApiReply reply;
     reply.url = url;
     reply.text = text;
-    if (! text.startsWith ("file") && nestsWithin (text, maxJsonDepth))
+    if (! text.startsWith ("file"))
         JsonToJuceReader().parse (text, reply.response);
     reply.time = juce::Time::getMillisecondCounter();
     return reply;
@@ -688,7 +659,7 @@ juce::ValueTree API_Adaptor::postAndParse (const juce::URL& url, int connectionT
     if (getBaseUrl().isNotEmpty())
     {
         const auto text = performPost (url, connectionTimeoutMs, nullptr).text;
-        ok = nestsWithin (text, maxJsonDepth) && JsonToJuceReader().parse (text, tree);
+        ok = JsonToJuceReader().parse (text, tree);
     }
     if (parsed != nullptr)
         *parsed = ok;
@@ -892,8 +863,10 @@ bool API_Adaptor::purchase (const juce::URL& url, bool post, bool alreadyOwnedIs
     const auto& response = reply.response;
     if (response.hasProperty ("balance"))
     {
-        // The store keeps the balance in single precision.
-        const auto balance = (float) (double) response.getProperty ("balance");
+        // The store keeps the balance in single precision (a larger number is clamped to it: the
+        // plain conversion of a double beyond float's range is undefined).
+        const auto limit = (double) std::numeric_limits<float>::max();
+        const auto balance = (float) juce::jlimit (-limit, limit, (double) response.getProperty ("balance"));
         userDataHandle.getOrCreateChildWithName ("Tessmark", nullptr).setProperty ("balance", (double) balance, nullptr);
         showMessage ("Purchase Complete!");
         sendChangeMessage();

@@ -741,6 +741,35 @@ TEST_F (ApiAdaptor, AWaitingRequestReturnsTheReplyMadeFromItsOwnText)
     }
 }
 
+// Nobody listens: a waiting request still answers, with nothing in it; a queued one answers at once.
+TEST_F (ApiAdaptor, ARequestToAServerThatIsAwayAnswersEmpty)
+{
+    const auto previous = API_Adaptor::getBaseUrl();
+    int closedPort = 0;
+    {
+        juce::StreamingSocket s;
+        ASSERT_TRUE (s.createListener (0, "127.0.0.1"));
+        closedPort = s.getBoundPort();
+    }
+    API_Adaptor::setBaseUrl ("http://127.0.0.1:" + juce::String (closedPort) + "/api/");
+
+    {
+        API_Adaptor client;
+        const auto url = API_Adaptor::endpoint ("away/").withParameter ("n", "1");
+        auto reply = client.request (url, true);
+        EXPECT_TRUE (reply.text.isEmpty());
+        EXPECT_EQ (reply.response.getNumProperties(), 0);
+        EXPECT_EQ (reply.response.getNumChildren(), 0);
+
+        const auto start = juce::Time::getMillisecondCounter();
+        reply = client.request (API_Adaptor::endpoint ("away/").withParameter ("n", "2"), false);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 500u);
+        EXPECT_TRUE (reply.text.isEmpty());
+        EXPECT_EQ (reply.response.getNumProperties(), 0);
+    }
+    API_Adaptor::setBaseUrl (previous);
+}
+
 TEST_F (ApiAdaptor, ATricklingReplyEndsAtTheDeadline)
 {
     // Fast enough for the connection's own low-speed limit, far too slow for the whole reply.
