@@ -1,4 +1,5 @@
 #include "presets/LibraryManager.h"
+#include "web/ReplyValues.h"
 
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
@@ -291,7 +292,7 @@ juce::ValueTree LibraryManager::getClip (int clipId)
         for (const auto* key : { "id", "UID" })
         {
             for (const auto& child : *tree)
-                if (child.hasProperty (key) && (int) child.getProperty (key) == clipId)
+                if (child.hasProperty (key) && replyInt (child, key, ~clipId) == clipId)
                     return child;
         }
     }
@@ -373,7 +374,7 @@ void LibraryManager::changeListenerCallback (juce::ChangeBroadcaster* source)
             else if (address == base + "clips/purchase")
             {
                 if (reply.response.hasProperty ("clip_id"))
-                    getClip ((int) reply.response.getProperty ("clip_id")).setProperty ("owned", 1, nullptr);
+                    getClip (replyInt (reply.response, "clip_id", 0)).setProperty ("owned", 1, nullptr);
             }
         }
     }
@@ -494,7 +495,7 @@ juce::ValueTree LibraryManager::findPackByName (const juce::String& productName,
 juce::ValueTree LibraryManager::findPackById (const juce::String& productName, int packId)
 {
     for (const auto& pack : getPackTree (productName))
-        if (pack.hasProperty ("id") && (int) pack.getProperty ("id") == packId)
+        if (replyInt (pack, "id", ~packId) == packId) // absent: never equal
             return pack;
 
     if (productName == "Tamberlin")

@@ -7,6 +7,7 @@
 #include "web/API_Adaptor.h"
 
 #include <functional>
+#include <limits>
 
 namespace
 {
@@ -179,6 +180,12 @@ TEST_F (Store, ABalanceIsKeptInSinglePrecision)
     EXPECT_TRUE (stored.isDouble());
     EXPECT_EQ ((double) stored, (double) 0.1f);
     EXPECT_NE ((double) stored, 0.1);
+
+    // Beyond single precision's range: the largest float, not an undefined conversion.
+    server.setRoute ("presets/purchase/", LocalHttpServer::Reply::text (R"({"balance": -1e300})"));
+    ASSERT_TRUE (client.purchasePreset (5));
+    EXPECT_EQ ((double) userDataHandle.getChildWithName ("Tessmark").getProperty ("balance"),
+               -(double) std::numeric_limits<float>::max());
 }
 
 // Nothing is sent for nobody, or for the clip number that stands for none; a pack of -1 is
