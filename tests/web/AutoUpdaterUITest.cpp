@@ -387,6 +387,7 @@ TEST_F (PanelFixture, GetUpdatesMenuItemOpensThePanelInAFloatingWindow)
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getWidth(), 520);
     EXPECT_EQ (window->getHeight(), 590);
+    EXPECT_EQ (window->getTitle(), "Quenford Software Plugins");
     auto* panel = dynamic_cast<AutoUpdaterUI*> (window->getContent());
     ASSERT_NE (panel, nullptr);
     EXPECT_NE (getSharedData()->autoUpdater, nullptr);

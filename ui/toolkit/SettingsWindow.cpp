@@ -15,6 +15,7 @@ SettingsWindow::SettingsWindow (const juce::String& titleText, juce::Component* 
     : sharedData (getSharedData())
     , title (titleText)
 {
+    setTitle (titleText); // what screen readers announce
     if (ownedContent != nullptr)
     {
         content.reset (ownedContent);
