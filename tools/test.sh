@@ -7,27 +7,36 @@ export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build" -j"$(nproc)"
 
-# ThreadSanitizer: only test_core, and in it only the tests of state several threads share
-# (instances on their own audio threads, the play head, the value objects' listeners).
+# ThreadSanitizer: only the tests of state several threads share (instances on their own audio
+# threads, the play head, the value objects' listeners, the library scan beside the message
+# thread's reads, the wave generator's panel choosing a waveform while the module renders, the
+# level meter read while a render thread meters and prepares again).
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=thread \
       -DQV_BUILD_BENCH=OFF
-cmake --build "$root/build-tsan" --target test_core -j"$(nproc)"
-home="$root/build-tsan/test-home/test_core"
-mkdir -p "$home"
-HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-XDG_CACHE_HOME="$home/.cache" QV_TEST_HOME="$home" \
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitize/tsan.supp" \
-    "$root/build-tsan/tests/test_core" \
-    --gtest_filter='InstancesTogether.*:ParameterValueObject.*:PlayHead.*'
+cmake --build "$root/build-tsan" --target test_core test_presets test_ui_editor test_ui_controls -j"$(nproc)"
+tsan() {
+    local name="$1"; shift
+    local home="$root/build-tsan/test-home/$name"
+    mkdir -p "$home"
+    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+    XDG_CACHE_HOME="$home/.cache" QV_TEST_HOME="$home" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitize/tsan.supp" \
+        "$root/build-tsan/tests/$name" "$@"
+}
+tsan test_core --gtest_filter='InstancesTogether.*:ParameterValueObject.*:PlayHead.*'
+tsan test_presets --gtest_filter='Scanner.*'
+tsan test_ui_editor --gtest_filter='LFOUI.ChoosingAWaveformSetsTheModulesOscillatorWhileItRenders'
+tsan test_ui_controls --gtest_filter='AudioLevelIndicator.ReadsWhileARenderThreadMetersAndPreparesAgain'
 
 # The AAX library once more under sanitizers (no JUCE; seconds once ccache is warm).
 # QV_SKIP_AAX_SANITIZERS=1 leaves this out.
 if [ "${QV_SKIP_AAX_SANITIZERS:-0}" != "1" ]; then
     QV_JOBS="$(nproc)" "$root/tools/test-aax-sanitizers.sh"
 fi
-# The AAX module and its host tests under AddressSanitizer (JUCE included: minutes, so on request).
-if [ "${QV_AAX_MODULE_ASAN:-0}" = "1" ]; then
-    QV_JOBS="$(nproc)" "$root/tools/test-aax-module-asan.sh"
+# AddressSanitizer over the AAX module, the widget drawing and what threads hand over (JUCE
+# included). QV_SKIP_ASAN=1 leaves this out.
+if [ "${QV_SKIP_ASAN:-0}" != "1" ]; then
+    QV_JOBS="$(nproc)" "$root/tools/test-asan.sh"
 fi
 
 # Every test program of the build, last, so its summary closes the run.
