@@ -1,6 +1,7 @@
 // Writes the fuzz targets' seeds into <folder>/<target>/: chunks of the product (binary and
 // "VC2!"), preset files as the product saves them, replies of the web service, and small
-// archives, good and hostile. Run by tools/fuzz.sh; the output is checked in under fuzz/seeds.
+// archives, good and hostile. Run by hand (build-fuzz/fuzz/fuzz_seed_maker fuzz/seeds); the
+// output is checked in.
 #include "FuzzSupport.h"
 
 #include "core/InternalPlugin.h"

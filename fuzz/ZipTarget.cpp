@@ -1,9 +1,12 @@
-// Downloaded pack archives: the bytes lie as a ".zip" in the data folder, where the shared
-// data's start-up install unpacks them into that folder.
+// Downloaded pack archives, by the two installs that take them (inputs of odd size go to the
+// second): the bytes lie as a ".zip" in the data folder, where the shared data's start-up install
+// unpacks them into that folder; or they are a pack the library downloaded to its cache, which it
+// installs into the content folders, whole or not at all.
 #include "FuzzSupport.h"
 
 #include "core/Constants.h"
 #include "core/MySharedData.h"
+#include "presets/LibraryManager.h"
 
 namespace
 {
@@ -21,6 +24,7 @@ namespace
         }
 
         std::shared_ptr<MySharedData> shared;
+        LibraryManager library;
         std::map<juce::String, juce::String> sentinel;
     };
 
@@ -78,11 +82,42 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     const auto own = ownFiles();
     const auto archive = userDataFolder.getChildFile ("pack.zip");
-    qvfuzz::writeBytes (archive, data, size);
 
-    w.shared->installDownloadedPacks();
+    const bool byLibrary = (size & 1) != 0;
+    if (byLibrary)
+    {
+        // The library's install: only the content folders, never the user's own presets, and a
+        // refused archive writes nothing at all.
+        const auto cached = userDataFolder.getSiblingFile ("Cache").getChildFile ("pack.zip");
+        qvfuzz::writeBytes (cached, data, size);
+        const auto before = qvfuzz::hashTree (userDataFolder);
+        const auto result = w.library.installPackArchive (cached);
+        const auto after = qvfuzz::hashTree (userDataFolder);
 
-    QVFUZZ_CHECK (qvfuzz::hashTree (sentinelFolder()) == w.sentinel, "an archive changed files outside the data folder");
+        QVFUZZ_CHECK (qvfuzz::hashTree (sentinelFolder()) == w.sentinel, "an archive changed files outside the data folder");
+        if (result.failed())
+            QVFUZZ_CHECK (after == before, "a refused archive changed the data folder");
+        for (const auto& [path, hash] : after)
+        {
+            const auto found = before.find (path);
+            if (found != before.end() && found->second == hash)
+                continue;
+            juce::StringArray parts;
+            parts.addTokens (path, "/", {});
+            QVFUZZ_CHECK (juce::StringArray ({ "Presets", "SampleBanks", "Samples", "Downloads" }).contains (parts[0]),
+                          "an archive wrote outside the content folders");
+            QVFUZZ_CHECK (! (parts[0] == "Presets" && parts.size() > 2 && parts[2].equalsIgnoreCase ("User")),
+                          "an archive wrote into the user's own presets");
+        }
+        for (const auto& [path, hash] : before)
+            QVFUZZ_CHECK (after.count (path) == 1, "an archive removed a file");
+    }
+    else
+    {
+        qvfuzz::writeBytes (archive, data, size);
+        w.shared->installDownloadedPacks();
+        QVFUZZ_CHECK (qvfuzz::hashTree (sentinelFolder()) == w.sentinel, "an archive changed files outside the data folder");
+    }
     QVFUZZ_CHECK (ownFiles() == own, "an archive replaced the program's own files");
 
     juce::int64 written = 0;
@@ -96,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     QVFUZZ_CHECK (written <= unpackedSizeLimit ((juce::int64) size) + 64, "an archive wrote more than its cap");
 
     // Kept when refused or cut short; gone only when every entry was unpacked.
-    if (! archive.existsAsFile())
+    if (! byLibrary && ! archive.existsAsFile())
     {
         juce::MemoryInputStream in (data, size, false);
         juce::ZipFile zip (in);

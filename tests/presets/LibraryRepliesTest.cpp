@@ -265,6 +265,7 @@ TEST_F (LibraryReplies, HostileArchivesInstallNothing)
         { "a new preset in the user's folder", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Presets/Moravel/user/New.fx", "<Preset/>" } }); } },
         { "outside the content folders", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Layouts/x.xml", "x" } }); } },
         { "onto a folder", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Presets/Moravel/Bass Hits", "x" } }); } },
+        { "under a file", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Presets/Moravel/Bass Hits/Old.fx/In.fx", "<Preset/>" } }); } },
         { "a bomb past the cap", [&] (const juce::File& f) { return bomb.copyFileTo (f) ? f : juce::File(); }, { 10000, 1 << 20 } },
         { "an entry larger than it declares", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Samples/Downloads/b.raw", "far longer than three", 3 } }); } },
         { "too many entries", [&] (const juce::File& f) {
