@@ -26,13 +26,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -R '^test
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --output-on-failure -R '^test_aax_smoke$'
 
 # The others straight, with the HOME ctest would give them.
+source "$root/tools/test-home.sh"
 run() {
     local name="$1"; shift
-    local home="$build/test-home/$name"
-    mkdir -p "$home"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$home/.cache" QV_TEST_HOME="$home" \
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 "$build/tests/$name" "$@"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 with_test_home "$build/test-home/$name" "$build/tests/$name" "$@"
 }
 run test_ui_toolkit
 run test_core --gtest_filter='ParameterValueObject.*'

@@ -14,14 +14,11 @@ cmake --build "$root/build" -j"$(nproc)"
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=thread \
       -DQV_BUILD_BENCH=OFF
 cmake --build "$root/build-tsan" --target test_core test_presets test_ui_editor test_ui_controls -j"$(nproc)"
+source "$root/tools/test-home.sh"
 tsan() {
     local name="$1"; shift
-    local home="$root/build-tsan/test-home/$name"
-    mkdir -p "$home"
-    HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
-    XDG_CACHE_HOME="$home/.cache" QV_TEST_HOME="$home" \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitize/tsan.supp" \
-        "$root/build-tsan/tests/$name" "$@"
+        with_test_home "$root/build-tsan/test-home/$name" "$root/build-tsan/tests/$name" "$@"
 }
 tsan test_core --gtest_filter='InstancesTogether.*:ParameterValueObject.*:PlayHead.*'
 tsan test_presets --gtest_filter='Scanner.*'

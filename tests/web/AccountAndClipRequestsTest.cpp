@@ -251,13 +251,8 @@ TEST (AccountRequests, LoginGivesAnEmptyTreeWhenTheServerIsAwayOrSilent)
 {
     const auto previous = API_Adaptor::getBaseUrl();
 
-    // A port nobody listens on.
-    int closedPort = 0;
-    {
-        juce::StreamingSocket s;
-        ASSERT_TRUE (s.createListener (0, "127.0.0.1"));
-        closedPort = s.getBoundPort();
-    }
+    const int closedPort = qvtest::closedLocalPort();
+    ASSERT_NE (closedPort, 0);
     API_Adaptor::setBaseUrl ("http://127.0.0.1:" + juce::String (closedPort) + "/api/");
     auto start = juce::Time::getMillisecondCounter();
     auto reply = API_Adaptor::login ("a@b.c", "pw");

@@ -745,12 +745,8 @@ TEST_F (ApiAdaptor, AWaitingRequestReturnsTheReplyMadeFromItsOwnText)
 TEST_F (ApiAdaptor, ARequestToAServerThatIsAwayAnswersEmpty)
 {
     const auto previous = API_Adaptor::getBaseUrl();
-    int closedPort = 0;
-    {
-        juce::StreamingSocket s;
-        ASSERT_TRUE (s.createListener (0, "127.0.0.1"));
-        closedPort = s.getBoundPort();
-    }
+    const int closedPort = qvtest::closedLocalPort();
+    ASSERT_NE (closedPort, 0);
     API_Adaptor::setBaseUrl ("http://127.0.0.1:" + juce::String (closedPort) + "/api/");
 
     {

@@ -14,6 +14,13 @@ namespace qvtest
         int count = 0;
     };
 
+    // A local port nobody listens on (0 if none could be had).
+    inline int closedLocalPort()
+    {
+        juce::StreamingSocket s;
+        return s.createListener (0, "127.0.0.1") ? s.getBoundPort() : 0;
+    }
+
     // A local test server with the client's base address pointed at it for the test's length.
     struct ServerFixture : ::testing::Test
     {
