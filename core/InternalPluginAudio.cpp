@@ -337,7 +337,13 @@ void InternalPlugin::performPostedProcessorWork()
 
     if (const int ended = restoresEnded.exchange (0); ended > 0)
     {
-        PostedWork::flush(); // the restores' parameter notifications first
+        // The restores' parameter notifications first: those the restore left queued with the
+        // value objects (a host restore tells their holders later, through the message queue),
+        // then what the parameters posted.
+        for (auto* p : params)
+            if (auto* vo = p->getValueObject())
+                vo->handleUpdateNowIfNeeded();
+        PostedWork::flush();
         restoresInFlight -= ended;
 
         if (restoredDisplayDue.exchange (false))

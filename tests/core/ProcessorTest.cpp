@@ -722,6 +722,41 @@ TEST (Processor, RestoreWithDisagreeingOrMissingModulePartsIsNoEdit)
     EXPECT_EQ (stateOf (*product), reported);
 }
 
+// A host restore tells the values' holders later, through the message queue. The restore's job
+// can start and end, and be counted out by posted work, before that queue is served: what the
+// holders hear then is still no edit.
+TEST (Processor, ARestoreCountedOutBeforeItsQueuedNotificationsIsNoEdit)
+{
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+
+    const auto original = stateOf (*product);
+    auto tree = juce::ValueTree::readFromData (original.getData(), original.getSize());
+    ASSERT_TRUE (tree.isValid());
+    tree.removeProperty ("dirty", nullptr);
+    for (auto child : tree)
+        if (child.hasProperty ("value"))
+            child.setProperty ("value", 0.5 * (double) child["value"] + 0.25, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+
+    product->setStateInformation (out.getData(), (int) out.getDataSize());
+    // The job starts now, and only posted work runs until it has ended (the queue waits).
+    product->applyStateBroadcaster.dispatchPendingMessages();
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    while ((product->isSuspended() || product->isRestoringState()) && juce::Time::getMillisecondCounter() < end)
+    {
+        PostedWork::flush();
+        juce::Thread::sleep (1);
+    }
+    ASSERT_FALSE (product->isRestoringState());
+
+    qvtest::pump (50);
+    ASSERT_TRUE (waitUntilIdle (*product));
+    EXPECT_FALSE (product->isDirty());
+}
+
 namespace
 {
     // Asks the load thread to stop as soon as a state job writes the watched value.
