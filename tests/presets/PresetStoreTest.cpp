@@ -235,6 +235,24 @@ TEST_F (PresetStore, LoadGuardsAndSwitching)
         product.reset();
         qvtest::pump (100);
     }
+
+    // Another name between two loads of one: the first is loaded again.
+    productPresets().deleteRecursively();
+    processPresetName = {};
+    writePreset (productPresets().getChildFile ("User/Target.fx"), "Target", quarterMixState());
+    writePreset (productPresets().getChildFile ("User/Other.fx"), "Other", quarterMixState());
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+    for (const auto* name : { "Target", "Other", "Target" })
+    {
+        SCOPED_TRACE (name);
+        setMix (*product, 1.0f);
+        product->loadPresetByName (name);
+        ASSERT_TRUE (waitUntilIdle (*product));
+        qvtest::pump (100);
+        EXPECT_EQ (product->getPresetName(), name);
+        EXPECT_NEAR (mixOf (*product), 0.25f, 1e-6f);
+    }
 }
 
 // The download's whole road in one process: asked once, installed into its pack, loaded by every
