@@ -52,6 +52,11 @@ homes="$(mktemp -d /dev/shm/qv-fuzz-homes-XXXXXX 2> /dev/null || mktemp -d /tmp/
 main_shell=$BASHPID
 trap '[ "$BASHPID" = "$main_shell" ] && rm -rf "$homes"' EXIT
 
+# A quarantine of 16 MB instead of 256 still catches a use after a recent free; the large one,
+# with memory handed back to the system every few seconds, had the workers fault in fresh pages
+# most of the time (a run on every core went at half the speed).
+asan_options="detect_leaks=1:quarantine_size_mb=16:allocator_release_to_os_interval_ms=-1"
+
 run_target() {
     local t="$1" new="$work/new-$t"
     mkdir -p "$new" "$root/fuzz/corpus/$t"
@@ -60,7 +65,7 @@ run_target() {
     [ -n "$smoke" ] && limit=(-max_total_time="$smoke")
     # HOME points into the scratch folder until the process has made its own there.
     local env=(env -u QV_FUZZ_HOME -u QV_FUZZ_HOME_PID HOME="$homes" QV_FUZZ_TMP="$homes"
-               ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" UBSAN_OPTIONS="print_stacktrace=1")
+               ASAN_OPTIONS="${ASAN_OPTIONS:-$asan_options}" UBSAN_OPTIONS="print_stacktrace=1")
     local corpus=("$root/fuzz/corpus/$t" "$root/fuzz/seeds/$t")
     [ -d "$root/fuzz/regressions/$t" ] && corpus+=("$root/fuzz/regressions/$t")
     # Leaks are looked for when each process ends (LeakSanitizer at exit, a failure below). After
