@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -67,15 +69,67 @@ namespace qvfuzz
             void logMessage (const juce::String&) override {}
         };
 
-        // FNV-1a of the file's bytes, with its size.
-        juce::String contentHash (const juce::File& file)
+        // FNV-1a of the file's bytes, then ":" and its size.
+        juce::String contentHash (const std::string& path)
         {
-            juce::MemoryBlock bytes;
-            file.loadFileAsData (bytes);
             juce::uint64 h = 14695981039346656037ull;
-            for (size_t i = 0; i < bytes.getSize(); ++i)
-                h = (h ^ (juce::uint8) bytes[i]) * 1099511628211ull;
-            return juce::String::toHexString ((juce::int64) h) + ":" + juce::String ((juce::int64) bytes.getSize());
+            juce::int64 size = 0;
+            const int fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                return "unreadable";
+            unsigned char buffer[16384];
+            for (;;)
+            {
+                const auto n = ::read (fd, buffer, sizeof (buffer));
+                if (n <= 0)
+                    break;
+                for (ssize_t i = 0; i < n; ++i)
+                    h = (h ^ buffer[i]) * 1099511628211ull;
+                size += n;
+            }
+            ::close (fd);
+            return juce::String::toHexString ((juce::int64) h) + ":" + juce::String (size);
+        }
+
+        // Plain system calls rather than JUCE's file classes: the walk runs several times per
+        // input (through JUCE it took a third of the zip target's time), and the judge should
+        // not lean on the code it judges.
+        void hashInto (const std::string& folder, const juce::String& prefix, std::map<juce::String, juce::String>& hashes)
+        {
+            DIR* dir = ::opendir (folder.c_str());
+            if (dir == nullptr)
+                return;
+
+            while (const auto* entry = ::readdir (dir))
+            {
+                const std::string name (entry->d_name);
+                if (name == "." || name == "..")
+                    continue;
+
+                const auto path = folder + "/" + name;
+                const auto key = prefix + juce::String::fromUTF8 (name.c_str());
+                struct stat info;
+                if (::lstat (path.c_str(), &info) != 0)
+                {
+                    hashes[key] = "unreadable";
+                }
+                else if (S_ISLNK (info.st_mode))
+                {
+                    char target[4096];
+                    const auto n = ::readlink (path.c_str(), target, sizeof (target));
+                    hashes[key] = "link -> " + juce::String::fromUTF8 (target, (int) juce::jmax ((ssize_t) 0, n));
+                }
+                else if (S_ISDIR (info.st_mode))
+                {
+                    hashes[key] = "folder";
+                    hashInto (path, key + "/", hashes);
+                }
+                else
+                {
+                    hashes[key] = contentHash (path);
+                }
+            }
+            ::closedir (dir);
         }
 
         struct Shared
@@ -210,22 +264,15 @@ namespace qvfuzz
     std::map<juce::String, juce::String> hashTree (const juce::File& folder)
     {
         std::map<juce::String, juce::String> hashes;
-        if (! folder.isDirectory())
-            return hashes;
-
-        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories,
-                                                                juce::File::FollowSymlinks::no))
-        {
-            const auto& f = entry.getFile();
-            const auto key = f.getRelativePathFrom (folder);
-            if (f.isSymbolicLink())
-                hashes[key] = "link -> " + f.getNativeLinkedTarget();
-            else if (f.isDirectory())
-                hashes[key] = "folder";
-            else
-                hashes[key] = contentHash (f);
-        }
+        hashInto (folder.getFullPathName().toStdString(), {}, hashes);
         return hashes;
+    }
+
+    juce::int64 sizeInHash (const juce::String& hash)
+    {
+        if (! hash.containsChar (':') || hash.startsWith ("link -> "))
+            return 0;
+        return hash.fromLastOccurrenceOf (":", false, false).getLargeIntValue();
     }
 
     void writeBytes (const juce::File& file, const uint8_t* data, size_t size)

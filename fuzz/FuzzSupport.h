@@ -40,9 +40,13 @@ namespace qvfuzz
     // Removes everything inside the folder, leaving the folder.
     void emptyFolder (const juce::File& folder);
 
-    // Path (relative to the folder) -> a hash of every file below it, symbolic links included as
-    // their target's text.
+    // Path (relative to the folder, "/" between names) -> what lies there, for everything below
+    // the folder, hidden entries included: "folder", "link -> <target>" (not followed), or a hash
+    // of a file's bytes followed by ":<size>".
     std::map<juce::String, juce::String> hashTree (const juce::File& folder);
+
+    // The size a file's entry in hashTree names (0 for a folder or a link).
+    juce::int64 sizeInHash (const juce::String& hash);
 
     // Writes the bytes to the file, making its folder.
     void writeBytes (const juce::File& file, const uint8_t* data, size_t size);

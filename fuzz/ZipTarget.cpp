@@ -44,20 +44,21 @@ namespace
 
     // The data folder without the archive: compared with how the reset left it, it tells whether
     // the next input needs the reset at all (most archives write nothing).
-    std::map<juce::String, juce::String> dataFolderBesidesArchive()
+    std::map<juce::String, juce::String> besidesArchive (std::map<juce::String, juce::String> all)
     {
-        auto all = qvfuzz::hashTree (userDataFolder);
         all.erase ("pack.zip");
         return all;
     }
 
-    std::map<juce::String, juce::String> ownFiles()
+    // What lies in the process's own folders.
+    std::map<juce::String, juce::String> ownFiles (const std::map<juce::String, juce::String>& all)
     {
-        std::map<juce::String, juce::String> all;
-        for (const auto* name : ownFolders)
-            for (const auto& [path, hash] : qvfuzz::hashTree (userDataFolder.getChildFile (name)))
-                all[juce::String (name) + "/" + path] = hash;
-        return all;
+        std::map<juce::String, juce::String> own;
+        for (const auto& [path, hash] : all)
+            for (const auto* name : ownFolders)
+                if (path == name || path.startsWith (juce::String (name) + "/"))
+                    own[path] = hash;
+        return own;
     }
 } // namespace
 
@@ -78,23 +79,35 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! clean)
     {
         resetDataFolder();
-        pristine = dataFolderBesidesArchive();
+        pristine = besidesArchive (qvfuzz::hashTree (userDataFolder));
     }
-    const auto own = ownFiles();
     const auto archive = userDataFolder.getChildFile ("pack.zip");
 
     const bool byLibrary = (size & 1) != 0;
+    const auto cached = userDataFolder.getSiblingFile ("Cache").getChildFile ("pack.zip");
+    if (! byLibrary)
+        qvfuzz::writeBytes (archive, data, size);
+    const auto before = qvfuzz::hashTree (userDataFolder);
+
+    juce::Result result = juce::Result::ok();
+    if (byLibrary)
+    {
+        qvfuzz::writeBytes (cached, data, size);
+        result = w.library.installPackArchive (cached);
+    }
+    else
+    {
+        w.shared->installDownloadedPacks();
+    }
+
+    const auto after = qvfuzz::hashTree (userDataFolder);
+    QVFUZZ_CHECK (qvfuzz::hashTree (sentinelFolder()) == w.sentinel, "an archive changed files outside the data folder");
+    QVFUZZ_CHECK (ownFiles (after) == ownFiles (before), "an archive replaced the program's own files");
+
     if (byLibrary)
     {
         // The library's install: only the content folders, never the user's own presets, and a
         // refused archive writes nothing at all.
-        const auto cached = userDataFolder.getSiblingFile ("Cache").getChildFile ("pack.zip");
-        qvfuzz::writeBytes (cached, data, size);
-        const auto before = qvfuzz::hashTree (userDataFolder);
-        const auto result = w.library.installPackArchive (cached);
-        const auto after = qvfuzz::hashTree (userDataFolder);
-
-        QVFUZZ_CHECK (qvfuzz::hashTree (sentinelFolder()) == w.sentinel, "an archive changed files outside the data folder");
         if (result.failed())
             QVFUZZ_CHECK (after == before, "a refused archive changed the data folder");
         for (const auto& [path, hash] : after)
@@ -112,21 +125,13 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         for (const auto& [path, hash] : before)
             QVFUZZ_CHECK (after.count (path) == 1, "an archive removed a file");
     }
-    else
-    {
-        qvfuzz::writeBytes (archive, data, size);
-        w.shared->installDownloadedPacks();
-        QVFUZZ_CHECK (qvfuzz::hashTree (sentinelFolder()) == w.sentinel, "an archive changed files outside the data folder");
-    }
-    QVFUZZ_CHECK (ownFiles() == own, "an archive replaced the program's own files");
 
     juce::int64 written = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (userDataFolder, true, "*", juce::File::findFilesAndDirectories,
-                                                            juce::File::FollowSymlinks::no))
+    for (const auto& [path, hash] : after)
     {
-        QVFUZZ_CHECK (! entry.getFile().isSymbolicLink(), "an archive made a link");
-        if (! entry.isDirectory() && entry.getFile() != archive)
-            written += entry.getFileSize();
+        QVFUZZ_CHECK (! hash.startsWith ("link -> "), "an archive made a link");
+        if (path != "pack.zip")
+            written += qvfuzz::sizeInHash (hash);
     }
     QVFUZZ_CHECK (written <= unpackedSizeLimit ((juce::int64) size) + 64, "an archive wrote more than its cap");
 
@@ -143,6 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         }
     }
 
-    clean = dataFolderBesidesArchive() == pristine;
+    clean = besidesArchive (after) == pristine;
     return 0;
 }
