@@ -132,6 +132,34 @@ namespace qvfuzz
             ::closedir (dir);
         }
 
+        // Removes everything below the folder; links are removed, never followed.
+        void removeInside (const std::string& folder)
+        {
+            DIR* dir = ::opendir (folder.c_str());
+            if (dir == nullptr)
+                return;
+
+            while (const auto* entry = ::readdir (dir))
+            {
+                const std::string name (entry->d_name);
+                if (name == "." || name == "..")
+                    continue;
+
+                const auto path = folder + "/" + name;
+                struct stat info;
+                if (::lstat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode))
+                {
+                    removeInside (path);
+                    ::rmdir (path.c_str());
+                }
+                else
+                {
+                    ::unlink (path.c_str());
+                }
+            }
+            ::closedir (dir);
+        }
+
         struct Shared
         {
             std::unique_ptr<MoravelProcessor> processor;
@@ -257,8 +285,7 @@ namespace qvfuzz
 
     void emptyFolder (const juce::File& folder)
     {
-        for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-            child.deleteRecursively (false);
+        removeInside (folder.getFullPathName().toStdString());
     }
 
     std::map<juce::String, juce::String> hashTree (const juce::File& folder)

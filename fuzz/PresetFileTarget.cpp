@@ -74,12 +74,15 @@ namespace
         if (kept)
             QVFUZZ_CHECK (found, "an imported downloaded preset is not in a pack folder of the product");
 
-        for (const auto& entry : juce::RangedDirectoryIterator (userPresetsFolder, true, "*", juce::File::findFiles,
-                                                                juce::File::FollowSymlinks::no))
+        const auto product = productFolder.getRelativePathFrom (userPresetsFolder) + "/";
+        for (const auto& [path, hash] : qvfuzz::hashTree (userPresetsFolder))
         {
-            const auto folder = entry.getFile().getParentDirectory();
-            QVFUZZ_CHECK (folder == productFolder || folder.getParentDirectory() == productFolder,
-                          "an import put a file outside the product's pack folders");
+            if (hash == "folder")
+                continue;
+            // "<name>" loose in the product folder or "<pack>/<name>" in one of its packs.
+            const auto inProduct = path.startsWith (product) ? path.substring (product.length()) : juce::String();
+            const auto depth = inProduct.length() - inProduct.removeCharacters ("/").length();
+            QVFUZZ_CHECK (inProduct.isNotEmpty() && depth <= 1, "an import put a file outside the product's pack folders");
         }
     }
 
