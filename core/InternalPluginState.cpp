@@ -232,9 +232,10 @@ void InternalPlugin::restoreStateFromTree (juce::ValueTree parent)
     applyPresetTree (child);
     mergeAssetInfo (child.getChildWithName ("asset"));
 
-    // Restored without a state of its own, the processor is as clean as its job would leave it:
-    // the state it reports then restores to the same bytes.
-    if (! child.isValid())
+    // Restored without a state of its own, or with one that holds no values (which its job would
+    // skip), the processor keeps its values and is as clean as a job would leave it: the state it
+    // reports then restores to the same bytes.
+    if (! child.isValid() || child.getNumChildren() == 0)
     {
         setDirty (false);
         return;

@@ -682,44 +682,63 @@ TEST (Processor, ParameterChangesMarkThePresetDirtyButRestoresDoNot)
 }
 
 // A chunk whose equaliser part disagrees with the product's own values (damaged, or edited by
-// hand) and that has no compressor part: the modules' jobs, which set the shared parameters after
-// the product's job, are no edits either, and the state then reported restores to the same bytes.
+// hand) and whose compressor part is missing, or holds settings but no values: the modules' jobs,
+// which set the shared parameters after the product's job, are no edits either, and the state
+// then reported restores to the same bytes.
 TEST (Processor, RestoreWithDisagreeingOrMissingModulePartsIsNoEdit)
 {
-    auto product = makeProduct();
-    prepare (*product);
-    ASSERT_TRUE (waitUntilIdle (*product));
-    const auto idle = [&]
+    enum class CompressorPart { missing, settingsOnly };
+    for (const auto part : { CompressorPart::missing, CompressorPart::settingsOnly })
     {
-        return qvtest::pumpUntil ([&]
+        SCOPED_TRACE (part == CompressorPart::missing ? "no compressor part" : "a compressor part without values");
+        auto product = makeProduct();
+        prepare (*product);
+        ASSERT_TRUE (waitUntilIdle (*product));
+        const auto idle = [&]
         {
-            return ! product->isSuspended() && ! product->equaliser.isSuspended() && ! product->compressor.isSuspended();
-        }, 3000);
-    };
+            return qvtest::pumpUntil ([&]
+            {
+                return ! product->isSuspended() && ! product->equaliser.isSuspended() && ! product->compressor.isSuspended();
+            }, 3000);
+        };
 
-    const auto original = stateOf (*product);
-    auto tree = juce::ValueTree::readFromData (original.getData(), original.getSize());
-    ASSERT_TRUE (tree.isValid());
-    auto equaliserQ = tree.getChildWithName ("GraphicEqualizer").getChildWithName ("Q");
-    ASSERT_TRUE (equaliserQ.isValid());
-    const float rootQ = tree.getChildWithName ("Q")["value"];
-    equaliserQ.setProperty ("value", rootQ * 0.5f, nullptr);
-    tree.removeChild (tree.getChildWithName ("Compressor"), nullptr);
+        const auto original = stateOf (*product);
+        auto tree = juce::ValueTree::readFromData (original.getData(), original.getSize());
+        ASSERT_TRUE (tree.isValid());
+        auto equaliserQ = tree.getChildWithName ("GraphicEqualizer").getChildWithName ("Q");
+        ASSERT_TRUE (equaliserQ.isValid());
+        const float rootQ = tree.getChildWithName ("Q")["value"];
+        equaliserQ.setProperty ("value", rootQ * 0.5f, nullptr);
 
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    product->setStateInformation (out.getData(), (int) out.getDataSize());
-    qvtest::pump (30);
-    ASSERT_TRUE (idle());
-    qvtest::pump (50);
-    EXPECT_FALSE (product->isDirty());
+        auto compressor = tree.getChildWithName ("Compressor");
+        ASSERT_TRUE (compressor.isValid());
+        if (part == CompressorPart::missing)
+        {
+            tree.removeChild (compressor, nullptr);
+        }
+        else
+        {
+            ASSERT_GT (compressor.getNumChildren(), 0);
+            compressor.removeAllChildren (nullptr);
+            compressor.removeProperty ("dirty", nullptr);
+        }
 
-    const auto reported = stateOf (*product);
-    product->setStateInformation (reported.getData(), (int) reported.getSize());
-    qvtest::pump (30);
-    ASSERT_TRUE (idle());
-    qvtest::pump (50);
-    EXPECT_EQ (stateOf (*product), reported);
+        juce::MemoryOutputStream out;
+        tree.writeToStream (out);
+        product->setStateInformation (out.getData(), (int) out.getDataSize());
+        qvtest::pump (30);
+        ASSERT_TRUE (idle());
+        qvtest::pump (50);
+        EXPECT_FALSE (product->isDirty());
+        EXPECT_FALSE (product->compressor.isDirty());
+
+        const auto reported = stateOf (*product);
+        product->setStateInformation (reported.getData(), (int) reported.getSize());
+        qvtest::pump (30);
+        ASSERT_TRUE (idle());
+        qvtest::pump (50);
+        EXPECT_EQ (stateOf (*product), reported);
+    }
 }
 
 // A host restore tells the values' holders later, through the message queue. The restore's job
