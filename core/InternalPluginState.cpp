@@ -232,10 +232,14 @@ void InternalPlugin::restoreStateFromTree (juce::ValueTree parent)
     applyPresetTree (child);
     mergeAssetInfo (child.getChildWithName ("asset"));
 
-    // Restored without a state of its own, or with one that holds no values (which its job would
-    // skip), the processor keeps its values and is as clean as a job would leave it: the state it
-    // reports then restores to the same bytes.
-    if (! child.isValid() || child.getNumChildren() == 0)
+    // Restored without a state of its own, or with one that holds no values (its job drops a
+    // module's session and skips what is left empty), the processor keeps its values and is as
+    // clean as a job would leave it: the state it reports then restores to the same bytes.
+    bool holdsValues = false;
+    for (const auto& c : child)
+        holdsValues = holdsValues || ! c.hasType ("session");
+
+    if (! holdsValues)
     {
         setDirty (false);
         return;

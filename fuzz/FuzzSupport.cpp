@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -91,6 +93,14 @@ namespace qvfuzz
             return juce::String::toHexString ((juce::int64) h) + ":" + juce::String (size);
         }
 
+        // Kept out of the walk's frames: an archive can make a folder some thousands deep.
+        juce::String linkTarget (const std::string& path)
+        {
+            std::vector<char> target (PATH_MAX);
+            const auto n = ::readlink (path.c_str(), target.data(), target.size());
+            return juce::String::fromUTF8 (target.data(), (int) juce::jmax ((ssize_t) 0, n));
+        }
+
         // Plain system calls rather than JUCE's file classes: the walk runs several times per
         // input (through JUCE it took a third of the zip target's time), and the judge should
         // not lean on the code it judges.
@@ -115,9 +125,7 @@ namespace qvfuzz
                 }
                 else if (S_ISLNK (info.st_mode))
                 {
-                    char target[4096];
-                    const auto n = ::readlink (path.c_str(), target, sizeof (target));
-                    hashes[key] = "link -> " + juce::String::fromUTF8 (target, (int) juce::jmax ((ssize_t) 0, n));
+                    hashes[key] = "link -> " + linkTarget (path);
                 }
                 else if (S_ISDIR (info.st_mode))
                 {

@@ -682,15 +682,18 @@ TEST (Processor, ParameterChangesMarkThePresetDirtyButRestoresDoNot)
 }
 
 // A chunk whose equaliser part disagrees with the product's own values (damaged, or edited by
-// hand) and whose compressor part is missing, or holds settings but no values: the modules' jobs,
+// hand) and whose compressor part is missing, or holds settings (and perhaps a session) but no
+// values: the modules' jobs,
 // which set the shared parameters after the product's job, are no edits either, and the state
 // then reported restores to the same bytes.
 TEST (Processor, RestoreWithDisagreeingOrMissingModulePartsIsNoEdit)
 {
-    enum class CompressorPart { missing, settingsOnly };
-    for (const auto part : { CompressorPart::missing, CompressorPart::settingsOnly })
+    enum class CompressorPart { missing, settingsOnly, sessionOnly };
+    for (const auto part : { CompressorPart::missing, CompressorPart::settingsOnly, CompressorPart::sessionOnly })
     {
-        SCOPED_TRACE (part == CompressorPart::missing ? "no compressor part" : "a compressor part without values");
+        SCOPED_TRACE (part == CompressorPart::missing        ? "no compressor part"
+                      : part == CompressorPart::settingsOnly ? "a compressor part without values"
+                                                             : "a compressor part with a session but no values");
         auto product = makeProduct();
         prepare (*product);
         ASSERT_TRUE (waitUntilIdle (*product));
@@ -721,6 +724,8 @@ TEST (Processor, RestoreWithDisagreeingOrMissingModulePartsIsNoEdit)
             ASSERT_GT (compressor.getNumChildren(), 0);
             compressor.removeAllChildren (nullptr);
             compressor.removeProperty ("dirty", nullptr);
+            if (part == CompressorPart::sessionOnly)
+                compressor.appendChild (juce::ValueTree ("session"), nullptr);
         }
 
         juce::MemoryOutputStream out;
