@@ -109,9 +109,27 @@ namespace
     }
 
     // A link inside the folder (the user's own) would carry an entry elsewhere.
+    // The target and each folder above it, up to the folder (not included); nothing when the target
+    // does not lie inside it. One walk up: asking isAChildOf at every step made a deep entry name
+    // cost the cube of its length (a name 1,500 folders deep took half a minute).
+    juce::Array<juce::File> wayFromFolder (const juce::File& folder, const juce::File& target)
+    {
+        juce::Array<juce::File> way;
+        if (! target.isAChildOf (folder))
+            return way;
+
+        for (auto f = target; f != folder; f = f.getParentDirectory())
+        {
+            way.add (f);
+            if (f.getParentDirectory() == f)
+                break;
+        }
+        return way;
+    }
+
     bool leadsThroughLink (const juce::File& folder, const juce::File& target)
     {
-        for (auto f = target; f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
+        for (const auto& f : wayFromFolder (folder, target))
             if (f.isSymbolicLink())
                 return true;
         return false;
@@ -161,7 +179,7 @@ namespace
     // Something that is no folder stands where the target's folders would go.
     bool fileInTheWay (const juce::File& folder, const juce::File& target)
     {
-        for (auto f = target.getParentDirectory(); f != folder && f.isAChildOf (folder); f = f.getParentDirectory())
+        for (const auto& f : wayFromFolder (folder, target.getParentDirectory()))
             if (f.exists() && ! f.isDirectory())
                 return true;
         return false;

@@ -28,6 +28,8 @@ TEST (PackArchive, EntriesAreHeldToTheirPlaceAndSize)
         { "the user's file", { { "Settings/user", "x", 1 } }, false },
         { "the library index", { { "Presets/ok.fx", "x", 1 }, { "library/Samples", "x", 1 } }, false },
         { "parent", { { "Presets/ok.fx", "x", 1 }, { "../outside.txt", "x", 1 } }, false },
+        // Each folder on the way is checked: in one walk, not a walk per folder.
+        { "1,500 folders deep", { { "Samples/" + juce::String ("a/").repeatedString ("a/", 1499) + "deep.raw", "x", 1 } }, true },
     };
 
     for (const auto& c : cases)
