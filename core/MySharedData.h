@@ -144,19 +144,23 @@ std::shared_ptr<MySharedData> getSharedData();
 // Makes a StyleSheet the default look and feel unless the default already is one.
 void ensureStyleSheet();
 
-// Bounds of one pack archive, whatever its size: the most entries it may declare and the most
-// all its entries may unpack to. Tests may lower them.
+// Bounds of one pack archive, whatever its size: the most entries it may declare, the most all
+// its entries may unpack to, and the longest entry name, in bytes and in folders (a pack's paths
+// are a few folders deep, and every check and write goes through each folder of a name).
+// Tests may lower them.
 struct ArchiveLimits
 {
     int maxEntries = 10000;
     juce::int64 maxUnpackedBytes = (juce::int64) 1 << 30;
+    int maxNameBytes = 1024;
+    int maxNameFolders = 32;
 };
 
 // Checks every entry of a pack archive against a folder without writing anything: none may
 // lead outside the folder or through a link in it, be a link, go into the program's own
 // "Settings" or "Library" folders or land where a folder stands; the archive may declare no
-// more entries than limits allow, and all entries together no more bytes than the smaller of
-// limits.maxUnpackedBytes and unpackedSizeLimit. refuseEntry, when given, is asked about each
+// more entries than limits allow, none a longer or deeper name, and all entries together no more bytes
+// than the smaller of limits.maxUnpackedBytes and unpackedSizeLimit. refuseEntry, when given, is asked about each
 // entry's relative path ("/"-separated) and refuses it by returning a reason.
 juce::Result checkArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {},
                            const std::function<juce::String (const juce::String&)>& refuseEntry = {});

@@ -208,10 +208,15 @@ juce::Result checkArchive (const juce::File& archive, const juce::File& targetFo
         const auto* raw = entry.filename.toRawUTF8();
         if (! juce::CharPointer_UTF8::isValidString (raw, (int) strlen (raw)))
             return juce::Result::fail ("an entry of " + archive.getFileName() + " has a malformed name");
+        if (strlen (raw) > (size_t) juce::jmax (0, limits.maxNameBytes))
+            return juce::Result::fail ("an entry of " + archive.getFileName() + " has a name longer than "
+                                       + juce::String (limits.maxNameBytes) + " bytes");
 
         const auto path = entryPath (entry);
         if (path.isEmpty())
             continue;
+        if (path.length() - path.removeCharacters ("/").length() > limits.maxNameFolders)
+            return refused (entry, "lies more than " + juce::String (limits.maxNameFolders) + " folders deep");
 
         const auto target = targetFolder.getChildFile (path);
         if (entry.isSymbolicLink)

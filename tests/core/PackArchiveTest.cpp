@@ -28,8 +28,13 @@ TEST (PackArchive, EntriesAreHeldToTheirPlaceAndSize)
         { "the user's file", { { "Settings/user", "x", 1 } }, false },
         { "the library index", { { "Presets/ok.fx", "x", 1 }, { "library/Samples", "x", 1 } }, false },
         { "parent", { { "Presets/ok.fx", "x", 1 }, { "../outside.txt", "x", 1 } }, false },
-        // Each folder on the way is checked: in one walk, not a walk per folder.
-        { "1,500 folders deep", { { "Samples/" + juce::String ("a/").repeatedString ("a/", 1499) + "deep.raw", "x", 1 } }, true },
+        // Names are bounded in folders (32) and bytes (1,024), and refused beyond before anything
+        // else is asked of them.
+        { "32 folders deep", { { "Samples/" + juce::String::repeatedString ("a/", 31) + "deep.raw", "x", 1 } }, true },
+        { "33 folders deep", { { "Samples/" + juce::String::repeatedString ("a/", 32) + "deep.raw", "x", 1 } }, false },
+        { "1,500 folders deep", { { "Samples/" + juce::String::repeatedString ("a/", 1500) + "deep.raw", "x", 1 } }, false },
+        { "1,024 bytes", { { "Samples/" + juce::String::repeatedString (juce::String::repeatedString ("n", 200) + "/", 5) + "abcdefg.raw", "x", 1 } }, true },
+        { "1,025 bytes", { { "Samples/" + juce::String::repeatedString (juce::String::repeatedString ("n", 200) + "/", 5) + "abcdefgh.raw", "x", 1 } }, false },
     };
 
     for (const auto& c : cases)
@@ -73,6 +78,7 @@ TEST (PackArchive, BoundsAndWhatStandsInTheWayRefuseTheWholeArchive)
         { "a file in a folder's place", { { "Presets/a.fx", "a" }, { "Samples/file.raw/inner.raw", "x" } }, {} },
         { "a link entry", { { "Presets/a.fx", "a" }, { "Presets/l.fx", "/etc/passwd", -1, true } }, {} },
         { "through a link in the folder", { { "Presets/a.fx", "a" }, { "Linked/x.fx", "x" } }, {} },
+        { "a name beyond its bound", { { "Presets/a.fx", "a" }, { "Presets/" + juce::String::repeatedString ("n", 30) + ".fx", "x" } }, { 10, 1000, 32 } },
     };
 
     for (const auto& c : cases)
