@@ -157,10 +157,11 @@ struct ArchiveLimits
 };
 
 // Checks every entry of a pack archive against a folder without writing anything: none may
-// lead outside the folder or through a link in it, be a link, go into the program's own
-// "Settings" or "Library" folders or land where a folder stands; the archive may declare no
-// more entries than limits allow, none a longer or deeper name, and all entries together no more bytes
-// than the smaller of limits.maxUnpackedBytes and unpackedSizeLimit. refuseEntry, when given, is asked about each
+// lead outside the folder or through a link in it, be a link, have a name made only of dots
+// (such as "..."), go into the program's own "Settings" or "Library" folders or land where a
+// folder stands; the archive may declare no more entries than limits allow, none a longer or
+// deeper name, and all entries together no more bytes than the smaller of
+// limits.maxUnpackedBytes and unpackedSizeLimit. refuseEntry, when given, is asked about each
 // entry's relative path ("/"-separated) and refuses it by returning a reason.
 juce::Result checkArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {},
                            const std::function<juce::String (const juce::String&)>& refuseEntry = {});

@@ -217,6 +217,11 @@ juce::Result checkArchive (const juce::File& archive, const juce::File& targetFo
             continue;
         if (path.length() - path.removeCharacters ("/").length() > limits.maxNameFolders)
             return refused (entry, "lies more than " + juce::String (limits.maxNameFolders) + " folders deep");
+        // JUCE's folder listings skip every name made only of dots ("..." too): such a file could
+        // be neither moved into place nor removed again.
+        for (const auto& element : juce::StringArray::fromTokens (path, "/", ""))
+            if (element.length() > 2 && element.containsOnly ("."))
+                return refused (entry, "has a name made only of dots");
 
         const auto target = targetFolder.getChildFile (path);
         if (entry.isSymbolicLink)

@@ -118,9 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             juce::StringArray parts;
             parts.addTokens (path, "/", {});
             QVFUZZ_CHECK (juce::StringArray ({ "Presets", "SampleBanks", "Samples", "Downloads" }).contains (parts[0]),
-                          "an archive wrote outside the content folders");
+                          "an archive wrote outside the content folders: " + path);
             QVFUZZ_CHECK (! (parts[0] == "Presets" && parts.size() > 2 && parts[2].equalsIgnoreCase ("User")),
-                          "an archive wrote into the user's own presets");
+                          "an archive wrote into the user's own presets: " + path);
         }
         for (const auto& [path, hash] : before)
             QVFUZZ_CHECK (after.count (path) == 1, "an archive removed a file");

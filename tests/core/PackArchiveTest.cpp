@@ -28,6 +28,7 @@ TEST (PackArchive, EntriesAreHeldToTheirPlaceAndSize)
         { "the user's file", { { "Settings/user", "x", 1 } }, false },
         { "the library index", { { "Presets/ok.fx", "x", 1 }, { "library/Samples", "x", 1 } }, false },
         { "parent", { { "Presets/ok.fx", "x", 1 }, { "../outside.txt", "x", 1 } }, false },
+        { "a name of dots only", { { "Presets/ok.fx", "x", 1 }, { "Presets/.../x.fx", "x", 1 } }, false },
         // Names are bounded in folders (32) and bytes (1,024), and refused beyond before anything
         // else is asked of them.
         { "32 folders deep", { { "Samples/" + juce::String::repeatedString ("a/", 31) + "deep.raw", "x", 1 } }, true },
