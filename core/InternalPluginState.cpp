@@ -57,7 +57,8 @@ void InternalPlugin::readStateData (const void* data, int sizeInBytes, bool keep
     // its state.
     if (auto xml = StateChunk::readXmlBlock (data, (size_t) sizeInBytes))
     {
-        if (xml->hasTagName (getStateType().toString()))
+        // Exactly the state type, as for the binary stream: JUCE's hasTagName ignores case.
+        if (xml->getTagName() == getStateType().toString())
             applyXmlState (*xml, keepSession);
         return;
     }

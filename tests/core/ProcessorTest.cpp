@@ -681,6 +681,48 @@ TEST (Processor, ParameterChangesMarkThePresetDirtyButRestoresDoNot)
     EXPECT_TRUE (product->isDirty());
 }
 
+// A state whose root is not exactly the product's type, in either encoding, is not applied:
+// the product keeps its state to the byte.
+TEST (Processor, AStateOfAnotherTypeIsNotApplied)
+{
+    auto product = makeProduct();
+    prepare (*product);
+    ASSERT_TRUE (waitUntilIdle (*product));
+
+    const auto original = stateOf (*product);
+    const auto tree = juce::ValueTree::readFromData (original.getData(), original.getSize());
+    ASSERT_TRUE (tree.isValid());
+
+    for (const juce::String type : { "moravel", "MoravEl", "GraphicEqualizer" })
+    {
+        for (const bool asXml : { false, true })
+        {
+            SCOPED_TRACE (type + (asXml ? " (XML)" : " (binary)"));
+            juce::ValueTree other (type);
+            other.copyPropertiesAndChildrenFrom (tree, nullptr);
+            for (auto child : other)
+                if (child.hasProperty ("value"))
+                    child.setProperty ("value", 0.5 * (double) child["value"] + 0.25, nullptr);
+
+            juce::MemoryBlock chunk;
+            if (asXml)
+            {
+                juce::AudioProcessor::copyXmlToBinary (*other.createXml(), chunk);
+            }
+            else
+            {
+                juce::MemoryOutputStream out (chunk, false);
+                other.writeToStream (out);
+            }
+
+            product->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            qvtest::pump (30);
+            ASSERT_TRUE (waitUntilIdle (*product));
+            EXPECT_EQ (stateOf (*product), original);
+        }
+    }
+}
+
 // A chunk whose equaliser part disagrees with the product's own values (damaged, or edited by
 // hand) and whose compressor part is missing, or holds settings (and perhaps a session) but no
 // values: the modules' jobs,
