@@ -108,7 +108,6 @@ namespace
         return first.equalsIgnoreCase ("Settings") || first.equalsIgnoreCase ("Library");
     }
 
-    // A link inside the folder (the user's own) would carry an entry elsewhere.
     // The target and each folder above it, up to the folder (not included); nothing when the target
     // does not lie inside it. One walk up: asking isAChildOf at every step made a deep entry name
     // cost the cube of its length (a name 1,500 folders deep took half a minute).
@@ -127,6 +126,7 @@ namespace
         return way;
     }
 
+    // A link inside the folder (the user's own) would carry an entry elsewhere.
     bool leadsThroughLink (const juce::File& folder, const juce::File& target)
     {
         for (const auto& f : wayFromFolder (folder, target))

@@ -101,10 +101,10 @@ namespace qvfuzz
             return juce::String::fromUTF8 (target.data(), (int) juce::jmax ((ssize_t) 0, n));
         }
 
-        // Plain system calls rather than JUCE's file classes: the walk runs several times per
-        // input (through JUCE it took a third of the zip target's time), and the judge should
-        // not lean on the code it judges.
-        void hashInto (const std::string& folder, const juce::String& prefix, std::map<juce::String, juce::String>& hashes)
+        // Calls fn (path, name, info) for each entry of the folder but "." and "..", with what
+        // lstat said of it (links are never followed); info is null when lstat failed.
+        template <typename Fn>
+        void forEachEntry (const std::string& folder, Fn&& fn)
         {
             DIR* dir = ::opendir (folder.c_str());
             if (dir == nullptr)
@@ -117,17 +117,29 @@ namespace qvfuzz
                     continue;
 
                 const auto path = folder + "/" + name;
-                const auto key = prefix + juce::String::fromUTF8 (name.c_str());
                 struct stat info;
-                if (::lstat (path.c_str(), &info) != 0)
+                fn (path, name, ::lstat (path.c_str(), &info) == 0 ? &info : nullptr);
+            }
+            ::closedir (dir);
+        }
+
+        // Plain system calls rather than JUCE's file classes: the walk runs several times per
+        // input (through JUCE it took a third of the zip target's time), and the judge should
+        // not lean on the code it judges.
+        void hashInto (const std::string& folder, const juce::String& prefix, std::map<juce::String, juce::String>& hashes)
+        {
+            forEachEntry (folder, [&] (const std::string& path, const std::string& name, const struct stat* info)
+            {
+                const auto key = prefix + juce::String::fromUTF8 (name.c_str());
+                if (info == nullptr)
                 {
                     hashes[key] = "unreadable";
                 }
-                else if (S_ISLNK (info.st_mode))
+                else if (S_ISLNK (info->st_mode))
                 {
                     hashes[key] = "link -> " + linkTarget (path);
                 }
-                else if (S_ISDIR (info.st_mode))
+                else if (S_ISDIR (info->st_mode))
                 {
                     hashes[key] = "folder";
                     hashInto (path, key + "/", hashes);
@@ -136,26 +148,15 @@ namespace qvfuzz
                 {
                     hashes[key] = contentHash (path);
                 }
-            }
-            ::closedir (dir);
+            });
         }
 
         // Removes everything below the folder; links are removed, never followed.
         void removeInside (const std::string& folder)
         {
-            DIR* dir = ::opendir (folder.c_str());
-            if (dir == nullptr)
-                return;
-
-            while (const auto* entry = ::readdir (dir))
+            forEachEntry (folder, [] (const std::string& path, const std::string&, const struct stat* info)
             {
-                const std::string name (entry->d_name);
-                if (name == "." || name == "..")
-                    continue;
-
-                const auto path = folder + "/" + name;
-                struct stat info;
-                if (::lstat (path.c_str(), &info) == 0 && S_ISDIR (info.st_mode))
+                if (info != nullptr && S_ISDIR (info->st_mode))
                 {
                     removeInside (path);
                     ::rmdir (path.c_str());
@@ -164,8 +165,7 @@ namespace qvfuzz
                 {
                     ::unlink (path.c_str());
                 }
-            }
-            ::closedir (dir);
+            });
         }
 
         struct Shared
