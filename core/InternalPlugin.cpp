@@ -393,8 +393,14 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
 
     if (! tree.isValid() || tree.getNumChildren() == 0 || shouldExit())
     {
-        if (! shouldExit())
-            forgetRestoredState (tree);
+        if (shouldExit())
+            return;
+
+        // A state that holds no values leaves the values as they are, and the processor as clean
+        // as an applied state would: the state it then reports restores to the same bytes.
+        if (tree.isValid())
+            setDirty (false);
+        forgetRestoredState (tree);
         return;
     }
 

@@ -974,6 +974,59 @@ TEST (Processor, SavedPresetLoadsIntoAnotherInstance)
     productPresets().deleteRecursively();
 }
 
+// A state of this processor's type that holds no values, from the host or from a preset file,
+// changes no value and leaves the processor clean, as a state with values would: the state it
+// then reports restores to the same bytes.
+TEST (Processor, AStateWithoutValuesLeavesTheProcessorClean)
+{
+    productPresets().deleteRecursively();
+    juce::ValueTree empty ("Moravel");
+    empty.setProperty ("product_name", "Moravel", nullptr);
+    empty.setProperty ("product_version", "8.28", nullptr);
+    juce::MemoryOutputStream chunk;
+    empty.writeToStream (chunk);
+
+    const auto file = productPresets().getChildFile ("User/Empty.fx");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::XmlElement preset ("Preset");
+    preset.setAttribute ("name", "Empty");
+    preset.setAttribute ("product_name", "Moravel");
+    preset.setAttribute ("product_version", "8.28");
+    preset.setAttribute ("state", PresetFiles::encodeState (chunk.getMemoryBlock()));
+    ASSERT_TRUE (preset.writeTo (file));
+
+    for (const bool fromFile : { false, true })
+    {
+        SCOPED_TRACE (fromFile ? "a preset file" : "a host chunk");
+        // Settled by a restore of its own state first: a fresh processor's modules carry no
+        // clean mark until a state has reached them.
+        auto product = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*product));
+        const auto own = stateOf (*product);
+        product->setStateInformation (own.getData(), (int) own.getSize());
+        ASSERT_TRUE (waitUntilIdle (*product));
+        product->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.3f, true, 0.0);
+        qvtest::pump (50);
+        ASSERT_TRUE (product->isDirty());
+
+        if (fromFile)
+            product->loadPresetByName ("Empty");
+        else
+            product->setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+        ASSERT_TRUE (waitUntilIdle (*product));
+        qvtest::pump (50);
+        EXPECT_FALSE (product->isDirty());
+        EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.3f, 1e-5f);
+
+        const auto reported = stateOf (*product);
+        product->setStateInformation (reported.getData(), (int) reported.getSize());
+        ASSERT_TRUE (waitUntilIdle (*product));
+        qvtest::pump (50);
+        EXPECT_EQ (stateOf (*product), reported);
+    }
+    productPresets().deleteRecursively();
+}
+
 // A preset file that does not parse, or parses but holds no state, is loaded through the
 // processor as a user picks it: the file stays as it was, byte for byte, and the processor keeps
 // its state and its preset name.
