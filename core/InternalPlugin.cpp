@@ -397,9 +397,14 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
             return;
 
         // A state that holds no values leaves the values as they are, and the processor as clean
-        // as an applied state would: the state it then reports restores to the same bytes.
+        // and as owned as an applied state would: the state it then reports restores to the same
+        // bytes.
         if (tree.isValid())
+        {
+            if (getPresetName() == currentPresetName)
+                setOwned (true);
             setDirty (false);
+        }
         forgetRestoredState (tree);
         return;
     }

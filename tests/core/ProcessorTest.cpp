@@ -975,8 +975,8 @@ TEST (Processor, SavedPresetLoadsIntoAnotherInstance)
 }
 
 // A state of this processor's type that holds no values, from the host or from a preset file,
-// changes no value and leaves the processor clean, as a state with values would: the state it
-// then reports restores to the same bytes.
+// changes no value and leaves the processor clean (and the default preset owned), as a state
+// with values would: the state it then reports restores to the same bytes.
 TEST (Processor, AStateWithoutValuesLeavesTheProcessorClean)
 {
     productPresets().deleteRecursively();
@@ -985,19 +985,14 @@ TEST (Processor, AStateWithoutValuesLeavesTheProcessorClean)
     empty.setProperty ("product_version", "8.28", nullptr);
     juce::MemoryOutputStream chunk;
     empty.writeToStream (chunk);
+    writePreset ("Empty", chunk.getMemoryBlock());
+    writePreset ("Default", chunk.getMemoryBlock());
 
-    const auto file = productPresets().getChildFile ("User/Empty.fx");
-    ASSERT_TRUE (file.getParentDirectory().createDirectory());
-    juce::XmlElement preset ("Preset");
-    preset.setAttribute ("name", "Empty");
-    preset.setAttribute ("product_name", "Moravel");
-    preset.setAttribute ("product_version", "8.28");
-    preset.setAttribute ("state", PresetFiles::encodeState (chunk.getMemoryBlock()));
-    ASSERT_TRUE (preset.writeTo (file));
-
-    for (const bool fromFile : { false, true })
+    // An empty name: the host's chunk; otherwise the preset file of that name.
+    for (const juce::String preset : { "", "Empty", "Default" })
     {
-        SCOPED_TRACE (fromFile ? "a preset file" : "a host chunk");
+        SCOPED_TRACE (preset.isEmpty() ? "a host chunk" : preset);
+
         // Settled by a restore of its own state first: a fresh processor's modules carry no
         // clean mark until a state has reached them.
         auto product = makeProduct();
@@ -1005,18 +1000,21 @@ TEST (Processor, AStateWithoutValuesLeavesTheProcessorClean)
         const auto own = stateOf (*product);
         product->setStateInformation (own.getData(), (int) own.getSize());
         ASSERT_TRUE (waitUntilIdle (*product));
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! product->isRestoringState(); }, 2000));
         product->getParamAt (MoravelProcessor::qIndex)->setValueQuantised (0.3f, true, 0.0);
         qvtest::pump (50);
         ASSERT_TRUE (product->isDirty());
 
-        if (fromFile)
-            product->loadPresetByName ("Empty");
-        else
+        if (preset.isEmpty())
             product->setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+        else
+            product->loadPresetByName (preset);
         ASSERT_TRUE (waitUntilIdle (*product));
         qvtest::pump (50);
         EXPECT_FALSE (product->isDirty());
         EXPECT_NEAR (product->getParamAt (MoravelProcessor::qIndex)->getNormalisedValue(), 0.3f, 1e-5f);
+        if (preset == "Default")
+            EXPECT_TRUE ((bool) product->getMetaTree()["owned"]);
 
         const auto reported = stateOf (*product);
         product->setStateInformation (reported.getData(), (int) reported.getSize());
