@@ -67,7 +67,7 @@ namespace
                 PostedWork::flush();
                 if (juce::Time::getMillisecondCounter() > end)
                     qvfuzz::fail ("the library did not load within 5 s");
-                juce::Thread::yield();
+                qvfuzz::pause();
             }
         }
 

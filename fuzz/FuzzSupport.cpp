@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <chrono>
 #include <climits>
+#include <thread>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -216,6 +218,11 @@ namespace qvfuzz
         return shared().baseline;
     }
 
+    void pause()
+    {
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+
     void settle (juce::AudioProcessor& processor)
     {
         auto& p = dynamic_cast<InternalPlugin&> (processor);
@@ -249,7 +256,7 @@ namespace qvfuzz
             // A job may wait for the message thread (a MessageManagerLock): what is queued is
             // delivered now, without the dispatch loop's sleep when nothing is.
             while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-            juce::Thread::yield();
+            pause();
             if (juce::Time::getMillisecondCounter() > end)
                 fail ("a state job did not finish within 5 s");
         }

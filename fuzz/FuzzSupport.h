@@ -25,6 +25,10 @@ namespace qvfuzz
     // the load-save thread, posted work and the message loop.
     void settle (juce::AudioProcessor& processor);
 
+    // One turn of a loop that waits for the product's threads: a short sleep, not a spin, so that
+    // they get the core (a run puts a fuzzing process on every core).
+    void pause();
+
     // The processor's state chunk.
     juce::MemoryBlock stateOf (juce::AudioProcessor& processor);
 

@@ -23,7 +23,7 @@ namespace
             PostedWork::flush();
             if (juce::Time::getMillisecondCounter() > end)
                 qvfuzz::fail ("the preset index was not rebuilt within 5 s");
-            juce::Thread::yield();
+            qvfuzz::pause();
         }
         PostedWork::flush();
     }
