@@ -797,6 +797,11 @@ void InternalPlugin::handleApiResponses()
         }
         else if (isFrom (reply, "presets/get_preset/"))
         {
+            // A request that failed (no network, a reset, a page that is no reply) is no answer:
+            // only the store's own word that it has no record takes the preset's id away.
+            if (! reply.parsed)
+                continue;
+
             const auto record = response.getChild (0);
             if (! record.isValid())
             {

@@ -207,8 +207,9 @@ ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
     ApiReply reply;
     reply.url = url;
     reply.text = text;
+    // An empty text (a failed request) reads as JSON's nothing, but it is no reply.
     if (! text.startsWith ("file"))
-        JsonToJuceReader().parse (text, reply.response);
+        reply.parsed = JsonToJuceReader().parse (text, reply.response) && text.trim().isNotEmpty();
     reply.time = juce::Time::getMillisecondCounter();
     return reply;
 }

@@ -28,6 +28,7 @@ struct ApiReply
     juce::ValueTree response { "response" };
     juce::uint32 time = 0;
     juce::URL url;
+    bool parsed = false; // the text was read as JSON: a failed request, or a page that is no reply, was not
 };
 
 // Locked arrays; operator[] gives a copy (an empty element when out of range).

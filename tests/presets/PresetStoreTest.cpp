@@ -331,6 +331,47 @@ TEST_F (PresetStore, OldOrUnversionedFilesAskForTheirRecord)
     }
 }
 
+// Only the store's answer that it has no record takes a loaded preset's store id away; a request
+// that failed is no answer, and the preset keeps its id.
+TEST_F (PresetStore, AFailedRecordRequestKeepsThePresetsId)
+{
+    Reply reset;
+    reset.reset = true;
+    auto cut = Reply::text (R"([{"name": "Versioned", "product_name": "Moravel", "id": 7}])");
+    cut.truncateAfter = 5;
+    const struct
+    {
+        const char* what;
+        Reply reply;
+        bool idKept;
+    } cases[] = {
+        { "no record", Reply::text ("[]"), false },
+        { "connection reset", reset, true },
+        { "an error page", Reply::text ("<html>Bad Gateway</html>", 502, "text/html"), true },
+        { "cut short", cut, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        productPresets().deleteRecursively();
+        writePreset (productPresets().getChildFile ("User/Versioned.fx"), "Versioned", quarterMixState(),
+                     { { "product_version", "8.17" }, { "id", 7 } });
+        server.setRoute ("presets/get_preset/", c.reply);
+
+        const auto before = server.countRequestsTo ("presets/get_preset/");
+        auto product = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*product));
+        product->loadPresetByName ("Versioned");
+        ASSERT_TRUE (waitUntilIdle (*product));
+        ASSERT_EQ ((int) product->getMetaTree()["id"], 7);
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/get_preset/") > before; }, 3000));
+        qvtest::pump (300);
+        EXPECT_EQ (product->getMetaTree().hasProperty ("id"), c.idKept);
+        EXPECT_EQ (product->getPresetName(), "Versioned");
+    }
+}
+
 // Merging a record into its index entry.
 TEST_F (PresetStore, MergeRules)
 {
