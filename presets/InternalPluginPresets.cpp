@@ -797,12 +797,13 @@ void InternalPlugin::handleApiResponses()
         }
         else if (isFrom (reply, "presets/get_preset/"))
         {
-            // A request that failed (no network, a reset, a page that is no reply) is no answer:
-            // only the store's own word that it has no record takes the preset's id away.
-            if (! reply.parsed)
+            // A request that failed (no network, a reset, a page that is no reply, an error
+            // object) is no answer: only the store's own empty answer takes the preset's id away.
+            const auto record = response.getChild (0);
+            const bool noRecord = reply.parsed && response.getNumProperties() == 0 && response.getNumChildren() == 0;
+            if (! record.isValid() && ! noRecord)
                 continue;
 
-            const auto record = response.getChild (0);
             if (! record.isValid())
             {
                 metaTree.removeProperty ("id", nullptr);
@@ -832,27 +833,31 @@ void InternalPlugin::handleApiResponses()
         }
         else if (isFrom (reply, "presets/purchase/") || isFrom (reply, "clips/purchase"))
         {
-            auto userData = sharedData->getUserData();
-            if (response.hasProperty ("balance") && userData.isValid())
-                userData.setProperty ("balance", replyInt (response["balance"], 0), nullptr);
-
-            if (response.hasProperty ("clip_id") && replyInt (response["clip_id"], -1) == getAssetId())
-                setAssetOwned (true);
-
-            // The preset bought is the one the request named, current or not.
-            if (isFrom (reply, "presets/purchase/"))
+            // A purchase that failed (no reply, or no JSON) bought nothing.
+            if (reply.parsed)
             {
-                const auto bought = parameterOf (reply.url, "preset_id");
-                if (bought.isNotEmpty())
+                auto userData = sharedData->getUserData();
+                if (response.hasProperty ("balance") && userData.isValid())
+                    userData.setProperty ("balance", replyInt (response["balance"], 0), nullptr);
+
+                if (response.hasProperty ("clip_id") && replyInt (response["clip_id"], -1) == getAssetId())
+                    setAssetOwned (true);
+
+                // The preset bought is the one the request named, current or not.
+                if (isFrom (reply, "presets/purchase/"))
                 {
-                    if (metaTree.hasProperty ("id") && metaTree["id"].toString() == bought)
-                        setOwned (true);
-                    for (auto entry : presetsTree)
-                        if (entry != metaTree && entry.hasProperty ("id") && entry["id"].toString() == bought)
-                            entry.setProperty ("owned", true, nullptr);
+                    const auto bought = parameterOf (reply.url, "preset_id");
+                    if (bought.isNotEmpty())
+                    {
+                        if (metaTree.hasProperty ("id") && metaTree["id"].toString() == bought)
+                            setOwned (true);
+                        for (auto entry : presetsTree)
+                            if (entry != metaTree && entry.hasProperty ("id") && entry["id"].toString() == bought)
+                                entry.setProperty ("owned", true, nullptr);
+                    }
                 }
+                replyHook (reply);
             }
-            replyHook (reply);
         }
         else if (isFrom (reply, "presets/update/") || isFrom (reply, "presets/upload_preset/"))
         {

@@ -209,7 +209,7 @@ ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
     reply.text = text;
     // An empty text (a failed request) reads as JSON's nothing, but it is no reply.
     if (! text.startsWith ("file"))
-        reply.parsed = JsonToJuceReader().parse (text, reply.response) && text.trim().isNotEmpty();
+        reply.parsed = text.trim().isNotEmpty() && JsonToJuceReader().parse (text, reply.response);
     reply.time = juce::Time::getMillisecondCounter();
     return reply;
 }
@@ -659,8 +659,9 @@ juce::ValueTree API_Adaptor::postAndParse (const juce::URL& url, int connectionT
     bool ok = false;
     if (getBaseUrl().isNotEmpty())
     {
+        // An empty text (a failed request) reads as JSON's nothing, but it is no reply.
         const auto text = performPost (url, connectionTimeoutMs, nullptr).text;
-        ok = JsonToJuceReader().parse (text, tree);
+        ok = text.trim().isNotEmpty() && JsonToJuceReader().parse (text, tree);
     }
     if (parsed != nullptr)
         *parsed = ok;

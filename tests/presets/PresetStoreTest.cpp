@@ -348,6 +348,7 @@ TEST_F (PresetStore, AFailedRecordRequestKeepsThePresetsId)
         { "no record", Reply::text ("[]"), false },
         { "connection reset", reset, true },
         { "an error page", Reply::text ("<html>Bad Gateway</html>", 502, "text/html"), true },
+        { "an error object", Reply::text (R"({"message": "Internal server error"})", 502), true },
         { "cut short", cut, true },
     };
 
@@ -357,7 +358,9 @@ TEST_F (PresetStore, AFailedRecordRequestKeepsThePresetsId)
         productPresets().deleteRecursively();
         writePreset (productPresets().getChildFile ("User/Versioned.fx"), "Versioned", quarterMixState(),
                      { { "product_version", "8.17" }, { "id", 7 } });
-        server.setRoute ("presets/get_preset/", c.reply);
+        auto reply = c.reply;
+        reply.delayMs = 300; // after the check that the load took the id
+        server.setRoute ("presets/get_preset/", reply);
 
         const auto before = server.countRequestsTo ("presets/get_preset/");
         auto product = makeProduct();
@@ -366,7 +369,8 @@ TEST_F (PresetStore, AFailedRecordRequestKeepsThePresetsId)
         ASSERT_TRUE (waitUntilIdle (*product));
         ASSERT_EQ ((int) product->getMetaTree()["id"], 7);
         ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/get_preset/") > before; }, 3000));
-        qvtest::pump (300);
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->apiAdaptor.requests.isEmpty() && ! product->apiAdaptor.isThreadRunning(); }, 5000));
+        qvtest::pump (100);
         EXPECT_EQ (product->getMetaTree().hasProperty ("id"), c.idKept);
         EXPECT_EQ (product->getPresetName(), "Versioned");
     }
@@ -489,6 +493,9 @@ TEST_F (PresetStore, RepliesToAProcessor)
         { "a purchase owns the preset it named, here the current one", "presets/purchase/", "{}",
           [] (Context& c) { c.p.getMetaTree().setProperty ("id", 31, nullptr); },
           [] (Context& c) { EXPECT_TRUE ((bool) c.p.getMetaTree()["owned"]); }, { { "preset_id", "31" } } },
+        { "a purchase that brought no reply owns nothing", "presets/purchase/", "",
+          [] (Context& c) { c.p.getMetaTree().setProperty ("id", 31, nullptr); },
+          [] (Context& c) { EXPECT_FALSE (c.p.getMetaTree().hasProperty ("owned")); }, { { "preset_id", "31" } } },
         { "a purchase of another preset owns that one, not the current", "presets/purchase/", "{}",
           [] (Context& c) {
               c.p.getMetaTree().setProperty ("id", 31, nullptr);

@@ -181,6 +181,7 @@ TEST_F (Requests, RepliesOfAccountAndClipRequests)
         { "{\"ok\": 1}", "Profile Updated", "" },
         { "{\"errorMessage\": \"too big\"}", "too big", "connection error too big" },
         { "<html>oops</html>", "connection error", "connection error trying to upload preset" },
+        { "", "connection error", "connection error trying to upload preset" },
     };
 
     for (const auto& u : uploads)
