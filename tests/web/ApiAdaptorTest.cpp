@@ -292,9 +292,10 @@ TEST (ApiAdaptorCache, PurgeRemoveAndLookupByAddress)
 
     client.storeReply (a1, "not json");
     EXPECT_EQ (client.replies[0].response.getNumProperties(), 0);
-    client.replies.getReference (0).time -= 5001;
+    // Ages clear of the 5 s bound: the clock may tick between a store and the purge.
+    client.replies.getReference (0).time -= 5100;
     client.storeReply (a2.withNewSubPath ("z/"), "{}");
-    client.replies.getReference (1).time -= 5000;
+    client.replies.getReference (1).time -= 4900;
     client.purgeOldReplies();
     ASSERT_EQ (client.replies.size(), 1);
     EXPECT_EQ (client.replies[0].text, "{}");
