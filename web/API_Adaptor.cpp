@@ -63,6 +63,13 @@ namespace
     {
         return productName.startsWith ("QV ") ? productName.substring (3) : productName;
     }
+
+    // A server's reply read into tree. An empty text (what a failed request leaves) reads as
+    // JSON's nothing, but it is no reply.
+    bool readReply (const juce::String& text, juce::ValueTree& tree)
+    {
+        return text.trim().isNotEmpty() && JsonToJuceReader().parse (text, tree);
+    }
 } // namespace
 
 //==============================================================================
@@ -207,9 +214,8 @@ ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
     ApiReply reply;
     reply.url = url;
     reply.text = text;
-    // An empty text (a failed request) reads as JSON's nothing, but it is no reply.
     if (! text.startsWith ("file"))
-        reply.parsed = text.trim().isNotEmpty() && JsonToJuceReader().parse (text, reply.response);
+        reply.parsed = readReply (text, reply.response);
     reply.time = juce::Time::getMillisecondCounter();
     return reply;
 }
@@ -659,9 +665,7 @@ juce::ValueTree API_Adaptor::postAndParse (const juce::URL& url, int connectionT
     bool ok = false;
     if (getBaseUrl().isNotEmpty())
     {
-        // An empty text (a failed request) reads as JSON's nothing, but it is no reply.
-        const auto text = performPost (url, connectionTimeoutMs, nullptr).text;
-        ok = text.trim().isNotEmpty() && JsonToJuceReader().parse (text, tree);
+        ok = readReply (performPost (url, connectionTimeoutMs, nullptr).text, tree);
     }
     if (parsed != nullptr)
         *parsed = ok;
