@@ -326,6 +326,30 @@ namespace StateChunk
             }
             return deepest;
         }
+
+        // Whether every '&' starts a reference that ends within a few characters ("&amp;",
+        // "&#13;", "&#x10FFFF;"). JUCE's parser looks for the ';' through the rest of the text
+        // once per '&', so a text of bare ones takes quadratic time (minutes for a preset file).
+        bool entityReferencesAreShort (const juce::String& text)
+        {
+            constexpr int longestReference = 16; // characters after the '&', its ';' included
+            for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            {
+                if (p.getAndAdvance() != '&')
+                    continue;
+
+                auto q = p;
+                int n = 0;
+                while (n < longestReference && ! q.isEmpty() && *q != ';')
+                {
+                    ++q;
+                    ++n;
+                }
+                if (q.isEmpty() || *q != ';')
+                    return false;
+            }
+            return true;
+        }
     } // namespace
 
     juce::String stringFromUntrustedUtf8 (const char* data, size_t numBytes)
@@ -394,7 +418,7 @@ namespace StateChunk
 
     std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
     {
-        if (text.isEmpty() || estimateXmlDepth (text) > maxXmlDepth)
+        if (text.isEmpty() || estimateXmlDepth (text) > maxXmlDepth || ! entityReferencesAreShort (text))
             return {};
 
         // JUCE's parser forgives a document cut off inside its start tag and returns what it

@@ -205,6 +205,33 @@ TEST (StateChunk, XmlBlockEdgeCases)
     }
 }
 
+TEST (StateChunk, XmlEntityReferences)
+{
+    // What JUCE's writer escapes reads back unchanged.
+    const juce::String awkward ("a & b < c > \"q\" 'x'\nline\ttab\r\x01");
+    juce::XmlElement written ("Moravel");
+    written.setAttribute ("name", awkward);
+    written.addTextElement (awkward.replace ("\r", {}));
+    auto read = StateChunk::parseXmlText (written.toString());
+    ASSERT_NE (read, nullptr);
+    EXPECT_EQ (read->getStringAttribute ("name"), awkward);
+    EXPECT_EQ (read->getAllSubText(), awkward.replace ("\r", {}));
+
+    // JUCE's parser looks for an entity's ';' through the rest of the text once per '&': many
+    // bare ones take quadratic time. No state the product writes holds one.
+    // Half a million bare ones kept the parser busy for minutes.
+    const juce::String bare = juce::String::repeatedString ("&", 500000);
+    const struct { const char* name; juce::String text; } refused[] = {
+        { "bare ampersand in an attribute", "<Moravel a=\"x & y\"/>" },
+        { "bare ampersands in text", "<Moravel>" + bare + "</Moravel>" },
+        { "bare ampersands in an attribute", "<Moravel a=\"" + bare + "\"/>" },
+        { "reference without its end", "<Moravel a=\"&amp\"/>" },
+        { "reference ended far away", "<Moravel a=\"&" + juce::String::repeatedString ("n", 100) + ";\"/>" },
+    };
+    for (const auto& row : refused)
+        EXPECT_EQ (StateChunk::parseXmlText (row.text), nullptr) << row.name;
+}
+
 TEST (StateChunk, UntrustedUtf8NeverReadsPastItsBytes)
 {
     // A lead byte of a four-byte sequence at the very end of a buffer.
