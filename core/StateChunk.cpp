@@ -350,6 +350,61 @@ namespace StateChunk
             }
             return true;
         }
+
+        // Whether JUCE's parser reads the markup in bounded time and stack:
+        // - it reads a document type's entities, and one naming itself ("&&e;") recurses until
+        //   the stack overflows; no state holds a declaration but comments, so others are refused;
+        // - it copies an attribute's value read so far once per reference in it, so a value of
+        //   many references takes quadratic time: their cost is bounded.
+        bool markupIsCheapToParse (const juce::String& text)
+        {
+            constexpr juce::int64 attributeCopyBudget = 50'000'000; // characters JUCE may copy
+            juce::int64 copied = 0, valueStart = 0, i = 0;
+            enum { content, tag, value } state = content;
+            juce::juce_wchar quote = 0;
+
+            for (auto p = text.getCharPointer(); ! p.isEmpty(); ++i)
+            {
+                const auto c = p.getAndAdvance();
+                if (state == content && c == '<')
+                {
+                    if (*p != '!')
+                    {
+                        state = tag;
+                        continue;
+                    }
+                    if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) != 0)
+                        return false;
+
+                    const auto end = p.indexOf (juce::CharPointer_ASCII ("-->"));
+                    if (end < 0)
+                        return true; // the parser refuses it after one scan
+                    p += end + 3;
+                    i += end + 3;
+                }
+                else if (state == tag && (c == '"' || c == '\''))
+                {
+                    state = value;
+                    quote = c;
+                    valueStart = i;
+                }
+                else if (state == tag && c == '>')
+                {
+                    state = content;
+                }
+                else if (state == value && c == quote)
+                {
+                    state = tag;
+                }
+                else if (state == value && c == '&')
+                {
+                    copied += i - valueStart;
+                    if (copied > attributeCopyBudget)
+                        return false;
+                }
+            }
+            return true;
+        }
     } // namespace
 
     juce::String stringFromUntrustedUtf8 (const char* data, size_t numBytes)
@@ -418,7 +473,8 @@ namespace StateChunk
 
     std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
     {
-        if (text.isEmpty() || estimateXmlDepth (text) > maxXmlDepth || ! entityReferencesAreShort (text))
+        if (text.isEmpty() || estimateXmlDepth (text) > maxXmlDepth || ! entityReferencesAreShort (text)
+            || ! markupIsCheapToParse (text))
             return {};
 
         // JUCE's parser forgives a document cut off inside its start tag and returns what it

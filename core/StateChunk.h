@@ -31,8 +31,9 @@ namespace StateChunk
     // stream. Invalid when neither gives a tree.
     juce::ValueTree decode (const void* data, size_t numBytes);
 
-    // Parses XML text, refusing documents nested deeper than maxXmlDepth (the parser recurses) and
-    // any holding an "&" that starts no short reference (the parser would take quadratic time).
+    // Parses XML text, refusing what JUCE's parser cannot read in bounded time and stack: documents
+    // nested deeper than maxXmlDepth, an "&" that starts no short reference, a document type, and
+    // attribute values of very many references.
     std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
     // Makes a String from UTF-8 bytes that need not be valid or terminated, reading none past

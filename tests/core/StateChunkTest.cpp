@@ -205,10 +205,13 @@ TEST (StateChunk, XmlBlockEdgeCases)
     }
 }
 
-TEST (StateChunk, XmlEntityReferences)
+TEST (StateChunk, XmlThatJuceCannotReadInBoundedTime)
 {
-    // What JUCE's writer escapes reads back unchanged.
-    const juce::String awkward ("a & b < c > \"q\" 'x'\nline\ttab\r\x01");
+    // What JUCE's writer escapes reads back unchanged, the longest numeric reference and a value
+    // of many references among them.
+    juce::String awkward ("a & b < c > \"q\" 'x'\nline\ttab\r\x01");
+    awkward << juce::String::charToString ((juce::juce_wchar) 0x10ffff)
+            << juce::String::repeatedString ("&<", 2000);
     juce::XmlElement written ("Moravel");
     written.setAttribute ("name", awkward);
     written.addTextElement (awkward.replace ("\r", {}));
@@ -217,19 +220,25 @@ TEST (StateChunk, XmlEntityReferences)
     EXPECT_EQ (read->getStringAttribute ("name"), awkward);
     EXPECT_EQ (read->getAllSubText(), awkward.replace ("\r", {}));
 
-    // JUCE's parser looks for an entity's ';' through the rest of the text once per '&': many
-    // bare ones take quadratic time. No state the product writes holds one.
-    // Half a million bare ones kept the parser busy for minutes.
+    // JUCE's parser looks for an entity's ';' through the rest of the text once per '&' (half a
+    // million bare ones in a text took 79 s), copies an attribute's value so far once per
+    // reference in it, and expands a document type's entities by recursion. No state the product
+    // writes holds any of them.
     const juce::String bare = juce::String::repeatedString ("&", 500000);
     const struct { const char* name; juce::String text; } refused[] = {
-        { "bare ampersand in an attribute", "<Moravel a=\"x & y\"/>" },
+        { "bare ampersand in an attribute", "<Moravel a=\"&\"/>" },
         { "bare ampersands in text", "<Moravel>" + bare + "</Moravel>" },
         { "bare ampersands in an attribute", "<Moravel a=\"" + bare + "\"/>" },
-        { "reference without its end", "<Moravel a=\"&amp\"/>" },
         { "reference ended far away", "<Moravel a=\"&" + juce::String::repeatedString ("n", 100) + ";\"/>" },
+        { "many references in an attribute", "<Moravel a=\"" + juce::String::repeatedString ("&lt;", 200000) + "\"/>" },
+        { "the same, quoted the other way", "<Moravel a='\"" + juce::String::repeatedString ("&lt;\"", 200000) + "'/>" },
+        { "document type", "<?xml version=\"1.0\"?><!DOCTYPE Moravel><Moravel/>" },
     };
     for (const auto& row : refused)
         EXPECT_EQ (StateChunk::parseXmlText (row.text), nullptr) << row.name;
+
+    // Comments are skipped whole, wherever they stand.
+    EXPECT_NE (StateChunk::parseXmlText ("<!-- x --><Moravel a=\"1\"><!-- <!DOCTYPE ' \" --><a/></Moravel>"), nullptr);
 }
 
 TEST (StateChunk, UntrustedUtf8NeverReadsPastItsBytes)
