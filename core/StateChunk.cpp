@@ -352,56 +352,28 @@ namespace StateChunk
         }
 
         // Whether JUCE's parser reads the markup in bounded time and stack:
-        // - it reads a document type's entities, and one naming itself ("&&e;") recurses until
-        //   the stack overflows; no state holds a declaration but comments, so others are refused;
+        // - it reads a document type's entities by recursion; no state holds a declaration but
+        //   comments, so any other "<!" is refused wherever it stands;
         // - it copies an attribute's value read so far once per reference in it, so a value of
-        //   many references takes quadratic time: their cost is bounded.
+        //   many references takes quadratic time. A value starts at its quote, so charging each
+        //   '&' back to the farther of the last '"' and the last '\'' bounds that copying
+        //   without following the parser's idea of where values are.
         bool markupIsCheapToParse (const juce::String& text)
         {
-            constexpr juce::int64 attributeCopyBudget = 50'000'000; // characters JUCE may copy
-            juce::int64 copied = 0, valueStart = 0, i = 0;
-            enum { content, tag, value } state = content;
-            juce::juce_wchar quote = 0;
+            constexpr juce::int64 copyBudget = 100'000'000; // characters
+            juce::int64 charged = 0, lastDouble = -1, lastSingle = -1, i = 0;
 
             for (auto p = text.getCharPointer(); ! p.isEmpty(); ++i)
             {
                 const auto c = p.getAndAdvance();
-                if (state == content && c == '<')
-                {
-                    if (*p != '!')
-                    {
-                        state = tag;
-                        continue;
-                    }
-                    if (p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) != 0)
-                        return false;
-
-                    const auto end = p.indexOf (juce::CharPointer_ASCII ("-->"));
-                    if (end < 0)
-                        return true; // the parser refuses it after one scan
-                    p += end + 3;
-                    i += end + 3;
-                }
-                else if (state == tag && (c == '"' || c == '\''))
-                {
-                    state = value;
-                    quote = c;
-                    valueStart = i;
-                }
-                else if (state == tag && c == '>')
-                {
-                    state = content;
-                }
-                else if (state == value && c == quote)
-                {
-                    state = tag;
-                }
-                else if (state == value && c == '&')
-                {
-                    copied += i - valueStart;
-                    if (copied > attributeCopyBudget)
-                        return false;
-                }
+                if (c == '<' && *p == '!' && p.compareUpTo (juce::CharPointer_ASCII ("!--"), 3) != 0)
+                    return false;
+                if (c == '"')
+                    lastDouble = i;
+                else if (c == '\'')
+                    lastSingle = i;
+                else if (c == '&' && (charged += i - juce::jmin (lastDouble, lastSingle)) > copyBudget)
+                    return false;
             }
             return true;
         }

@@ -225,20 +225,27 @@ TEST (StateChunk, XmlThatJuceCannotReadInBoundedTime)
     // reference in it, and expands a document type's entities by recursion. No state the product
     // writes holds any of them.
     const juce::String bare = juce::String::repeatedString ("&", 500000);
+    const juce::String many = juce::String::repeatedString ("&amp;", 20000);
     const struct { const char* name; juce::String text; } refused[] = {
         { "bare ampersand in an attribute", "<Moravel a=\"&\"/>" },
         { "bare ampersands in text", "<Moravel>" + bare + "</Moravel>" },
         { "bare ampersands in an attribute", "<Moravel a=\"" + bare + "\"/>" },
         { "reference ended far away", "<Moravel a=\"&" + juce::String::repeatedString ("n", 100) + ";\"/>" },
-        { "many references in an attribute", "<Moravel a=\"" + juce::String::repeatedString ("&lt;", 200000) + "\"/>" },
-        { "the same, quoted the other way", "<Moravel a='\"" + juce::String::repeatedString ("&lt;\"", 200000) + "'/>" },
+        { "many references in an attribute", "<Moravel a=\"" + many + "\"/>" },
+        { "the same, quoted the other way", "<Moravel a='\"" + juce::String::repeatedString ("&lt;\"", 20000) + "'/>" },
+        { "the same after a comment that looks closed", "<r><!--><x y=\" --><a v=\"" + many + "\"/></r>" },
+        { "the same after a comment in a tag", "<r><a <!-- \" --> v=\"" + many + "\"/></r>" },
+        { "the same after a quote in a closing tag", "<r><c></c \"><a v=\"" + many + "\"/></r>" },
+        { "the same after an unquoted value", "<r><a v=x\"><b w=\"" + many + "\"/></r>" },
+        { "the same after a quote in the declaration", "<?xml \"?><r v=\"" + many + "\"/>" },
         { "document type", "<?xml version=\"1.0\"?><!DOCTYPE Moravel><Moravel/>" },
+        { "document type after a quote in the declaration", "<?xml \"?><!DOCTYPE r [<!ENTITY e \"&e;\">]><r>&e;</r>" },
     };
     for (const auto& row : refused)
         EXPECT_EQ (StateChunk::parseXmlText (row.text), nullptr) << row.name;
 
-    // Comments are skipped whole, wherever they stand.
-    EXPECT_NE (StateChunk::parseXmlText ("<!-- x --><Moravel a=\"1\"><!-- <!DOCTYPE ' \" --><a/></Moravel>"), nullptr);
+    // Comments are skipped, wherever they stand.
+    EXPECT_NE (StateChunk::parseXmlText ("<!-- x --><Moravel a=\"1\"><!-- ' \" --><a/></Moravel>"), nullptr);
 }
 
 TEST (StateChunk, UntrustedUtf8NeverReadsPastItsBytes)
