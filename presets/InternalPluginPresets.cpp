@@ -406,11 +406,13 @@ void InternalPlugin::importPresetFile (const juce::File& file)
     if (xml->getNumAttributes() == 0)
         return;
 
+    // The record goes into the entry of the name it gives. One without a name has no entry: the
+    // index rebuild lists the file under its file name, while the entry of that name, which is
+    // the loaded preset's own meta when that preset is loaded, keeps what it holds.
     const auto record = juce::ValueTree::fromXml (*xml);
-    auto name = record["name"].toString();
-    if (name.isEmpty())
-        name = file.getFileNameWithoutExtension();
-    getPresetEntry (name).copyPropertiesAndChildrenFrom (record, nullptr);
+    const auto name = record["name"].toString();
+    if (name.isNotEmpty())
+        getPresetEntry (name).copyPropertiesAndChildrenFrom (record, nullptr);
 
     if (loose)
     {

@@ -376,6 +376,38 @@ TEST_F (PresetStore, AFailedRecordRequestKeepsThePresetsId)
     }
 }
 
+// The loaded preset's meta is its index entry. Importing the loaded file again when it names no
+// preset (it was loaded by its file name) leaves the meta, and the state the host saves, as they
+// were.
+TEST_F (PresetStore, ANamelessFileLeavesTheLoadedPresetAlone)
+{
+    const auto file = writePreset (productPresets().getChildFile ("User/Lead.fx"), "Lead", quarterMixState());
+    const auto text = file.loadFileAsString();
+    ASSERT_TRUE (text.contains (" name=\"Lead\""));
+    ASSERT_TRUE (file.replaceWithText (text.replace (" name=\"Lead\"", " title=\"Lead\"")));
+
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+    product->getPresetList(); // the index, whose entry the load takes as its meta
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->presetsTree.getChildWithProperty ("name", "Lead").hasProperty ("path"); }));
+    product->loadPresetByName ("Lead");
+    ASSERT_TRUE (waitUntilIdle (*product));
+    ASSERT_EQ (product->getPresetName(), "Lead");
+    juce::MemoryBlock before;
+    product->getStateInformation (before);
+    const auto metaBefore = product->getMetaTree().createCopy();
+
+    product->importPresetFile (file);
+    ASSERT_TRUE (waitUntilIdle (*product));
+    qvtest::pump (100);
+
+    EXPECT_TRUE (product->getMetaTree().isEquivalentTo (metaBefore));
+    juce::MemoryBlock after;
+    product->getStateInformation (after);
+    EXPECT_EQ (after, before);
+    EXPECT_TRUE (product->getPresetList().contains ("Lead"));
+}
+
 // Merging a record into its index entry.
 TEST_F (PresetStore, MergeRules)
 {
