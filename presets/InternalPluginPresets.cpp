@@ -407,12 +407,17 @@ void InternalPlugin::importPresetFile (const juce::File& file)
         return;
 
     // The record goes into the entry of the name it gives. One without a name has no entry: the
-    // index rebuild lists the file under its file name, while the entry of that name, which is
-    // the loaded preset's own meta when that preset is loaded, keeps what it holds.
+    // index rebuild lists the file under its file name. The loaded preset's entry is its meta,
+    // which holds what only this machine knows (its file, pack, unsaved changes): an import
+    // leaves it to the load that follows a download, and the rebuild adds what the file has new.
     const auto record = juce::ValueTree::fromXml (*xml);
     const auto name = record["name"].toString();
     if (name.isNotEmpty())
-        getPresetEntry (name).copyPropertiesAndChildrenFrom (record, nullptr);
+    {
+        auto entry = getPresetEntry (name);
+        if (entry != metaTree)
+            entry.copyPropertiesAndChildrenFrom (record, nullptr);
+    }
 
     if (loose)
     {

@@ -11,6 +11,7 @@
 #include "presets/LibraryManager.h"
 #include "presets/PresetAvailability.h"
 #include "presets/PresetFiles.h"
+#include "presets/PresetSearcher.h"
 #include "web/LocalFiles.h"
 #include "web/WebFixture.h"
 
@@ -376,36 +377,56 @@ TEST_F (PresetStore, AFailedRecordRequestKeepsThePresetsId)
     }
 }
 
-// The loaded preset's meta is its index entry. Importing the loaded file again when it names no
-// preset (it was loaded by its file name) leaves the meta, and the state the host saves, as they
-// were.
-TEST_F (PresetStore, ANamelessFileLeavesTheLoadedPresetAlone)
+// The loaded preset's meta is its index entry. Importing the loaded preset's own file again
+// leaves the meta, and the state the host saves, as they were, whatever name the file gives.
+TEST_F (PresetStore, ImportingTheLoadedFileLeavesTheLoadedPresetAlone)
 {
-    const auto file = writePreset (productPresets().getChildFile ("User/Lead.fx"), "Lead", quarterMixState());
-    const auto text = file.loadFileAsString();
-    ASSERT_TRUE (text.contains (" name=\"Lead\""));
-    ASSERT_TRUE (file.replaceWithText (text.replace (" name=\"Lead\"", " title=\"Lead\"")));
+    const struct
+    {
+        const char* what;
+        const char* nameAttribute; // in place of the file's name="Lead"
+    } cases[] = {
+        { "no name (loaded by its file name)", " title=\"Lead\"" },
+        { "its own name", " name=\"Lead\"" },
+        { "its name in other letters", " name=\"lead\"" },
+    };
 
-    auto product = makeProduct();
-    ASSERT_TRUE (waitUntilIdle (*product));
-    product->getPresetList(); // the index, whose entry the load takes as its meta
-    ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->presetsTree.getChildWithProperty ("name", "Lead").hasProperty ("path"); }));
-    product->loadPresetByName ("Lead");
-    ASSERT_TRUE (waitUntilIdle (*product));
-    ASSERT_EQ (product->getPresetName(), "Lead");
-    juce::MemoryBlock before;
-    product->getStateInformation (before);
-    const auto metaBefore = product->getMetaTree().createCopy();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        productPresets().deleteRecursively();
+        const auto file = writePreset (productPresets().getChildFile ("User/Lead.fx"), "Lead", quarterMixState(),
+                                       { { "id", 12 } });
+        const auto text = file.loadFileAsString();
+        ASSERT_TRUE (text.contains (" name=\"Lead\""));
+        ASSERT_TRUE (file.replaceWithText (text.replace (" name=\"Lead\"", c.nameAttribute)));
 
-    product->importPresetFile (file);
-    ASSERT_TRUE (waitUntilIdle (*product));
-    qvtest::pump (100);
+        auto product = makeProduct();
+        ASSERT_TRUE (waitUntilIdle (*product));
+        const std::function<bool()> indexSettled = [&] { return ! product->presetSearcher->isThreadRunning() && ! product->presetIndexAnswerDue.load(); };
+        product->getPresetList(); // the index, whose entry the load takes as its meta
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->presetsTree.getChildWithProperty ("name", "Lead").hasProperty ("path"); }));
+        product->loadPresetByName ("Lead");
+        ASSERT_TRUE (waitUntilIdle (*product));
+        const auto nameBefore = product->getPresetName(); // the file's own name, when it gives one
+        ASSERT_TRUE (nameBefore.equalsIgnoreCase ("Lead"));
+        ASSERT_TRUE (qvtest::pumpUntil (indexSettled));
+        juce::MemoryBlock before;
+        product->getStateInformation (before);
+        const auto metaBefore = product->getMetaTree().createCopy();
 
-    EXPECT_TRUE (product->getMetaTree().isEquivalentTo (metaBefore));
-    juce::MemoryBlock after;
-    product->getStateInformation (after);
-    EXPECT_EQ (after, before);
-    EXPECT_TRUE (product->getPresetList().contains ("Lead"));
+        product->importPresetFile (file);
+        qvtest::pump (50);
+        ASSERT_TRUE (qvtest::pumpUntil (indexSettled));
+        qvtest::pump (50);
+
+        EXPECT_TRUE (product->getMetaTree().isEquivalentTo (metaBefore)) << product->getMetaTree().toXmlString();
+        EXPECT_EQ (product->getPresetName(), nameBefore);
+        EXPECT_FALSE (product->isDirty());
+        juce::MemoryBlock after;
+        product->getStateInformation (after);
+        EXPECT_EQ (after, before);
+    }
 }
 
 // Merging a record into its index entry.
