@@ -166,6 +166,8 @@ public:
     void presetIndexRebuilt (const juce::StringArray& names, int answeredRequest);
     void presetIndexAnswered() noexcept; // any thread: the searcher has an answer
     std::atomic<bool> presetIndexAnswerDue { false };
+    // Message thread: no index rebuild runs and no answer of one waits to be taken.
+    bool isPresetIndexSettled() const;
 
     // Program-change steps that wait for the searcher's answer (message thread).
     bool hasPresetStepsWaiting() const noexcept { return ! stepsAwaitingIndex.isEmpty(); }

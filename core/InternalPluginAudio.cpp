@@ -327,6 +327,11 @@ void InternalPlugin::presetIndexAnswered() noexcept
     poster->postWork();
 }
 
+bool InternalPlugin::isPresetIndexSettled() const
+{
+    return ! presetSearcher->isThreadRunning() && ! presetIndexAnswerDue.load();
+}
+
 void InternalPlugin::performPostedProcessorWork()
 {
     if (heldNotificationsDue.exchange (false))

@@ -327,31 +327,10 @@ namespace StateChunk
             return deepest;
         }
 
-        // Whether every '&' starts a reference that ends within a few characters ("&amp;",
-        // "&#13;", "&#x10FFFF;"). JUCE's parser looks for the ';' through the rest of the text
-        // once per '&', so a text of bare ones takes quadratic time (minutes for a preset file).
-        bool entityReferencesAreShort (const juce::String& text)
-        {
-            constexpr int longestReference = 16; // characters after the '&', its ';' included
-            for (auto p = text.getCharPointer(); ! p.isEmpty();)
-            {
-                if (p.getAndAdvance() != '&')
-                    continue;
-
-                auto q = p;
-                int n = 0;
-                while (n < longestReference && ! q.isEmpty() && *q != ';')
-                {
-                    ++q;
-                    ++n;
-                }
-                if (q.isEmpty() || *q != ';')
-                    return false;
-            }
-            return true;
-        }
-
         // Whether JUCE's parser reads the markup in bounded time and stack:
+        // - it looks for an entity's ';' through the rest of the text once per '&', so bare ones
+        //   take quadratic time: every '&' must start a reference that ends within a few
+        //   characters ("&amp;", "&#13;", "&#x10FFFF;");
         // - it reads a document type's entities by recursion; no state holds a declaration but
         //   comments, so any other "<!" is refused wherever it stands;
         // - it copies an attribute's value read so far once per reference in it, so a value of
@@ -360,6 +339,7 @@ namespace StateChunk
         //   without following the parser's idea of where values are.
         bool markupIsCheapToParse (const juce::String& text)
         {
+            constexpr int longestReference = 16; // characters after the '&', its ';' included
             constexpr juce::int64 copyBudget = 100'000'000; // characters
             juce::int64 charged = 0, lastDouble = -1, lastSingle = -1, i = 0;
 
@@ -372,8 +352,14 @@ namespace StateChunk
                     lastDouble = i;
                 else if (c == '\'')
                     lastSingle = i;
-                else if (c == '&' && (charged += i - juce::jmin (lastDouble, lastSingle)) > copyBudget)
-                    return false;
+                else if (c == '&')
+                {
+                    auto end = p;
+                    for (int n = 0; n < longestReference && ! end.isEmpty() && *end != ';'; ++n)
+                        ++end;
+                    if (*end != ';' || (charged += i - juce::jmin (lastDouble, lastSingle)) > copyBudget)
+                        return false;
+                }
             }
             return true;
         }
@@ -445,8 +431,7 @@ namespace StateChunk
 
     std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
     {
-        if (text.isEmpty() || estimateXmlDepth (text) > maxXmlDepth || ! entityReferencesAreShort (text)
-            || ! markupIsCheapToParse (text))
+        if (text.isEmpty() || estimateXmlDepth (text) > maxXmlDepth || ! markupIsCheapToParse (text))
             return {};
 
         // JUCE's parser forgives a document cut off inside its start tag and returns what it

@@ -18,7 +18,7 @@ namespace
     void waitForIndex (InternalPlugin& p)
     {
         const auto end = juce::Time::getMillisecondCounter() + 5000;
-        while (p.presetSearcher->isThreadRunning() || p.presetIndexAnswerDue.load())
+        while (! p.isPresetIndexSettled())
         {
             PostedWork::flush();
             if (juce::Time::getMillisecondCounter() > end)

@@ -11,7 +11,6 @@
 #include "presets/LibraryManager.h"
 #include "presets/PresetAvailability.h"
 #include "presets/PresetFiles.h"
-#include "presets/PresetSearcher.h"
 #include "web/LocalFiles.h"
 #include "web/WebFixture.h"
 
@@ -403,7 +402,7 @@ TEST_F (PresetStore, ImportingTheLoadedFileLeavesTheLoadedPresetAlone)
 
         auto product = makeProduct();
         ASSERT_TRUE (waitUntilIdle (*product));
-        const std::function<bool()> indexSettled = [&] { return ! product->presetSearcher->isThreadRunning() && ! product->presetIndexAnswerDue.load(); };
+        const std::function<bool()> indexSettled = [&] { return product->isPresetIndexSettled(); };
         product->getPresetList(); // the index, whose entry the load takes as its meta
         ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->presetsTree.getChildWithProperty ("name", "Lead").hasProperty ("path"); }));
         product->loadPresetByName ("Lead");
