@@ -7,6 +7,7 @@
 #include "platform/PlatformFolders.h"
 #include "web/API_Adaptor.h"
 #include "web/LocalFiles.h"
+#include "web/ReplyValues.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -331,7 +332,7 @@ struct Preset_Scanner::Job
                 packValue = p.getPresetEntry (name).getProperty ("pack", "User").toString();
                 const auto asset = p.getPresetAssetTree (name);
                 downloadLink = asset["download_link"].toString();
-                assetId = (int) asset.getProperty ("id", -1);
+                assetId = replyInt (asset, "id", -1);
                 file = p.findPresetFile (name);
             }))
             return;

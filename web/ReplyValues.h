@@ -6,12 +6,30 @@
 #include <limits>
 
 // An integer read from a value that came from outside (a reply, a stored record): a number
-// beyond int's range is clamped to it and a NaN or a missing value gives `absent`, where a plain
-// conversion of such a double is undefined. Any thread.
+// beyond int's range is clamped to it and a NaN or a missing value gives `absent`. A plain
+// conversion is undefined for such a double and wraps a 64-bit integer or a long digit string
+// (4294967308 would become 12, another record's id). Any thread.
 inline int replyInt (const juce::var& value, int absent)
 {
     if (value.isVoid())
         return absent;
+
+    if (value.isInt64())
+        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                                   (juce::int64) std::numeric_limits<int>::max(), (juce::int64) value);
+
+    // A string gives its leading integer; it is read as a double first only to find
+    // the digit strings that would wrap.
+    if (value.isString())
+    {
+        const auto text = value.toString();
+        const double d = text.getDoubleValue();
+        if (d >= (double) std::numeric_limits<int>::max())
+            return std::numeric_limits<int>::max();
+        if (d <= (double) std::numeric_limits<int>::min())
+            return std::numeric_limits<int>::min();
+        return text.getIntValue();
+    }
 
     if (value.isDouble())
     {

@@ -24,6 +24,13 @@ TEST (ReplyValues, IntegersStayInRange)
         { R"({"id": -1e300})", minInt },
         { R"({"id":002e99901})", maxInt }, // parsed as an infinity
         { R"({"other": 1})", -5 },
+        // Integers beyond 32 bits arrive as 64-bit values, and ids may come as strings: none wraps.
+        { R"({"id": 4294967308})", maxInt },
+        { R"({"id": 9223372036854775807})", maxInt },
+        { R"({"id": -4294967308})", minInt },
+        { R"({"id": "4294967308"})", maxInt },
+        { R"({"id": "-99999999999999999999"})", minInt },
+        { R"({"id": "2147483647"})", maxInt },
     };
 
     for (const auto& c : cases)
