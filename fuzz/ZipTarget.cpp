@@ -89,6 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         qvfuzz::writeBytes (archive, data, size);
     const auto before = qvfuzz::hashTree (userDataFolder);
 
+    // The start-up install keeps an archive it refuses, so nothing downloaded is lost.
+    const bool refusedAtStart = ! byLibrary && checkArchive (archive, userDataFolder).failed();
+
     juce::Result result = juce::Result::ok();
     if (byLibrary)
     {
@@ -134,6 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             written += qvfuzz::sizeInHash (hash);
     }
     QVFUZZ_CHECK (written <= unpackedSizeLimit ((juce::int64) size) + 64, "an archive wrote more than its cap");
+
+    if (refusedAtStart)
+        QVFUZZ_CHECK (after.count ("pack.zip") == 1 && after.at ("pack.zip") == before.at ("pack.zip"),
+                      "a refused archive was not kept as it was");
 
     // Kept when refused or cut short; gone only when every entry was unpacked.
     if (! byLibrary && ! archive.existsAsFile())
