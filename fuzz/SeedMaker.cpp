@@ -139,6 +139,15 @@ int main (int argc, char** argv)
     save (json, "user.json", "{\"user\":{\"id\":5,\"email\":\"a@b.c\",\"balance\":1e3,\"admin\":false},\"token\":\"x\"}");
     save (json, "session.json", "{\"session\":\"started\",\"errors\":[]}");
     save (json, "scalar.json", "\"text\"");
+    // In the shapes the tests' local server answers the other addresses with.
+    save (json, "user-record.json", "{\"email\":\"u@example.com\",\"userId\":77}");
+    save (json, "clip-purchase.json", "{\"balance\":\"120\",\"clip_id\":7}");
+    save (json, "preset-purchase.json", "{\"balance\":0.1}");
+    save (json, "pack.json", "{\"name\":\"Drums\",\"id\":4,\"price\":3}");
+    save (json, "pack-info.json", "{\"id\":4,\"name\":\"Keys\"}");
+    save (json, "pack-list.json", "{\"packs\":[{\"id\":1,\"name\":\"A\"}]}");
+    save (json, "saved-preset.json", "[{\"name\":\"Saved\",\"product_name\":\"Moravel\",\"id\":61,\"price\":0}]");
+    save (json, "error.json", "{\"error_message\":\"no\",\"balance\":5}");
 
     // Archives: a good pack, and entries that lead out, are links, lie about their size or aim
     // at the program's own files.
