@@ -10,6 +10,7 @@
 #include "ui/toolkit/StyleSheet.h"
 #include "web/API_Adaptor.h"
 #include "web/AutoUpdater.h"
+#include "web/ReplyValues.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -204,7 +205,7 @@ juce::String MySharedData::getUserName() const
 
 int MySharedData::getUserId() const
 {
-    return (int) userData.getProperty ("id", -1);
+    return replyInt (userData, "id", -1);
 }
 
 bool MySharedData::isLoggedIn() const

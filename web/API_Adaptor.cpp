@@ -5,6 +5,7 @@
 #include "core/ShowMessage.h"
 #include "web/JsonToJuceReader.h"
 #include "web/LocalFiles.h"
+#include "web/ReplyValues.h"
 #include "web/TransferDeadline.h"
 
 #include <limits>
@@ -33,7 +34,7 @@ namespace
     const juce::String versionText { "8.28" };
 
     // The signed-in user's store identifier; -1 when nobody is signed in.
-    int userId() { return (int) userDataHandle.getProperty ("id", -1); }
+    int userId() { return replyInt (userDataHandle, "id", -1); }
 
     // The signed-in user's e-mail; empty when nobody is signed in (no address, or the
     // placeholder that stands for nobody).
@@ -555,7 +556,7 @@ void API_Adaptor::uploadPreset (juce::ValueTree preset, const juce::String& pres
         url = url.withParameter (name, value);
     }
 
-    const auto assetId = (int) preset.getChildWithName ("asset").getProperty ("id", -1);
+    const auto assetId = replyInt (preset.getChildWithName ("asset"), "id", -1);
     if (assetId != -1)
         url = url.withParameter ("audio_clip", juce::String (assetId));
 

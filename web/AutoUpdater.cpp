@@ -5,6 +5,7 @@
 #include "platform/PlatformShell.h"
 #include "web/API_Adaptor.h"
 #include "web/JsonToJuceReader.h"
+#include "web/ReplyValues.h"
 #include "web/TransferDeadline.h"
 
 namespace
@@ -100,7 +101,12 @@ void AutoUpdater::runCheck (WorkerThread::Control& control, AutoUpdater* owner, 
     const auto update = response.getChildWithName ("update");
     if (update.isValid() && ! control.shouldExit())
     {
-        const auto date = (juce::int64) update.getProperty ("date", 0);
+        // Seconds since 1970, held where its milliseconds still fit; a decimal or a text goes
+        // through replyInt, as converting one beyond int64's range is undefined.
+        constexpr auto latest = std::numeric_limits<juce::int64>::max() / 1000;
+        const auto dateValue = update.getProperty ("date", 0);
+        const auto date = dateValue.isInt64() ? juce::jlimit (-latest, latest, (juce::int64) dateValue)
+                                              : (juce::int64) replyInt (dateValue, 0);
         updatesFolder.createDirectory();
         const auto path = update.getProperty ("path").toString();
 

@@ -18,17 +18,23 @@ inline int replyInt (const juce::var& value, int absent)
         return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
                                    (juce::int64) std::numeric_limits<int>::max(), (juce::int64) value);
 
-    // A string gives its leading integer; it is read as a double first only to find
-    // the digit strings that would wrap.
+    // A string gives its leading integer, read the way JUCE reads one (white space, a minus,
+    // digits) but held at int's bounds instead of wrapping.
     if (value.isString())
     {
         const auto text = value.toString();
-        const double d = text.getDoubleValue();
-        if (d >= (double) std::numeric_limits<int>::max())
-            return std::numeric_limits<int>::max();
-        if (d <= (double) std::numeric_limits<int>::min())
-            return std::numeric_limits<int>::min();
-        return text.getIntValue();
+        auto s = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = *s == '-';
+        if (negative)
+            ++s;
+
+        const auto bound = (juce::int64) std::numeric_limits<int>::max() + 1;
+        juce::int64 magnitude = 0;
+        for (auto c = s.getAndAdvance(); c >= '0' && c <= '9'; c = s.getAndAdvance())
+            magnitude = juce::jmin (bound, magnitude * 10 + (c - '0'));
+
+        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
+                                   (juce::int64) std::numeric_limits<int>::max(), negative ? -magnitude : magnitude);
     }
 
     if (value.isDouble())

@@ -109,6 +109,10 @@ TEST_F (UpdaterFixture, DownloadsNothingUnlessTheReplyNamesANewerBuildAndTheServ
         { "no date", "{\"update\": {\"path\": \"files/QV Moravel Setup.exe\"}}", 200, false },
         { "not JSON", "<html>down</html>", 200, false },
         { "installer missing on the server", updateReply (second + 1), 404, true },
+        // Dates whose milliseconds would overflow, or whose conversion would be undefined.
+        { "a date beyond any time", "{\"update\": {\"date\": 1e300, \"path\": \"files/QV Moravel Setup.exe\"}}", 404, true },
+        { "the largest integer date", updateReply (std::numeric_limits<juce::int64>::max()), 404, true },
+        { "the smallest integer date", updateReply (std::numeric_limits<juce::int64>::min() + 1), 200, false },
     };
 
     for (const auto& c : cases)

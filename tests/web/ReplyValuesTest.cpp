@@ -31,6 +31,13 @@ TEST (ReplyValues, IntegersStayInRange)
         { R"({"id": "4294967308"})", maxInt },
         { R"({"id": "-99999999999999999999"})", minInt },
         { R"({"id": "2147483647"})", maxInt },
+        { R"({"id": "-2147483648"})", minInt },
+        // A string gives its leading integer, whatever follows it.
+        { R"({"id": "1e9999999999"})", 1 },
+        { R"({"id": "5e9"})", 5 },
+        { R"({"id": " -7.9"})", -7 },
+        { R"({"id": "inf"})", 0 },
+        { R"({"id": "2147483646.99999999"})", 2147483646 },
     };
 
     for (const auto& c : cases)
