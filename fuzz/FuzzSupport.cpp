@@ -340,4 +340,13 @@ namespace qvfuzz
         std::fflush (stderr);
         std::abort();
     }
+
+    const char* replyAddressFor (const juce::String& text)
+    {
+        static const char* const addresses[] = { "registration/get_user_info/", "presets/get_pack/", "presets/get_preset/",
+                                                 "audioclip/get_audio_info/", "presets/purchase/", "clips/purchase",
+                                                 "presets/update/", "presets/upload_preset/", "pack/get_pack_info/",
+                                                 "presets/list_packs/" };
+        return addresses[(size_t) juce::DefaultHashFunctions::generateHash (text, 1 << 20) % std::size (addresses)];
+    }
 } // namespace qvfuzz

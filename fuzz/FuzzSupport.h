@@ -55,6 +55,11 @@ namespace qvfuzz
     // Writes the bytes to the file, making its folder.
     void writeBytes (const juce::File& file, const uint8_t* data, size_t size);
 
+    // The address of the product's or the library's reply handlers that the JSON target sends a
+    // reply's text to: one of those they dispatch on, chosen by a hash of the text so that
+    // mutations spread a seed over all of them.
+    const char* replyAddressFor (const juce::String& text);
+
     // Ends the process with a message a fuzzer counts as a crash.
     [[noreturn]] void fail (const juce::String& what);
 } // namespace qvfuzz

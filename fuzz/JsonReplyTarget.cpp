@@ -13,12 +13,6 @@
 
 namespace
 {
-    // Every address the product's and the library's reply handlers dispatch on.
-    const char* const endpoints[] = { "registration/get_user_info/", "presets/get_pack/", "presets/get_preset/",
-                                      "audioclip/get_audio_info/", "presets/purchase/", "clips/purchase",
-                                      "presets/update/", "presets/upload_preset/", "pack/get_pack_info/",
-                                      "presets/list_packs/" };
-
     int depthOf (const juce::ValueTree& tree)
     {
         int deepest = 0;
@@ -76,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     auto& w = world();
     auto& p = qvfuzz::product();
-    const auto endpoint = endpoints[(size_t) juce::DefaultHashFunctions::generateHash (text, 1 << 20) % std::size (endpoints)];
+    const auto* const endpoint = qvfuzz::replyAddressFor (text);
     auto url = API_Adaptor::endpoint (endpoint);
     if (juce::String (endpoint) == "presets/list_packs/")
         url = url.withParameter ("product", getProductName()); // a list for no product is passed over

@@ -8,6 +8,7 @@
 #include "core/MoravelProcessor.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -21,6 +22,23 @@ namespace
     void save (const juce::File& folder, const juce::String& name, const juce::String& text)
     {
         save (folder, name, text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+
+    // A reply followed by the first run of white space, which the reader skips, that makes the
+    // JSON target send it to the address it was shaped for. Spaces alone can cycle through a few
+    // hashes only, so the runs mix four kinds.
+    juce::String replyFor (const char* address, const juce::String& text)
+    {
+        for (int n = 0; n < 1 << 16; ++n)
+        {
+            auto padded = text;
+            for (int digits = n; digits > 0; digits /= 4)
+                padded << " \t\n\r"[digits % 4];
+            if (juce::String (qvfuzz::replyAddressFor (padded)) == address)
+                return padded;
+        }
+        std::fprintf (stderr, "no padding sends a reply to %s\n", address);
+        std::exit (1);
     }
 
     void save (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& block)
@@ -132,22 +150,25 @@ int main (int argc, char** argv)
 
     // Replies of the web service for the endpoints the owners read.
     const auto json = root.getChildFile ("json");
-    save (json, "preset.json", "{\"status\":\"ok\",\"preset\":{\"id\":12,\"name\":\"Seed\",\"product_name\":\"Moravel\",\"product_version\":8.28,"
-                               "\"pack\":\"Core\",\"owned\":true,\"download_link\":\"https://example.invalid/Seed.fx\"}}");
-    save (json, "clip.json", "{\"id\":7,\"name\":\"Kick\",\"owned\":false,\"tags\":[\"drum\",\"kick\"],\"length\":1.5}");
+    save (json, "preset.json", replyFor ("presets/get_preset/",
+                                         "{\"status\":\"ok\",\"preset\":{\"id\":12,\"name\":\"Seed\",\"product_name\":\"Moravel\",\"product_version\":8.28,"
+                                         "\"pack\":\"Core\",\"owned\":true,\"download_link\":\"https://example.invalid/Seed.fx\"}}"));
+    save (json, "clip.json", replyFor ("audioclip/get_audio_info/", "{\"id\":7,\"name\":\"Kick\",\"owned\":false,\"tags\":[\"drum\",\"kick\"],\"length\":1.5}"));
     save (json, "packs.json", "[{\"id\":1,\"name\":\"Core\",\"presets\":[{\"name\":\"A\"},{\"name\":\"B\"}]},3,null,true]");
-    save (json, "user.json", "{\"user\":{\"id\":5,\"email\":\"a@b.c\",\"balance\":1e3,\"admin\":false},\"token\":\"x\"}");
+    save (json, "user.json", replyFor ("registration/get_user_info/", "{\"user\":{\"id\":5,\"email\":\"a@b.c\",\"balance\":1e3,\"admin\":false},\"token\":\"x\"}"));
     save (json, "session.json", "{\"session\":\"started\",\"errors\":[]}");
     save (json, "scalar.json", "\"text\"");
-    // In the shapes the tests' local server answers the other addresses with.
-    save (json, "user-record.json", "{\"email\":\"u@example.com\",\"userId\":77}");
-    save (json, "clip-purchase.json", "{\"balance\":\"120\",\"clip_id\":7}");
-    save (json, "preset-purchase.json", "{\"balance\":0.1}");
-    save (json, "pack.json", "{\"name\":\"Drums\",\"id\":4,\"price\":3}");
-    save (json, "pack-info.json", "{\"id\":4,\"name\":\"Keys\"}");
-    save (json, "pack-list.json", "{\"packs\":[{\"id\":1,\"name\":\"A\"}]}");
-    save (json, "saved-preset.json", "[{\"name\":\"Saved\",\"product_name\":\"Moravel\",\"id\":61,\"price\":0}]");
-    save (json, "error.json", "{\"error_message\":\"no\",\"balance\":5}");
+    // In the shapes the tests' local server answers with, each sent to its own address.
+    save (json, "user-record.json", replyFor ("registration/get_user_info/", "{\"email\":\"u@example.com\",\"userId\":77}"));
+    save (json, "clip-purchase.json", replyFor ("clips/purchase", "{\"balance\":\"120\",\"clip_id\":7}"));
+    save (json, "preset-purchase.json", replyFor ("presets/purchase/", "{\"balance\":0.1}"));
+    save (json, "pack.json", replyFor ("presets/get_pack/", "{\"name\":\"Drums\",\"id\":4,\"price\":3}"));
+    save (json, "pack-info.json", replyFor ("pack/get_pack_info/", "{\"id\":4,\"name\":\"Keys\"}"));
+    save (json, "pack-list.json", replyFor ("presets/list_packs/", "{\"packs\":[{\"id\":1,\"name\":\"A\"}]}"));
+    const juce::String savedRecord = "[{\"name\":\"Saved\",\"product_name\":\"Moravel\",\"id\":61,\"price\":0}]";
+    save (json, "saved-preset.json", replyFor ("presets/upload_preset/", savedRecord));
+    save (json, "updated-preset.json", replyFor ("presets/update/", savedRecord));
+    save (json, "error.json", replyFor ("clips/purchase", "{\"error_message\":\"no\",\"balance\":5}"));
 
     // Archives: a good pack, and entries that lead out, are links, lie about their size or aim
     // at the program's own files.
