@@ -5,6 +5,7 @@
 #include "core/StateChunk.h"
 #include "presets/LibraryManager.h"
 #include "presets/PresetAvailability.h"
+#include "web/ReplyValues.h"
 
 namespace
 {
@@ -162,7 +163,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
 
     if (isTopLevel)
     {
-        const auto version = (float) (double) tree.getProperty ("product_version", 0.0);
+        const auto version = replyFloat (tree.getProperty ("product_version"), 0.0f);
         if (version != 8.28f)
             requestPresetInfo (false);
     }

@@ -4,6 +4,7 @@
 #include "core/Constants.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "core/ParameterAutomator.h"
+#include "web/ReplyValues.h"
 
 #include <cmath>
 #include <thread>
@@ -407,11 +408,11 @@ void MidiLearner::loadMappings (juce::ValueTree tree)
 
         const auto device = child.getProperty (deviceId).toString();
         const auto type = child.getProperty (typeId).toString();
-        const int channel = juce::jlimit (1, 16, (int) child.getProperty (channelId, 1));
-        const int number = (int) child.getProperty (numberId, 0) & 0x7f;
-        const int controllerValue = (int) child.getProperty (controllerValueId, 0) & 0x7f;
-        const float value = (float) (double) child.getProperty (valueId, 0.0);
-        const int deviceMode = (int) child.getProperty (deviceModeId, 0);
+        const int channel = juce::jlimit (1, 16, replyInt (child, channelId, 1));
+        const int number = replyInt (child, numberId, 0) & 0x7f;
+        const int controllerValue = replyInt (child, controllerValueId, 0) & 0x7f;
+        const float value = replyFloat (child.getProperty (valueId), 0.0f);
+        const int deviceMode = replyInt (child, deviceModeId, 0);
 
         juce::MidiMessage message (sysexF0F7, 2);
         if (type == "NoteOn")

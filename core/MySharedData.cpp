@@ -173,7 +173,7 @@ void MySharedData::storeWindowSize (const juce::String& windowName, juce::Rectan
 juce::Rectangle<int> MySharedData::restoreWindowSize (const juce::String& windowName) const
 {
     const auto child = userData.getChildWithName (reduceToIdentifier (windowName));
-    return { 0, 0, (int) child.getProperty ("width", 0), (int) child.getProperty ("height", 0) };
+    return { 0, 0, replyInt (child, "width", 0), replyInt (child, "height", 0) };
 }
 
 juce::ValueTree MySharedData::getProductSettings() const
@@ -184,7 +184,7 @@ juce::ValueTree MySharedData::getProductSettings() const
 float MySharedData::getBalance() const
 {
     if (getUserId() != -1 && userData.hasProperty ("balance"))
-        return (float) (double) userData.getProperty ("balance");
+        return replyFloat (userData.getProperty ("balance"), 0.0f);
 
     return 0.0f;
 }

@@ -5,6 +5,7 @@
 #include "core/Constants.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "core/ParameterAutomator.h"
+#include "web/ReplyValues.h"
 
 #include <cmath>
 
@@ -130,8 +131,8 @@ void MidiParam::readState (juce::ValueTree parent)
         vo->pitchSet.currentRange.start = readFloat (child, pitchMin, vo->pitchSet.fullRange.start);
         vo->pitchSet.currentRange.end = readFloat (child, pitchMax, vo->pitchSet.fullRange.end);
 
-        const int qIndex = child.getProperty (qIndexId, 0);
-        const int pitchQIndex = child.getProperty (pitchQIndexId, 1);
+        const int qIndex = replyInt (child, qIndexId, 0);
+        const int pitchQIndex = replyInt (child, pitchQIndexId, 1);
 
         // Percentages and mixes never take a rhythmic grid from a state, and a value object
         // without a beat or pitch range takes neither quantisation (a damaged or foreign state

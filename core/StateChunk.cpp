@@ -163,7 +163,7 @@ namespace StateChunk
                         return false;
                     const auto* nul = static_cast<const char*> (memchr (text.get(), 0, n));
                     out = stringFromUntrustedUtf8 (text.get(), nul != nullptr ? (size_t) (nul - text.get()) : n);
-                    return true;
+                    return numberInTextIsReadable (out.toString());
                 }
                 case markerBinary:
                 {
@@ -419,6 +419,38 @@ namespace StateChunk
         return juce::String::fromUTF8 (out.get(), (int) o);
     }
 
+    bool numberInTextIsReadable (const juce::String& text)
+    {
+        // The shape JUCE's double reader walks: white space, a sign, digits with one point, then
+        // 'e' or 'E', a sign and the exponent, whose leading zeros it skips.
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        if (*p == '-' || *p == '+')
+            ++p;
+        bool digits = false, point = false;
+        for (;; ++p)
+        {
+            if (p.isDigit())
+                digits = true;
+            else if (*p == '.' && ! point)
+                point = true;
+            else
+                break;
+        }
+        if (! digits || (*p != 'e' && *p != 'E'))
+            return true;
+
+        ++p;
+        if (*p == '-' || *p == '+')
+            ++p;
+        while (*p == '0')
+            ++p;
+        int exponentDigits = 0;
+        for (; p.isDigit(); ++p)
+            if (++exponentDigits > 9)
+                return false;
+        return true;
+    }
+
     juce::ValueTree readTree (const void* data, size_t numBytes)
     {
         if (data == nullptr || numBytes == 0)
@@ -427,6 +459,20 @@ namespace StateChunk
         Reader in (static_cast<const juce::uint8*> (data), numBytes);
         auto tree = readTreeAt (in, 0);
         return in.failed() ? juce::ValueTree() : tree;
+    }
+
+    // Every attribute and text of the element and all below it.
+    static bool numbersAreReadable (const juce::XmlElement& element)
+    {
+        if (element.isTextElement())
+            return numberInTextIsReadable (element.getText());
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            if (! numberInTextIsReadable (element.getAttributeValue (i)))
+                return false;
+        for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+            if (! numbersAreReadable (*child))
+                return false;
+        return true;
     }
 
     std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text)
@@ -447,7 +493,7 @@ namespace StateChunk
 
         juce::XmlDocument doc (text);
         auto element = doc.getDocumentElement();
-        if (element == nullptr || doc.getLastParseError().isNotEmpty())
+        if (element == nullptr || doc.getLastParseError().isNotEmpty() || ! numbersAreReadable (*element))
             return {};
         return element;
     }

@@ -36,6 +36,12 @@ namespace StateChunk
     // attribute values of very many references.
     std::unique_ptr<juce::XmlElement> parseXmlText (const juce::String& text);
 
+    // Whether JUCE can read the text as a number without undefined behaviour: it adds up an
+    // exponent in an int without a bound, so a leading number whose exponent has more than nine
+    // significant digits ("1e9999999999") overflows wherever the text is read as a double. Both
+    // readers here and the JSON reader refuse such texts.
+    bool numberInTextIsReadable (const juce::String& text);
+
     // Makes a String from UTF-8 bytes that need not be valid or terminated, reading none past
     // numBytes.
     juce::String stringFromUntrustedUtf8 (const char* data, size_t numBytes);

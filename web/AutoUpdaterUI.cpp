@@ -6,6 +6,7 @@
 #include "platform/PlatformShell.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "web/LocalFiles.h"
+#include "web/ReplyValues.h"
 
 namespace
 {
@@ -213,7 +214,7 @@ void AutoUpdaterUI::updateRowButton (juce::TextButton& button, const juce::Value
     }
 
     const auto installed = (float) getInstalledVersion (name);
-    const auto available = (float) product["version"].toString().getDoubleValue();
+    const auto available = replyFloat (product["version"].toString().getDoubleValue(), 0.0f);
 
     if (installed < available && fileExists)
     {

@@ -1,5 +1,7 @@
 #include "web/JsonToJuceReader.h"
 
+#include "core/StateChunk.h"
+
 namespace
 {
     juce::ValueTree appendNamedChild (const juce::Identifier& type, juce::ValueTree& parent)
@@ -13,6 +15,27 @@ namespace
     {
         tree.setProperty (juce::Identifier (name), element.isBool() ? juce::var ((bool) element ? "1" : "0") : juce::var (element.toString()), nullptr);
     }
+    // Every string of a parsed reply can be read as a number by whoever takes it (a balance in
+    // quotes, say): none may hold one whose exponent JUCE cannot add up.
+    bool stringsAreReadableAsNumbers (const juce::var& value)
+    {
+        if (value.isString())
+            return StateChunk::numberInTextIsReadable (value.toString());
+        if (const auto* array = value.getArray())
+        {
+            for (const auto& element : *array)
+                if (! stringsAreReadableAsNumbers (element))
+                    return false;
+        }
+        else if (auto* object = value.getDynamicObject())
+        {
+            for (const auto& property : object->getProperties())
+                if (! stringsAreReadableAsNumbers (property.value))
+                    return false;
+        }
+        return true;
+    }
+
     // JUCE's parser adds up a number's integer digits in 64 bits and an exponent's in an int:
     // more would overflow. After a minus sign it takes the next character as a digit, whatever it
     // is. True when no run of digits outside strings (of either quote, as the parser reads them)
@@ -142,6 +165,8 @@ bool JsonToJuceReader::parse (const juce::String& text, juce::ValueTree& tree)
         if (parsed.isVoid() && text.trim() != "null")
             return false;
     }
+    if (! stringsAreReadableAsNumbers (parsed))
+        return false;
 
     value = parsed;
     jsonToValueTree (value, target, 0);

@@ -48,6 +48,20 @@ inline int replyInt (const juce::var& value, int absent)
     return (int) value;
 }
 
+// A float read from a value that came from outside: a number beyond float's range is held at
+// it (a plain conversion of such a double is undefined) and a NaN or a missing value gives
+// `absent`. Texts reach here only from readers that refuse numbers JUCE cannot read. Any thread.
+inline float replyFloat (const juce::var& value, float absent)
+{
+    if (value.isVoid())
+        return absent;
+
+    const double d = value;
+    if (std::isnan (d))
+        return absent;
+    return (float) juce::jlimit ((double) -std::numeric_limits<float>::max(), (double) std::numeric_limits<float>::max(), d);
+}
+
 // The same for a tree's property.
 inline int replyInt (const juce::ValueTree& tree, const juce::Identifier& key, int absent)
 {

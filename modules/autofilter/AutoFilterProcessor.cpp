@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/MySharedData.h"
 #include "modules/autofilter/AutoFilterDesigns.h"
+#include "web/ReplyValues.h"
 
 #include <cstring>
 
@@ -426,7 +427,7 @@ void AutoFilterProcessor::addSubStates (juce::ValueTree tree)
 
 void AutoFilterProcessor::restoreSubStates (juce::ValueTree tree)
 {
-    const int type = tree.hasProperty ("filterType") ? (int) tree.getProperty ("filterType") : 1;
+    const int type = replyInt (tree, "filterType", 1);
     filterType = type;
     setFilterType (type);
     waveGenerator.restoreStateFromTree (tree);

@@ -3,6 +3,7 @@
 #include "core/MySharedData.h"
 #include "core/PostedWork.h"
 #include "modules/compressor/Saturators.h"
+#include "web/ReplyValues.h"
 
 #include <cmath>
 
@@ -507,9 +508,9 @@ void CompressorProcessor::addSubStates (juce::ValueTree tree)
 
 void CompressorProcessor::restoreSubStates (juce::ValueTree tree)
 {
-    compressorMode = (int) tree.getProperty ("compressorMode", 0);
-    midCompBy = (int) tree.getProperty ("midCompBy", 0);
-    sideCompBy = (int) tree.getProperty ("sideCompBy", 0);
+    compressorMode = replyInt (tree, "compressorMode", 0);
+    midCompBy = replyInt (tree, "midCompBy", 0);
+    sideCompBy = replyInt (tree, "sideCompBy", 0);
     useMidSideMode = (bool) tree.getProperty ("useMidSideMode", false);
     curveDirty = true;
 }

@@ -589,6 +589,35 @@ TEST (CompressorProcessor, ModeAndRoutingTravelInTheState)
     EXPECT_FALSE (other.useMidSideMode.load());
 }
 
+// A host chunk's binary stream can hold any number where the state has an int: one beyond int's
+// range is held at its bounds (a plain conversion of such a double is undefined, and a 64-bit
+// one wrapped), and a NaN counts as missing.
+TEST (CompressorProcessor, SettingsBeyondIntInAStateAreHeldAtItsBounds)
+{
+    const auto maxInt = std::numeric_limits<int>::max();
+    const auto minInt = std::numeric_limits<int>::min();
+    const struct { const char* what; juce::var stored; int expected; } cases[] = {
+        { "a huge double", 1e300, maxInt },
+        { "a huge negative double", -1e300, minInt },
+        { "a 64-bit integer", (juce::int64) 1 << 40, maxInt },
+        { "a NaN", std::numeric_limits<double>::quiet_NaN(), 0 },
+        { "a plain int", 2, 2 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::ValueTree tree ("Compressor");
+        for (const auto* key : { "compressorMode", "midCompBy", "sideCompBy" })
+            tree.setProperty (key, c.stored, nullptr);
+
+        CompressorProcessor comp;
+        comp.restoreSubStates (tree);
+        EXPECT_EQ (comp.compressorMode.load(), c.expected);
+        EXPECT_EQ (comp.midCompBy.load(), c.expected);
+        EXPECT_EQ (comp.sideCompBy.load(), c.expected);
+    }
+}
+
 TEST (CompressorProcessor, TempoSyncedTimes)
 {
     CompressorProcessor comp;

@@ -222,6 +222,11 @@ TEST (JsonToJuceReader, NestingAndNumbersStayWithinTheParsersLimits)
         // Digits in a single-quoted string are text; a double quote there opens no string.
         { "['123456789012345678901']", true, 0 },
         { "['\"', 99999999999999999999]", false, 0 },
+        // A string may be read as a number later (a balance in quotes): JUCE adds up its
+        // exponent in an int too.
+        { "{\"balance\":\"1e9999999999\"}", false, 0 },
+        { "[[\"1e\\u00399999999999\"]]", false, 0 }, // the escape is a digit too
+        { "{\"balance\":\"1e999999999\"}", true, 0 },
     };
 
     for (const auto& c : cases)

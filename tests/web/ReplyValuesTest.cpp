@@ -33,7 +33,7 @@ TEST (ReplyValues, IntegersStayInRange)
         { R"({"id": "2147483647"})", maxInt },
         { R"({"id": "-2147483648"})", minInt },
         // A string gives its leading integer, whatever follows it.
-        { R"({"id": "1e9999999999"})", 1 },
+        { R"({"id": "1e999999999"})", 1 },
         { R"({"id": "5e9"})", 5 },
         { R"({"id": " -7.9"})", -7 },
         { R"({"id": "inf"})", 0 },
