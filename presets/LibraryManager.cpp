@@ -249,7 +249,7 @@ void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees
         }
 
         if (name == "Samples")
-            nextUid = samplesTree.getProperty ("UID", 10000);
+            nextUid = replyInt (samplesTree, "UID", 10000);
     }
 
     loaded = true;
@@ -625,7 +625,10 @@ juce::ValueTree LibraryManager::addItem (juce::ValueTree item)
 
     if (nextUid == 0)
         nextUid = 1;
-    item.setProperty ("UID", nextUid++, nullptr);
+    // A stored counter may stand at int's end: it stays there rather than overflow.
+    item.setProperty ("UID", nextUid, nullptr);
+    if (nextUid < std::numeric_limits<int>::max())
+        ++nextUid;
 
     if (! existing.isValid())
         tree.appendChild (item.createCopy(), nullptr);

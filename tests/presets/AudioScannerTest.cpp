@@ -143,6 +143,11 @@ TEST_F (Scanner, RescansRenumberWithoutDuplicates)
     EXPECT_NE (returned, stored);
     EXPECT_TRUE (returned.isEquivalentTo (stored));
 
+    // A counter at int's end (a stored one may stand there) numbers on without overflowing.
+    manager->nextUid = std::numeric_limits<int>::max();
+    EXPECT_EQ ((int) manager->addScannedFile (extra)["UID"], std::numeric_limits<int>::max());
+    EXPECT_EQ (manager->nextUid, std::numeric_limits<int>::max());
+
     // A track that knows an artist is told its folder's name anyway.
     const auto trackFile = temp.folder.getChildFile ("Live/set.wav");
     ASSERT_TRUE (qvtest::writeSilentWav (trackFile, 61000));
