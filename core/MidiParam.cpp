@@ -4,6 +4,7 @@
 #include "core/Constants.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "core/ParameterAutomator.h"
+#include "web/ReplyValues.h"
 
 #include <cmath>
 
@@ -785,7 +786,7 @@ float MidiParam::getValueForText (const juce::String& text) const
 {
     // The text is a plain value; the host wants the normalised position the parameter would take.
     const auto& full = getFullRange();
-    const float plain = (float) text.trim().getDoubleValue();
+    const float plain = replyFloat (text.trim(), full.start);
     const float n = quantiseNormalised (full.convertTo0to1 (full.snapToLegalValue (plain)));
     return inverted ? 1.0f - n : n;
 }

@@ -1,6 +1,7 @@
 #include "core/ParameterAutomator.h"
 #include "core/MidiParam.h"
 #include "core/MySharedData.h"
+#include "web/ReplyValues.h"
 
 #include <cmath>
 
@@ -26,7 +27,7 @@ namespace
         if (v == nullptr)
             return fallback;
 
-        const auto x = (double) *v;
+        const auto x = replyDouble (*v, fallback);
         return std::isfinite (x) ? x : fallback;
     }
 

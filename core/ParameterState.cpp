@@ -35,7 +35,7 @@ namespace
         if (v.isVoid())
             return fallback;
         // A double beyond float's range would turn into an infinity.
-        const auto d = (double) v;
+        const auto d = replyDouble (v, fallback);
         return std::isfinite (d) && std::abs (d) <= (double) std::numeric_limits<float>::max() ? (float) d : fallback;
     }
 } // namespace
@@ -158,7 +158,7 @@ void MidiParam::readState (juce::ValueTree parent)
     else if (auto* a = getExistingAutomator())
         a->setEnabled (false);
 
-    const double value = child.getProperty (valueId);
+    const double value = replyDouble (child.getProperty (valueId), 0.0);
 
     if (isAutomatorActive())
     {
@@ -200,7 +200,7 @@ void MidiParam::takeRestoredValue (const juce::ValueTree& parent, bool hostResto
 
     if (child.hasProperty (valueId))
     {
-        const auto v = (double) child.getProperty (valueId);
+        const auto v = replyDouble (child.getProperty (valueId), 0.0);
         plain = std::isfinite (v) ? juce::jlimit (lo, hi, (float) v) : 0.0f;
     }
     else

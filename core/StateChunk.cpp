@@ -163,7 +163,7 @@ namespace StateChunk
                         return false;
                     const auto* nul = static_cast<const char*> (memchr (text.get(), 0, n));
                     out = stringFromUntrustedUtf8 (text.get(), nul != nullptr ? (size_t) (nul - text.get()) : n);
-                    return numberInTextIsReadable (out.toString());
+                    return ! isNumberJuceCannotRead (out.toString());
                 }
                 case markerBinary:
                 {
@@ -419,36 +419,56 @@ namespace StateChunk
         return juce::String::fromUTF8 (out.get(), (int) o);
     }
 
+    namespace
+    {
+        // The leading number JUCE's double reader walks (white space, a sign, digits with one
+        // point, then 'e' or 'E', a sign and the exponent, whose leading zeros it skips): whether
+        // its exponent fits in nine digits, and whether nothing but white space follows it.
+        struct LeadingNumber
+        {
+            bool readable = true;
+            bool whole = false;
+        };
+
+        LeadingNumber leadingNumber (const juce::String& text)
+        {
+            auto p = text.getCharPointer().findEndOfWhitespace();
+            if (*p == '-' || *p == '+')
+                ++p;
+            bool digits = false, point = false;
+            for (;; ++p)
+            {
+                if (p.isDigit())
+                    digits = true;
+                else if (*p == '.' && ! point)
+                    point = true;
+                else
+                    break;
+            }
+            if (! digits || (*p != 'e' && *p != 'E'))
+                return {};
+
+            ++p;
+            if (*p == '-' || *p == '+')
+                ++p;
+            while (*p == '0')
+                ++p;
+            int exponentDigits = 0;
+            for (; p.isDigit(); ++p)
+                ++exponentDigits;
+            return { exponentDigits <= 9, p.findEndOfWhitespace().isEmpty() };
+        }
+    } // namespace
+
     bool numberInTextIsReadable (const juce::String& text)
     {
-        // The shape JUCE's double reader walks: white space, a sign, digits with one point, then
-        // 'e' or 'E', a sign and the exponent, whose leading zeros it skips.
-        auto p = text.getCharPointer().findEndOfWhitespace();
-        if (*p == '-' || *p == '+')
-            ++p;
-        bool digits = false, point = false;
-        for (;; ++p)
-        {
-            if (p.isDigit())
-                digits = true;
-            else if (*p == '.' && ! point)
-                point = true;
-            else
-                break;
-        }
-        if (! digits || (*p != 'e' && *p != 'E'))
-            return true;
+        return leadingNumber (text).readable;
+    }
 
-        ++p;
-        if (*p == '-' || *p == '+')
-            ++p;
-        while (*p == '0')
-            ++p;
-        int exponentDigits = 0;
-        for (; p.isDigit(); ++p)
-            if (++exponentDigits > 9)
-                return false;
-        return true;
+    bool isNumberJuceCannotRead (const juce::String& text)
+    {
+        const auto number = leadingNumber (text);
+        return number.whole && ! number.readable;
     }
 
     juce::ValueTree readTree (const void* data, size_t numBytes)
@@ -465,9 +485,9 @@ namespace StateChunk
     static bool numbersAreReadable (const juce::XmlElement& element)
     {
         if (element.isTextElement())
-            return numberInTextIsReadable (element.getText());
+            return ! isNumberJuceCannotRead (element.getText());
         for (int i = 0; i < element.getNumAttributes(); ++i)
-            if (! numberInTextIsReadable (element.getAttributeValue (i)))
+            if (isNumberJuceCannotRead (element.getAttributeValue (i)))
                 return false;
         for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
             if (! numbersAreReadable (*child))

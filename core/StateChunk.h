@@ -38,9 +38,14 @@ namespace StateChunk
 
     // Whether JUCE can read the text as a number without undefined behaviour: it adds up an
     // exponent in an int without a bound, so a leading number whose exponent has more than nine
-    // significant digits ("1e9999999999") overflows wherever the text is read as a double. Both
-    // readers here and the JSON reader refuse such texts.
+    // significant digits ("1e9999999999") overflows wherever the text is read as a double.
+    // Whoever reads a number from a text from outside asks this first (replyDouble).
     bool numberInTextIsReadable (const juce::String& text);
+
+    // A text that is wholly such a number, which no state or reply the product writes holds
+    // where a number belongs: both readers here and the JSON reader refuse it. A name that only
+    // starts like one ("3e1234567890.wav") is kept.
+    bool isNumberJuceCannotRead (const juce::String& text);
 
     // Makes a String from UTF-8 bytes that need not be valid or terminated, reading none past
     // numBytes.

@@ -24,7 +24,7 @@ namespace
 
     float versionOf (const juce::ValueTree& tree, float absent)
     {
-        return tree.hasProperty ("product_version") ? (float) (double) tree["product_version"] : absent;
+        return tree.hasProperty ("product_version") ? replyFloat (tree["product_version"], absent) : absent;
     }
 
     // Where a preset's download lands.

@@ -15,12 +15,12 @@ namespace
     {
         tree.setProperty (juce::Identifier (name), element.isBool() ? juce::var ((bool) element ? "1" : "0") : juce::var (element.toString()), nullptr);
     }
-    // Every string of a parsed reply can be read as a number by whoever takes it (a balance in
-    // quotes, say): none may hold one whose exponent JUCE cannot add up.
+    // A string of a parsed reply may be read as a number by whoever takes it (a balance in
+    // quotes, say): none may be a number whose exponent JUCE cannot add up.
     bool stringsAreReadableAsNumbers (const juce::var& value)
     {
         if (value.isString())
-            return StateChunk::numberInTextIsReadable (value.toString());
+            return ! StateChunk::isNumberJuceCannotRead (value.toString());
         if (const auto* array = value.getArray())
         {
             for (const auto& element : *array)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "core/StateChunk.h"
+
 #include <cmath>
 #include <limits>
 
@@ -48,15 +50,21 @@ inline int replyInt (const juce::var& value, int absent)
     return (int) value;
 }
 
-// A float read from a value that came from outside: a number beyond float's range is held at
-// it (a plain conversion of such a double is undefined) and a NaN or a missing value gives
-// `absent`. Texts reach here only from readers that refuse numbers JUCE cannot read. Any thread.
+// A number read from a value that came from outside: `absent` when there is none or it is a
+// text JUCE cannot read as a number without undefined behaviour; otherwise what a plain
+// conversion gives (a NaN or an infinity included). Any thread.
+inline double replyDouble (const juce::var& value, double absent)
+{
+    if (value.isVoid() || (value.isString() && ! StateChunk::numberInTextIsReadable (value.toString())))
+        return absent;
+    return (double) value;
+}
+
+// A float read the same way: a number beyond float's range is held at it (a plain conversion of
+// such a double is undefined) and a NaN gives `absent`. Any thread.
 inline float replyFloat (const juce::var& value, float absent)
 {
-    if (value.isVoid())
-        return absent;
-
-    const double d = value;
+    const double d = replyDouble (value, std::numeric_limits<double>::quiet_NaN());
     if (std::isnan (d))
         return absent;
     return (float) juce::jlimit ((double) -std::numeric_limits<float>::max(), (double) std::numeric_limits<float>::max(), d);

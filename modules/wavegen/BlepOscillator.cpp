@@ -1,5 +1,6 @@
 #include "modules/wavegen/BlepOscillator.h"
 #include "modules/wavegen/BlepTables.h"
+#include "web/ReplyValues.h"
 
 #include <cmath>
 
@@ -29,7 +30,7 @@ namespace
         if (v == nullptr)
             return fallback;
 
-        const auto x = (double) *v;
+        const auto x = replyDouble (*v, fallback);
         return std::isfinite (x) ? x : fallback;
     }
 
@@ -432,7 +433,7 @@ void BlepOscillator::writeOscillatorState (juce::ValueTree tree) const
 
 void BlepOscillator::readOscillatorState (juce::ValueTree tree)
 {
-    setWaveType ((int) readNumber (tree, idWaveType, 0.0));
+    setWaveType (replyInt (tree, idWaveType, 0));
 
     const auto ratio = readNumber (tree, idMasterPitchOffset, 1.0);
     masterRatio = ratio > 0.0 ? (float) ratio : 1.0f;

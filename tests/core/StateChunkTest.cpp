@@ -249,42 +249,45 @@ TEST (StateChunk, XmlThatJuceCannotReadInBoundedTime)
 }
 
 // JUCE adds up a number's exponent in an int without a bound, wherever a text is read as a
-// number, so a text whose leading number has more than nine exponent digits is refused in both
-// encodings, in an attribute, in text and inside an array.
+// number. A text that is wholly a number with more than nine exponent digits is refused in both
+// encodings, in an attribute, in text and inside an array; a name that only starts like one is
+// kept (its readers ask numberInTextIsReadable before reading a number from it).
 TEST (StateChunk, TextsWhoseNumberJuceCannotReadAreRefused)
 {
-    const struct { const char* text; bool readable; } cases[] = {
-        { "1e999999999", true },
-        { "1e0000000000999999999", true }, // leading zeros of the exponent are skipped
-        { "Take 1e12345678901", true },    // no leading number
-        { "1e", true },
-        { "e12345678901", true },
-        { "1e9999999999", false },
-        { "  -.5E+1234567890", false },
-        { "+7.e-00012345678901", false },
+    const struct { const char* text; bool readable; bool refused; } cases[] = {
+        { "1e999999999", true, false },
+        { "1e0000000000999999999", true, false }, // leading zeros of the exponent are skipped
+        { "Take 1e12345678901", true, false },    // no leading number
+        { "1e", true, false },
+        { "e12345678901", true, false },
+        { "1e9999999999", false, true },
+        { "  -.5E+1234567890 ", false, true },
+        { "+7.e-00012345678901", false, true },
+        { "3e1234567890.wav", false, false },     // a file's name
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
         EXPECT_EQ (StateChunk::numberInTextIsReadable (c.text), c.readable);
+        EXPECT_EQ (StateChunk::isNumberJuceCannotRead (c.text), c.refused);
 
         auto inProperty = makeSampleTree();
         inProperty.getChild (0).setProperty ("value", c.text, nullptr);
         const auto propertyBytes = toBytes (inProperty);
-        EXPECT_EQ (StateChunk::readTree (propertyBytes.getData(), propertyBytes.getSize()).isValid(), c.readable);
+        EXPECT_EQ (StateChunk::readTree (propertyBytes.getData(), propertyBytes.getSize()).isValid(), ! c.refused);
 
         auto inArray = makeSampleTree();
         inArray.setProperty ("list", juce::Array<juce::var> { 1, juce::var (c.text) }, nullptr);
         const auto arrayBytes = toBytes (inArray);
-        EXPECT_EQ (StateChunk::readTree (arrayBytes.getData(), arrayBytes.getSize()).isValid(), c.readable);
+        EXPECT_EQ (StateChunk::readTree (arrayBytes.getData(), arrayBytes.getSize()).isValid(), ! c.refused);
 
         juce::XmlElement attribute ("Moravel");
         attribute.createNewChildElement ("Param")->setAttribute ("value", c.text);
-        EXPECT_EQ (StateChunk::parseXmlText (attribute.toString()) != nullptr, c.readable);
+        EXPECT_EQ (StateChunk::parseXmlText (attribute.toString()) != nullptr, ! c.refused);
 
         juce::XmlElement text ("Moravel");
         text.addTextElement (c.text);
-        EXPECT_EQ (StateChunk::parseXmlText (text.toString()) != nullptr, c.readable);
+        EXPECT_EQ (StateChunk::parseXmlText (text.toString()) != nullptr, ! c.refused);
     }
 }
 

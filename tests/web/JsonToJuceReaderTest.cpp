@@ -223,10 +223,11 @@ TEST (JsonToJuceReader, NestingAndNumbersStayWithinTheParsersLimits)
         { "['123456789012345678901']", true, 0 },
         { "['\"', 99999999999999999999]", false, 0 },
         // A string may be read as a number later (a balance in quotes): JUCE adds up its
-        // exponent in an int too.
+        // exponent in an int too, so one that is wholly such a number is refused.
         { "{\"balance\":\"1e9999999999\"}", false, 0 },
         { "[[\"1e\\u00399999999999\"]]", false, 0 }, // the escape is a digit too
         { "{\"balance\":\"1e999999999\"}", true, 0 },
+        { "{\"title\":\"3e1234567890.wav\"}", true, 0 }, // a name that only starts like one
     };
 
     for (const auto& c : cases)

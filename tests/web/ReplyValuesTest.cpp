@@ -50,3 +50,26 @@ TEST (ReplyValues, IntegersStayInRange)
     EXPECT_EQ (replyInt (juce::var (std::numeric_limits<double>::quiet_NaN()), -5), -5);
     EXPECT_EQ (replyInt (juce::var(), -5), -5);
 }
+
+// Numbers for doubles and floats: a text JUCE cannot read as one gives the fallback, and a float
+// is held at its range.
+TEST (ReplyValues, NumbersStayReadableAndInRange)
+{
+    const auto maxFloat = std::numeric_limits<float>::max();
+    const struct { const char* what; juce::var value; double asDouble; float asFloat; } cases[] = {
+        { "nothing", juce::var(), -5.0, -5.0f },
+        { "a number text", "2.5", 2.5, 2.5f },
+        { "a text whose exponent JUCE cannot add up", "1e12345678901x", -5.0, -5.0f },
+        { "a huge double", 1e300, 1e300, maxFloat },
+        { "a huge negative double", -1e300, -1e300, -maxFloat },
+        { "a 64-bit integer", (juce::int64) 1 << 40, 1099511627776.0, 1099511627776.0f },
+        { "a bool", true, 1.0, 1.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (replyDouble (c.value, -5.0), c.asDouble);
+        EXPECT_EQ (replyFloat (c.value, -5.0f), c.asFloat);
+    }
+    EXPECT_EQ (replyFloat (std::numeric_limits<double>::quiet_NaN(), -5.0f), -5.0f);
+}

@@ -6,6 +6,7 @@
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "web/AutoUpdaterUI.h"
+#include "web/ReplyValues.h"
 
 #include <cmath>
 
@@ -13,7 +14,7 @@ namespace
 {
     float storedNumber (const juce::ValueTree& settings, const char* key)
     {
-        const auto v = (double) settings.getProperty (key, 0.0);
+        const auto v = replyDouble (settings.getProperty (key), 0.0);
         return std::isfinite (v) ? (float) v : 0.0f;
     }
 } // namespace
