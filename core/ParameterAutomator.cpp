@@ -28,7 +28,7 @@ namespace
             return fallback;
 
         const auto x = replyDouble (*v, fallback);
-        return std::isfinite (x) ? x : fallback;
+        return std::isfinite (x) && std::abs (x) <= (double) std::numeric_limits<float>::max() ? x : fallback;
     }
 
     // Stored settings are kept inside their ranges, whatever a damaged state says.

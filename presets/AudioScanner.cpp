@@ -90,7 +90,8 @@ juce::ValueTree AudioScanner::makeItem (const juce::File& file, juce::AudioForma
         seconds = (double) reader->lengthInSamples / reader->sampleRate;
     }
 
-    return (int) seconds < 60 ? makeSample (file, formats) : makeTrack (file, formats);
+    // Compared as a double: a damaged header can give more seconds than an int holds.
+    return seconds < 60.0 ? makeSample (file, formats) : makeTrack (file, formats);
 }
 
 juce::ValueTree AudioScanner::makeSample (const juce::File& file, juce::AudioFormatManager& formats)

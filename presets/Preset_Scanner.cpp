@@ -276,7 +276,7 @@ struct Preset_Scanner::Job
                         name = entry["preset_name"].toString();
                     if (! entry.getChildWithName ("asset").isValid())
                         entry.appendChild (juce::ValueTree ("asset"), nullptr);
-                    entries.add ({ name, entry["product_version"].toString().getDoubleValue() });
+                    entries.add ({ name, replyDouble (entry["product_version"], 0.0) });
                 }
             }))
             return;

@@ -873,7 +873,7 @@ bool API_Adaptor::purchase (const juce::URL& url, bool post, bool alreadyOwnedIs
         // The store keeps the balance in single precision (a larger number is clamped to it: the
         // plain conversion of a double beyond float's range is undefined).
         const auto limit = (double) std::numeric_limits<float>::max();
-        const auto balance = (float) juce::jlimit (-limit, limit, (double) response.getProperty ("balance"));
+        const auto balance = (float) juce::jlimit (-limit, limit, replyDouble (response.getProperty ("balance"), 0.0));
         userDataHandle.getOrCreateChildWithName ("Tessmark", nullptr).setProperty ("balance", (double) balance, nullptr);
         showMessage ("Purchase Complete!");
         sendChangeMessage();

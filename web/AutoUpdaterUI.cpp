@@ -71,7 +71,7 @@ double AutoUpdaterUI::getInstalledVersion (const juce::String& productName) cons
     const auto name = identifierName (productName);
     if (name.isEmpty())
         return 0.0;
-    return userData.getChildWithName (name).getProperty ("version", 0.0).toString().getDoubleValue();
+    return replyDouble (userData.getChildWithName (name).getProperty ("version"), 0.0);
 }
 
 juce::File AutoUpdaterUI::getInstallerFile (const juce::URL& url)
@@ -169,7 +169,7 @@ void AutoUpdaterUI::paint (juce::Graphics& g)
         g.setFont (juce::Font (15.0f));
         g.drawText (juce::String (getInstalledVersion (name), 2), juce::Rectangle<float> (colW + 20.0f, y, cw, 20.0f),
                     juce::Justification::centred, true);
-        g.drawText (juce::String (product["version"].toString().getDoubleValue(), 2),
+        g.drawText (juce::String (replyDouble (product["version"], 0.0), 2),
                     juce::Rectangle<float> (2.0f * colW + 20.0f, y, cw, 20.0f), juce::Justification::centred, true);
 
         if (j == productButtons.size())
@@ -214,7 +214,7 @@ void AutoUpdaterUI::updateRowButton (juce::TextButton& button, const juce::Value
     }
 
     const auto installed = (float) getInstalledVersion (name);
-    const auto available = replyFloat (product["version"].toString().getDoubleValue(), 0.0f);
+    const auto available = replyFloat (product["version"], 0.0f);
 
     if (installed < available && fileExists)
     {

@@ -21,8 +21,8 @@ namespace
     const juce::Identifier idHardSync ("hardSync");
     const juce::Identifier idToneOffset ("toneOffset");
 
-    // A stored number, or the fallback when it is absent or not a finite number (a damaged state
-    // must not turn the oscillator's output into NaNs).
+    // A stored number, or the fallback when it is absent, not finite or beyond a float (a
+    // damaged state must not turn the oscillator's output into NaNs).
     double readNumber (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
     {
         const auto* v = tree.getPropertyPointer (key);
@@ -31,7 +31,7 @@ namespace
             return fallback;
 
         const auto x = replyDouble (*v, fallback);
-        return std::isfinite (x) ? x : fallback;
+        return std::isfinite (x) && std::abs (x) <= (double) std::numeric_limits<float>::max() ? x : fallback;
     }
 
     float tableValue (const juce::Array<float>& table, int index, float fraction)
