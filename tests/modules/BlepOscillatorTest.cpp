@@ -705,6 +705,19 @@ TEST (BlepOscillator, StateRoundTripsAndFillsDefaults)
     EXPECT_EQ (d.masterRatio, 1.0f);
     EXPECT_EQ (d.toneRatio, 1.0f);
     EXPECT_EQ (d.volume, 1.0f);
+
+    // Nor a number beyond a float's (it turned the output infinite) or a text JUCE cannot read
+    // as a number; a wave type beyond an int's is held at its bound.
+    juce::ValueTree huge ("Huge");
+    huge.setProperty ("masterPitchOffset", 1e300, nullptr);
+    huge.setProperty ("volume", 1e300, nullptr);
+    huge.setProperty ("pan", "1e12345678901x", nullptr);
+    huge.setProperty ("waveType", 1e300, nullptr);
+    BlepOscillator e;
+    e.readOscillatorState (huge);
+    EXPECT_EQ (e.masterRatio, 1.0f);
+    EXPECT_EQ (e.volume, 1.0f);
+    EXPECT_EQ (e.pan, 0.5f);
 }
 
 TEST (BlepOscillator, ScopeRingKeepsOneSampleInTwenty)
