@@ -20,17 +20,6 @@ namespace
     constexpr double minimumMeasures = 1.0 / 256.0;
     constexpr float pi = 3.1415927f;
 
-    double readNumber (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
-    {
-        const auto* v = tree.getPropertyPointer (key);
-
-        if (v == nullptr)
-            return fallback;
-
-        const auto x = replyDouble (*v, fallback);
-        return std::isfinite (x) && std::abs (x) <= (double) std::numeric_limits<float>::max() ? x : fallback;
-    }
-
     // Stored settings are kept inside their ranges, whatever a damaged state says.
     void setWithinRange (ParameterValueObject& object, double value)
     {
@@ -235,19 +224,19 @@ void ParameterAutomator::writeAutomatorState (juce::ValueTree tree)
 void ParameterAutomator::readAutomatorState (juce::ValueTree tree)
 {
     const bool e = tree.getProperty (idEnabled, false);
-    setBaseValue (juce::jlimit (0.0f, 1.0f, (float) readNumber (tree, idBaseValue, 0.5)));
-    setWithinRange (*phase, readNumber (tree, idPhase, 0.0));
+    setBaseValue (juce::jlimit (0.0f, 1.0f, (float) replyNumber (tree, idBaseValue, 0.5)));
+    setWithinRange (*phase, replyNumber (tree, idPhase, 0.0));
 
     // States written before the automator had a key of its own hold, under "skew", the
     // oscillator's fraction, which is the automator's percentage / 100.
-    const auto skewPercent = tree.hasProperty (idAutomatorSkew) ? readNumber (tree, idAutomatorSkew, 0.0)
-                                                                : readNumber (tree, idSkew, 0.0) * 100.0;
+    const auto skewPercent = tree.hasProperty (idAutomatorSkew) ? replyNumber (tree, idAutomatorSkew, 0.0)
+                                                                : replyNumber (tree, idSkew, 0.0) * 100.0;
     setWithinRange (*skew, skewPercent);
 
     oscillator.readOscillatorState (tree);
 
-    setWithinRange (*depth, readNumber (tree, idDepth, 50.0));
-    setWithinRange (*rate, readNumber (tree, idRate, 1.0));
+    setWithinRange (*depth, replyNumber (tree, idDepth, 50.0));
+    setWithinRange (*rate, replyNumber (tree, idRate, 1.0));
 
     setEnabled (e);
     updateRate();

@@ -31,12 +31,7 @@ namespace
 
     float readFloat (const juce::ValueTree& t, const juce::Identifier& id, float fallback)
     {
-        const auto v = t.getProperty (id);
-        if (v.isVoid())
-            return fallback;
-        // A double beyond float's range would turn into an infinity.
-        const auto d = replyDouble (v, fallback);
-        return std::isfinite (d) && std::abs (d) <= (double) std::numeric_limits<float>::max() ? (float) d : fallback;
+        return (float) replyNumber (t, id, fallback);
     }
 } // namespace
 

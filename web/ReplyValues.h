@@ -7,6 +7,12 @@
 #include <cmath>
 #include <limits>
 
+// A 64-bit integer held at int's bounds.
+inline int clampToInt (juce::int64 value)
+{
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), value);
+}
+
 // An integer read from a value that came from outside (a reply, a stored record): a number
 // beyond int's range is clamped to it and a NaN or a missing value gives `absent`. A plain
 // conversion is undefined for such a double and wraps a 64-bit integer or a long digit string
@@ -17,8 +23,7 @@ inline int replyInt (const juce::var& value, int absent)
         return absent;
 
     if (value.isInt64())
-        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                                   (juce::int64) std::numeric_limits<int>::max(), (juce::int64) value);
+        return clampToInt ((juce::int64) value);
 
     // A string gives its leading integer, read the way JUCE reads one (white space, a minus,
     // digits) but held at int's bounds instead of wrapping.
@@ -35,8 +40,7 @@ inline int replyInt (const juce::var& value, int absent)
         for (auto c = s.getAndAdvance(); c >= '0' && c <= '9'; c = s.getAndAdvance())
             magnitude = juce::jmin (bound, magnitude * 10 + (c - '0'));
 
-        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                                   (juce::int64) std::numeric_limits<int>::max(), negative ? -magnitude : magnitude);
+        return clampToInt (negative ? -magnitude : magnitude);
     }
 
     if (value.isDouble())
@@ -74,4 +78,12 @@ inline float replyFloat (const juce::var& value, float absent)
 inline int replyInt (const juce::ValueTree& tree, const juce::Identifier& key, int absent)
 {
     return tree.hasProperty (key) ? replyInt (tree[key], absent) : absent;
+}
+
+// A stored number a float can hold: `absent` when the tree has none, or it is no finite number
+// or lies beyond float's range (a damaged state must turn into no infinity or NaN). Any thread.
+inline double replyNumber (const juce::ValueTree& tree, const juce::Identifier& key, double absent)
+{
+    const auto d = replyDouble (tree[key], absent);
+    return std::isfinite (d) && std::abs (d) <= (double) std::numeric_limits<float>::max() ? d : absent;
 }

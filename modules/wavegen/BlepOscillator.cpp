@@ -21,19 +21,6 @@ namespace
     const juce::Identifier idHardSync ("hardSync");
     const juce::Identifier idToneOffset ("toneOffset");
 
-    // A stored number, or the fallback when it is absent, not finite or beyond a float (a
-    // damaged state must not turn the oscillator's output into NaNs).
-    double readNumber (const juce::ValueTree& tree, const juce::Identifier& key, double fallback)
-    {
-        const auto* v = tree.getPropertyPointer (key);
-
-        if (v == nullptr)
-            return fallback;
-
-        const auto x = replyDouble (*v, fallback);
-        return std::isfinite (x) && std::abs (x) <= (double) std::numeric_limits<float>::max() ? x : fallback;
-    }
-
     float tableValue (const juce::Array<float>& table, int index, float fraction)
     {
         const auto a = table.getUnchecked (index);
@@ -435,17 +422,17 @@ void BlepOscillator::readOscillatorState (juce::ValueTree tree)
 {
     setWaveType (replyInt (tree, idWaveType, 0));
 
-    const auto ratio = readNumber (tree, idMasterPitchOffset, 1.0);
+    const auto ratio = replyNumber (tree, idMasterPitchOffset, 1.0);
     masterRatio = ratio > 0.0 ? (float) ratio : 1.0f;
 
-    volume = (float) readNumber (tree, idVolume, volume);
-    pan = (float) readNumber (tree, idPan, pan);
-    skew = (float) readNumber (tree, idSkew, skew);
-    overtoneDepth = (float) readNumber (tree, idOvertoneDepth, 64.0);
-    phaseOffset.setTargetValue ((float) readNumber (tree, idPhaseAngleTarget, phaseOffset.getTargetValue()));
+    volume = (float) replyNumber (tree, idVolume, volume);
+    pan = (float) replyNumber (tree, idPan, pan);
+    skew = (float) replyNumber (tree, idSkew, skew);
+    overtoneDepth = (float) replyNumber (tree, idOvertoneDepth, 64.0);
+    phaseOffset.setTargetValue ((float) replyNumber (tree, idPhaseAngleTarget, phaseOffset.getTargetValue()));
     stereo = (bool) tree.getProperty (idStereo, false);
     hardSync = true;
-    setToneOffset ((float) readNumber (tree, idToneOffset, 0.0));
+    setToneOffset ((float) replyNumber (tree, idToneOffset, 0.0));
 }
 
 //==================================================================================================
