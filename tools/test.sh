@@ -7,23 +7,20 @@ export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$root/build" -j"$(nproc)"
 
-# ThreadSanitizer: only the tests of state several threads share (instances on their own audio
-# threads, the play head, the value objects' listeners, the library scan beside the message
-# thread's reads, the wave generator's panel choosing a waveform while the module renders, the
-# level meter read while a render thread meters and prepares again).
+# ThreadSanitizer: only the tests of state several threads share, listed in
+# tests/sanitize/tsan-runs.txt.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=thread \
       -DQV_BUILD_BENCH=OFF
-cmake --build "$root/build-tsan" --target test_core test_presets test_ui_editor test_ui_controls -j"$(nproc)"
+runs="$root/tests/sanitize/tsan-runs.txt"
+mapfile -t tsan_targets < <(grep -v '^#' "$runs" | awk 'NF { print $1 }' | sort -u)
+cmake --build "$root/build-tsan" --target "${tsan_targets[@]}" -j"$(nproc)"
 source "$root/tools/test-home.sh"
-tsan() {
-    local name="$1"; shift
+while read -r name filter; do
+    case "$name" in ''|'#'*) continue ;; esac
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitize/tsan.supp" \
-        with_test_home "$root/build-tsan/test-home/$name" "$root/build-tsan/tests/$name" "$@"
-}
-tsan test_core --gtest_filter='InstancesTogether.*:ParameterValueObject.*:PlayHead.*'
-tsan test_presets --gtest_filter='Scanner.*'
-tsan test_ui_editor --gtest_filter='LFOUI.ChoosingAWaveformSetsTheModulesOscillatorWhileItRenders'
-tsan test_ui_controls --gtest_filter='AudioLevelIndicator.ReadsWhileARenderThreadMetersAndPreparesAgain'
+        with_test_home "$root/build-tsan/test-home/$name" "$root/build-tsan/tests/$name" \
+        --gtest_filter="$filter" < /dev/null
+done < "$runs"
 
 # The AAX library once more under sanitizers (no JUCE; seconds once ccache is warm).
 # QV_SKIP_AAX_SANITIZERS=1 leaves this out.
