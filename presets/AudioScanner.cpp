@@ -3,6 +3,11 @@
 #include "presets/LibraryManager.h"
 #include "web/LocalFiles.h"
 
+#include <set>
+#include <vector>
+
+#include <sys/stat.h>
+
 namespace
 {
     // Seconds as the index shows them: the length narrowed to float first, as it always was.
@@ -39,7 +44,8 @@ void AudioScanner::scan (WorkerThread::Control& control, const juce::StringArray
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const auto wildcard = formats.getWildcardForAllFormats();
+    const auto wildcards = juce::StringArray::fromTokens (formats.getWildcardForAllFormats(), ";,", "\"'");
+    const bool ignoreCase = ! juce::File::areFileNamesCaseSensitive();
 
     juce::Array<juce::ValueTree> batch;
     const auto handOver = [&] {
@@ -49,19 +55,59 @@ void AudioScanner::scan (WorkerThread::Control& control, const juce::StringArray
         batch.clear();
     };
 
+    // Each real folder is walked once, however many links lead to it: a link to a folder above
+    // it would otherwise make the walk go on until paths hit the system's length limit, finding
+    // every file again under each longer path.
+    std::set<std::pair<dev_t, ino_t>> walked;
+    const auto firstVisit = [&walked] (const juce::File& folder) {
+        struct stat info {};
+        return ::stat (folder.getFullPathName().toRawUTF8(), &info) == 0
+            && S_ISDIR (info.st_mode)
+            && walked.insert ({ info.st_dev, info.st_ino }).second;
+    };
+
+    const auto matches = [&] (const juce::String& name) {
+        for (const auto& w : wildcards)
+            if (name.matchesWildcard (w, ignoreCase))
+                return true;
+        return false;
+    };
+
     for (const auto& folder : folders)
     {
         if (control.shouldExit() || ! juce::File::isAbsolutePath (folder))
             break;
 
-        for (const auto& entry : juce::RangedDirectoryIterator (juce::File (folder), true, wildcard, juce::File::findFiles))
+        if (! firstVisit (juce::File (folder)))
+            continue;
+
+        // Depth first, in the order the folders list their entries; a stack rather than
+        // recursion, so a deep tree cannot exhaust the thread's stack.
+        std::vector<juce::RangedDirectoryIterator> open;
+        open.emplace_back (juce::File (folder), false, "*", juce::File::findFilesAndDirectories);
+
+        while (! open.empty() && ! control.shouldExit())
         {
-            if (control.shouldExit())
-                break;
+            auto& current = open.back();
+            if (current == juce::RangedDirectoryIterator())
+            {
+                open.pop_back();
+                continue;
+            }
+
+            const auto entry = *current;
+            ++current;
+            const auto file = entry.getFile();
+
+            if (entry.isDirectory())
+            {
+                if (firstVisit (file))
+                    open.emplace_back (file, false, "*", juce::File::findFilesAndDirectories);
+                continue;
+            }
 
             // The synth's own sounds sit directly in its folder; what users put below it is theirs.
-            const auto file = entry.getFile();
-            if (file.getParentDirectory().getFileName() == "Corvane Synth")
+            if (! matches (file.getFileName()) || file.getParentDirectory().getFileName() == "Corvane Synth")
                 continue;
 
             const auto item = makeItem (file, formats);

@@ -6,6 +6,7 @@
 #include "core/ShowMessage.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace
 {
@@ -565,6 +566,16 @@ void LibraryManager::startScan (const juce::StringArray& folders)
     audioScanner->start();
 }
 
+bool LibraryManager::isScanSettled() const
+{
+    // The scanner hands its last batch over before its thread ends.
+    if (! loaded || (audioScanner != nullptr && audioScanner->isThreadRunning()))
+        return false;
+
+    const juce::ScopedLock sl (scannedLock);
+    return scannedItems.isEmpty();
+}
+
 void LibraryManager::handOverScanned (const juce::Array<juce::ValueTree>& items)
 {
     {
@@ -573,6 +584,29 @@ void LibraryManager::handOverScanned (const juce::Array<juce::ValueTree>& items)
     }
     scannedCall->post();
 }
+
+// The items of "Samples" and "Tracks" by "path", made for one pass over scanned items, so that
+// each of them finds its match without a walk through the whole index.
+struct LibraryManager::PathIndex
+{
+    std::unordered_map<juce::String, juce::ValueTree> samples, tracks;
+    bool samplesMade = false, tracksMade = false;
+
+    std::unordered_map<juce::String, juce::ValueTree>& of (const juce::ValueTree& tree, bool isSample)
+    {
+        auto& map = isSample ? samples : tracks;
+        auto& made = isSample ? samplesMade : tracksMade;
+        if (! made)
+        {
+            // The first item of a path wins, as it does for a search from the front.
+            map.reserve ((size_t) tree.getNumChildren());
+            for (const auto& child : tree)
+                map.emplace (child.getProperty ("path").toString(), child);
+            made = true;
+        }
+        return map;
+    }
+};
 
 void LibraryManager::applyScannedItems()
 {
@@ -590,13 +624,33 @@ void LibraryManager::applyScannedItems()
     if (items.isEmpty())
         return;
 
-    for (const auto& item : items)
-        addItem (item);
+    // One pass works for a bounded time and leaves the rest to the next: a host waiting for the
+    // message thread (to delete an instance, say) waits for one pass at most.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + applyPassMs;
+    PathIndex index;
+    int done = 0;
+    while (done < items.size())
+    {
+        addItem (items.getReference (done++), &index);
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            break;
+    }
+
+    if (done < items.size())
+    {
+        {
+            const juce::ScopedLock sl (scannedLock);
+            items.removeRange (0, done);
+            items.addArray (scannedItems); // what arrived meanwhile comes after
+            scannedItems.swapWith (items);
+        }
+        scannedCall->post();
+    }
 
     sendChangeMessage();
 }
 
-juce::ValueTree LibraryManager::addItem (juce::ValueTree item)
+juce::ValueTree LibraryManager::addItem (juce::ValueTree item, PathIndex* index)
 {
     if (! item.isValid())
         return {};
@@ -606,7 +660,19 @@ juce::ValueTree LibraryManager::addItem (juce::ValueTree item)
 
     const juce::ScopedLock sl (libraryLock);
 
-    auto existing = tree.getChildWithProperty ("path", item.getProperty ("path"));
+    const auto path = item.getProperty ("path");
+    juce::ValueTree existing;
+    if (index != nullptr)
+    {
+        auto& map = index->of (tree, isSample);
+        if (const auto found = map.find (path.toString()); found != map.end())
+            existing = found->second;
+    }
+    else
+    {
+        existing = tree.getChildWithProperty ("path", path);
+    }
+
     if (existing.isValid())
     {
         // A rescan refreshes what names the file and keeps the descriptive keys the item has.
@@ -631,7 +697,12 @@ juce::ValueTree LibraryManager::addItem (juce::ValueTree item)
         ++nextUid;
 
     if (! existing.isValid())
-        tree.appendChild (item.createCopy(), nullptr);
+    {
+        auto stored = item.createCopy();
+        tree.appendChild (stored, nullptr);
+        if (index != nullptr)
+            index->of (tree, isSample).emplace (path.toString(), stored);
+    }
 
     return item;
 }

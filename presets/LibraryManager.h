@@ -72,6 +72,9 @@ public:
     // Fills the descriptive keys an item lacks from its audio file.
     void completeItemMetadata (juce::ValueTree item);
 
+    // True once the latest scan has ended and every item it found is in the index. Message thread.
+    bool isScanSettled() const;
+
     // The scanner's thread, while it is attached: keeps a batch of built items for the message
     // thread, which numbers and appends them once the stored index has been loaded.
     void handOverScanned (const juce::Array<juce::ValueTree>& items);
@@ -127,6 +130,7 @@ public:
     juce::AudioFormatManager formatManager; // WAV, AIFF, FLAC, Ogg Vorbis and MP3 (JUCE's own reader)
     juce::CriticalSection libraryLock;
     int nextUid = 10000;
+    static constexpr double applyPassMs = 20.0; // the longest the message thread adds scanned items in one go
     std::unique_ptr<AudioScanner> audioScanner; // the latest scan
 
 private:
@@ -149,8 +153,11 @@ private:
     void installDownloadedArchive (const ApiReply& reply);
 
     // Message thread: numbers one built item and adds it to its tree, or refreshes the item of
-    // the same path there. Returns the item (the built one when it is new).
-    juce::ValueTree addItem (juce::ValueTree item);
+    // the same path there, found through the index when one is given. Returns the item (the
+    // built one when it is new).
+    struct PathIndex;
+    juce::ValueTree addItem (juce::ValueTree item, PathIndex* index = nullptr);
+    // Adds scanned items for at most applyPassMs, then posts itself again for the rest.
     void applyScannedItems();
     void startScan (const juce::StringArray& folders);
 

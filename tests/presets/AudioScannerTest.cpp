@@ -6,6 +6,13 @@
 #include "presets/LibraryManager.h"
 #include "support/WavFiles.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <set>
+#include <thread>
+
 namespace
 {
     struct Scanner : ::testing::Test
@@ -26,9 +33,9 @@ namespace
         }
 
         // Until the latest scan has ended and its items are in the index.
-        void waitForScan()
+        void waitForScan (int timeoutMs = 20000)
         {
-            ASSERT_TRUE (qvtest::pumpUntil ([&] { return manager->audioScanner == nullptr || ! manager->audioScanner->isThreadRunning(); }, 20000));
+            ASSERT_TRUE (qvtest::pumpUntil ([&] { return manager->isScanSettled(); }, timeoutMs));
             qvtest::deliverPosted();
         }
 
@@ -199,4 +206,72 @@ TEST_F (Scanner, DestroyingTheLibraryMidScanLeavesCompleteIndexFiles)
         EXPECT_TRUE (item.hasProperty ("UID") && item.hasProperty ("duration"));
     for (const auto* name : { "Tracks", "Presets", "Packs" })
         EXPECT_TRUE (readTreeFromFile (libraryFolder.getChildFile (name)).isValid()) << name;
+}
+
+// A "Downloads" folder whose "loop" links to itself ("again") and back up to "Downloads"
+// ("up"): each real folder is walked once, so the scan ends with one item per file, and the
+// library, deleted as a host deletes an instance (another thread, holding JUCE's message lock)
+// while a rescan hands items over, goes within 2 s.
+TEST_F (Scanner, LinkLoopsAreWalkedOnceAndTheLibraryGoesInTime)
+{
+    constexpr int count = 10000;
+    const auto downloads = downloadsFolder;
+    ASSERT_TRUE (downloads.deleteRecursively() && downloads.createDirectory());
+    struct Cleanup
+    {
+        juce::File folder;
+        ~Cleanup() { folder.deleteRecursively(); } // links are removed, not followed
+    } cleanup { downloads };
+
+    const auto wav = qvtest::silentWavData (100);
+    ASSERT_GT (wav.getSize(), 0u);
+    for (int i = 0; i < count; ++i)
+    {
+        // A hundred files in the looping folder itself, the rest in sets of 500.
+        const auto folder = downloads.getChildFile (i < 100 ? juce::String ("loop") : "Set " + juce::String (i / 500));
+        const auto file = folder.getChildFile ("s" + juce::String (i) + ".wav");
+        ASSERT_TRUE ((folder.isDirectory() || folder.createDirectory()) && file.replaceWithData (wav.getData(), wav.getSize())) << i;
+    }
+    const auto loop = downloads.getChildFile ("loop");
+    ASSERT_EQ (::symlink ("../loop", loop.getChildFile ("again").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (downloads.getFullPathName().toRawUTF8(), loop.getChildFile ("up").getFullPathName().toRawUTF8()), 0);
+
+    // A new library scans "Downloads" as the product's does.
+    manager.reset();
+    manager = std::make_unique<LibraryManager>();
+    waitForScan (120000);
+
+    std::set<juce::String> paths;
+    for (const auto& item : manager->samplesTree)
+    {
+        const auto path = item["path"].toString();
+        EXPECT_TRUE (paths.insert (path).second) << path;
+        EXPECT_FALSE (path.contains ("/again/") || path.contains ("/up/")) << path;
+    }
+    EXPECT_EQ ((int) paths.size(), count);
+    EXPECT_EQ (manager->samplesTree.getNumChildren(), count);
+
+    // A rescan refreshes the same items; the library goes while it hands them over.
+    const auto counter = manager->nextUid;
+    manager->addDirectory (downloads.getFullPathName());
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return manager->nextUid > counter; }, 60000));
+
+    std::atomic<bool> gone { false };
+    std::atomic<juce::uint32> took { 0 };
+    std::thread host ([&] {
+        const auto start = juce::Time::getMillisecondCounter();
+        {
+            const juce::MessageManagerLock lock;
+            manager.reset();
+        }
+        took = juce::Time::getMillisecondCounter() - start;
+        gone = true;
+    });
+    const bool ended = qvtest::pumpUntil ([&] { return gone.load(); }, 30000);
+    host.join();
+    ASSERT_TRUE (ended);
+    EXPECT_LT (took.load(), 2000u);
+
+    const auto samples = readTreeFromFile (libraryFolder.getChildFile ("Samples"));
+    EXPECT_EQ (samples.getNumChildren(), count);
 }

@@ -32,4 +32,22 @@ namespace qvtest
         }
         return true;
     }
+
+    // The bytes writeSilentWav writes, for tests that write many equal files quickly.
+    inline juce::MemoryBlock silentWavData (juce::int64 frames, double sampleRate = 1000.0)
+    {
+        juce::MemoryBlock data;
+        {
+            juce::WavAudioFormat wav;
+            auto stream = std::make_unique<juce::MemoryOutputStream> (data, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, 8, {}, 0));
+            if (writer == nullptr)
+                return {};
+            stream.release(); // the writer owns it now
+            juce::AudioBuffer<float> silence (1, (int) frames);
+            silence.clear();
+            writer->writeFromAudioSampleBuffer (silence, 0, (int) frames);
+        } // the writer fills in the header as it goes
+        return data;
+    }
 } // namespace qvtest
