@@ -375,3 +375,124 @@ TEST (Vst3State, NewInstanceRestorationRoundTellsTheHostNothingOfItsConstruction
         }
     }
 }
+
+namespace
+{
+    // The component's whole chunk as the host keeps it: the product's state, then the client's
+    // trailer (int64 0, private tree, int64 size, "JUCEPrivateData").
+    juce::MemoryBlock componentChunk (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock hostState;
+        instance.getStateInformation (hostState);
+        juce::MemoryBlock data;
+        if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+            if (auto* component = xml->getChildByName ("IComponent"))
+                data.fromBase64Encoding (component->getAllSubText());
+        return data;
+    }
+
+    // The bypass the client keeps in its trailer; -1 without a readable one.
+    int trailerBypass (const juce::MemoryBlock& chunk)
+    {
+        constexpr size_t nameSize = 15;
+        if (chunk.getSize() < nameSize + 16)
+            return -1;
+        const auto* bytes = static_cast<const char*> (chunk.getData());
+        juce::uint64 privateSize = 0;
+        memcpy (&privateSize, bytes + chunk.getSize() - nameSize - 8, 8);
+        if (privateSize > chunk.getSize() - nameSize - 16)
+            return -1;
+        const auto tree = StateChunk::readTree (bytes + chunk.getSize() - nameSize - 8 - privateSize, (size_t) privateSize);
+        return tree.hasProperty ("Bypass") ? (int) (bool) tree["Bypass"] : -1;
+    }
+
+    juce::MemoryBlock chunkOf (const juce::MemoryBlock& state, const juce::MemoryBlock& privateTree, juce::uint64 claimedSize)
+    {
+        juce::MemoryOutputStream out;
+        out.write (state.getData(), state.getSize());
+        out.writeInt64 (0);
+        out.write (privateTree.getData(), privateTree.getSize());
+        out.writeInt64 ((juce::int64) claimedSize);
+        out << "JUCEPrivateData";
+        return out.getMemoryBlock();
+    }
+} // namespace
+
+// Chunks whose client trailer lies about its size, is cut short or holds a private tree with
+// absurd counts: the chunk is refused whole (or, with a readable size, the private tree alone),
+// nothing reads outside it, and state and bypass stay as they were. A true trailer still works.
+TEST (Vst3State, ChunksWithALyingOrTruncatedTrailerChangeNothing)
+{
+    auto instance = hosttest::load();
+    ASSERT_NE (instance, nullptr);
+    setDistinctValues (*instance);
+    auto* bypass = hosttest::parameterNamed (*instance, "Bypass");
+    ASSERT_NE (bypass, nullptr);
+    hosttest::setParameter (*bypass, 1.0f);
+    qvtest::pump (50);
+
+    const auto state = hosttest::pluginChunk (*instance);
+    const auto values = hosttest::parameterValues (*instance);
+    ASSERT_EQ (trailerBypass (componentChunk (*instance)), 1);
+
+    juce::MemoryBlock offTree;
+    {
+        juce::ValueTree tree ("JUCEPrivateData");
+        tree.setProperty ("Bypass", false, nullptr);
+        juce::MemoryOutputStream out (offTree, false);
+        tree.writeToStream (out);
+    }
+    const auto counted = [] (bool children) {
+        juce::MemoryOutputStream out;
+        out.writeString ("JUCEPrivateData");
+        if (children)
+            out.writeCompressedInt (0);
+        out.writeCompressedInt (0x7fffffff);
+        return out.getMemoryBlock();
+    };
+    const auto raw = [] (std::initializer_list<juce::String> parts, size_t zeros = 0) {
+        juce::MemoryOutputStream out;
+        for (size_t i = 0; i < zeros; ++i)
+            out.writeByte (0);
+        for (const auto& p : parts)
+            out << p;
+        return out.getMemoryBlock();
+    };
+    const auto fits = (juce::uint64) (state.getSize() + offTree.getSize());
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock chunk;
+    };
+    const Case cases[] = {
+        { "a size of 0x7fffffff", chunkOf (state, offTree, 0x7fffffff) },
+        { "a size of 2^64 - 1", chunkOf (state, offTree, ~(juce::uint64) 0) },
+        { "a size of 2^63", chunkOf (state, offTree, (juce::uint64) 1 << 63) },
+        { "one byte more than the chunk holds", chunkOf (state, offTree, fits + 1) },
+        { "a size field and the name alone", raw ({ "JUCEPrivateData" }, 8) },
+        { "a size field cut to four bytes", raw ({ "JUCEPrivateData" }, 4) },
+        { "the name alone", raw ({ "JUCEPrivateData" }) },
+        { "a lying size with nothing before it", chunkOf ({}, {}, 0x7fffffff) },
+        { "a private tree counting 2^31 - 1 properties", chunkOf (state, counted (false), counted (false).getSize()) },
+        { "a private tree counting 2^31 - 1 children", chunkOf (state, counted (true), counted (true).getSize()) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto start = juce::Time::getMillisecondCounter();
+        hosttest::restoreChunk (*instance, c.chunk);
+        EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
+        qvtest::pump (100);
+
+        EXPECT_EQ (trailerBypass (componentChunk (*instance)), 1);
+        EXPECT_EQ (qvtest::withoutDirtyMarks (hosttest::pluginChunk (*instance)).toXmlString(), qvtest::withoutDirtyMarks (state).toXmlString());
+        EXPECT_TRUE (valuesMatch (hosttest::parameterValues (*instance), values, 1e-6f));
+    }
+
+    // The same state with a true trailer is taken, bypass and all.
+    hosttest::restoreChunk (*instance, chunkOf (state, offTree, offTree.getSize()));
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return trailerBypass (componentChunk (*instance)) == 0; }));
+    EXPECT_EQ (qvtest::withoutDirtyMarks (hosttest::pluginChunk (*instance)).toXmlString(), qvtest::withoutDirtyMarks (state).toXmlString());
+}
