@@ -135,6 +135,37 @@ int main (int argc, char** argv)
     settings.writeToStream (settingsOut);
     save (chunks, "library-settings.bin", settingsOut.getMemoryBlock());
 
+    // The state as a VST3 host hands it back, with the client's trailer (int64 0, private tree,
+    // int64 size, "JUCEPrivateData"): a true one, and ones whose size or private tree lies.
+    {
+        juce::MemoryOutputStream privateOut;
+        juce::ValueTree ("JUCEPrivateData").setProperty ("Bypass", false, nullptr).writeToStream (privateOut);
+        const auto privateTree = privateOut.getMemoryBlock();
+
+        juce::MemoryOutputStream countsOut;
+        countsOut.writeString ("JUCEPrivateData");
+        countsOut.writeCompressedInt (0x7fffffff);
+        const auto absurdCounts = countsOut.getMemoryBlock();
+
+        const auto withTrailer = [] (const juce::MemoryBlock& front, const juce::MemoryBlock& privateData, juce::uint64 claimed) {
+            juce::MemoryOutputStream out;
+            out.write (front.getData(), front.getSize());
+            out.writeInt64 (0);
+            out.write (privateData.getData(), privateData.getSize());
+            out.writeInt64 ((juce::int64) claimed);
+            out << "JUCEPrivateData";
+            return out.getMemoryBlock();
+        };
+        const auto saveChunk = [&] (const char* name, const juce::MemoryBlock& data) { save (chunks, name, data); };
+
+        saveChunk ("trailer.bin", withTrailer (state, privateTree, privateTree.getSize()));
+        saveChunk ("trailer-size-7fffffff.bin", withTrailer (state, privateTree, 0x7fffffff));
+        saveChunk ("trailer-size-max.bin", withTrailer (state, privateTree, ~(juce::uint64) 0));
+        saveChunk ("trailer-size-one-over.bin", withTrailer (state, privateTree, state.getSize() + privateTree.getSize() + 1));
+        saveChunk ("trailer-alone.bin", withTrailer ({}, {}, 0x7fffffff));
+        saveChunk ("trailer-private-counts.bin", withTrailer (state, absurdCounts, absurdCounts.getSize()));
+    }
+
     // Preset files as savePreset writes them.
     const auto presets = root.getChildFile ("preset");
     p.getMetaTree().setProperty ("name", "Seed", nullptr);
