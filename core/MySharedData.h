@@ -156,20 +156,31 @@ struct ArchiveLimits
     int maxNameFolders = 32;
 };
 
+// Asked about each entry of an archive: its relative path ("/"-separated, where it lands) and
+// its name as the archive gives it; returns why the entry is refused, or nothing.
+using ArchiveEntryRule = std::function<juce::String (const juce::String& relativePath, const juce::String& name)>;
+
 // Checks every entry of a pack archive against a folder without writing anything: none may
 // lead outside the folder or through a link in it, be a link, have a name made only of dots
 // (such as "..."), go into the program's own "Settings" or "Library" folders or land where a
 // folder stands; the archive may declare no more entries than limits allow, none a longer or
 // deeper name, and all entries together no more bytes than the smaller of
-// limits.maxUnpackedBytes and unpackedSizeLimit. refuseEntry, when given, is asked about each
-// entry's relative path ("/"-separated) and refuses it by returning a reason.
+// limits.maxUnpackedBytes and unpackedSizeLimit. refuseEntry, when given, may refuse any entry.
 juce::Result checkArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {},
-                           const std::function<juce::String (const juce::String&)>& refuseEntry = {});
+                           const ArchiveEntryRule& refuseEntry = {});
 
-// Unpacks a pack archive into a folder: checkArchive first, then every entry, each held to the
-// size it declares. Fails without unpacking anything when an entry is refused; fails part-way
-// when an entry cannot be written or holds more than it declares.
-juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {});
+// Unpacks a pack archive into a folder: checkArchive (with refuseEntry) first, then every entry,
+// each held to the size it declares. Fails without unpacking anything when an entry is refused;
+// fails part-way when an entry cannot be written or holds more than it declares.
+juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {},
+                            const ArchiveEntryRule& refuseEntry = {});
+
+// What a downloaded pack may hold, whichever install takes it (the start-up install and the
+// library's): only the content folders "Presets" (never a "User" pack folder, the user's own
+// presets), "SampleBanks", "Samples" and "Downloads"; no backslash or drive letter in a name;
+// no archive inside it (a ".zip" would be unpacked in turn). An ArchiveEntryRule for the data
+// folder.
+juce::String refusedPackEntry (const juce::String& relativePath, const juce::String& name);
 
 // The most an archive of that many bytes may unpack to: 100 times its size, at least 16 MB, at
 // most 8 GB.

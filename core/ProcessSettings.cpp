@@ -187,7 +187,7 @@ namespace
 } // namespace
 
 juce::Result checkArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits,
-                           const std::function<juce::String (const juce::String&)>& refuseEntry)
+                           const ArchiveEntryRule& refuseEntry)
 {
     juce::ZipFile zip (archive);
     if (zip.getNumEntries() == 0)
@@ -237,7 +237,7 @@ juce::Result checkArchive (const juce::File& archive, const juce::File& targetFo
         if ((! path.endsWithChar ('/') && target.isDirectory()) || fileInTheWay (targetFolder, target))
             return refused (entry, "would replace a folder or put one in a file's place");
         if (refuseEntry)
-            if (const auto why = refuseEntry (relative); why.isNotEmpty())
+            if (const auto why = refuseEntry (relative, entry.filename); why.isNotEmpty())
                 return refused (entry, why);
 
         declared += (juce::int64) entry.uncompressedSize;
@@ -248,10 +248,11 @@ juce::Result checkArchive (const juce::File& archive, const juce::File& targetFo
     return juce::Result::ok();
 }
 
-juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits)
+juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits,
+                            const ArchiveEntryRule& refuseEntry)
 {
     // Every entry is checked before anything is written; each is then held to what it declares.
-    if (const auto checked = checkArchive (archive, targetFolder, limits); checked.failed())
+    if (const auto checked = checkArchive (archive, targetFolder, limits, refuseEntry); checked.failed())
         return checked;
 
     juce::ZipFile zip (archive);
@@ -288,6 +289,33 @@ juce::Result unpackArchive (const juce::File& archive, const juce::File& targetF
     return juce::Result::ok();
 }
 
+juce::String refusedPackEntry (const juce::String& relativePath, const juce::String& name)
+{
+    // Elsewhere in the data folder live the user's and the processors' own files ("Midi Maps",
+    // "crashLog", the plug-in list), which a pack must never replace.
+    static const juce::StringArray contentFolders { "Presets", "SampleBanks", "Samples", "Downloads" };
+
+    // JUCE reads a backslash as a folder separator and a drive letter as a folder here; on Windows
+    // either would lead somewhere else again.
+    if (name.containsChar ('\\'))
+        return "has a backslash in its name";
+    if (name.length() >= 2 && juce::CharacterFunctions::isLetter (name[0]) && name[1] == ':')
+        return "names a drive";
+
+    juce::StringArray parts;
+    parts.addTokens (relativePath, "/", {});
+    parts.removeEmptyStrings();
+
+    if (parts.isEmpty() || ! contentFolders.contains (parts[0]))
+        return "lies outside the content folders";
+    if (parts[0] == "Presets" && parts.size() > 2 && parts[2].equalsIgnoreCase ("User"))
+        return "would go into the user's own presets";
+    // A ".zip" left in the data folder would be unpacked at the next start, one layer each time.
+    if (! name.endsWithChar ('/') && parts[parts.size() - 1].endsWithIgnoreCase (".zip"))
+        return "is an archive inside the archive";
+    return {};
+}
+
 void MySharedData::installDownloadedPacks()
 {
     for (const auto& entry : juce::RangedDirectoryIterator (userDataFolder, false, "*.zip", juce::File::findFiles))
@@ -297,7 +325,7 @@ void MySharedData::installDownloadedPacks()
             continue;
 
         // A refused or partly unpacked archive is kept, so nothing downloaded is lost.
-        const auto result = unpackArchive (archive, userDataFolder);
+        const auto result = unpackArchive (archive, userDataFolder, {}, refusedPackEntry);
         if (result.wasOk())
             archive.deleteFile();
         else

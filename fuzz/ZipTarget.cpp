@@ -1,7 +1,7 @@
 // Downloaded pack archives, by the two installs that take them (inputs of odd size go to the
 // second): the bytes lie as a ".zip" in the data folder, where the shared data's start-up install
-// unpacks them into that folder; or they are a pack the library downloaded to its cache, which it
-// installs into the content folders, whole or not at all.
+// unpacks them into that folder; or they are a pack the library downloaded to its cache. Both
+// hold a pack to the content folders; the library's install is whole or not at all.
 #include "FuzzSupport.h"
 
 #include "core/Constants.h"
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto before = qvfuzz::hashTree (userDataFolder);
 
     // The start-up install keeps an archive it refuses, so nothing downloaded is lost.
-    const bool refusedAtStart = ! byLibrary && checkArchive (archive, userDataFolder).failed();
+    const bool refusedAtStart = ! byLibrary && checkArchive (archive, userDataFolder, {}, refusedPackEntry).failed();
 
     juce::Result result = juce::Result::ok();
     if (byLibrary)
@@ -107,27 +107,26 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     QVFUZZ_CHECK (qvfuzz::hashTree (sentinelFolder()) == w.sentinel, "an archive changed files outside the data folder");
     QVFUZZ_CHECK (ownFiles (after) == ownFiles (before), "an archive replaced the program's own files");
 
-    if (byLibrary)
+    // Both installs: only the content folders, never the user's own presets, no archive
+    // unpacked from an archive, and a refused archive writes nothing at all.
+    if (byLibrary ? result.failed() : refusedAtStart)
+        QVFUZZ_CHECK (after == before, "a refused archive changed the data folder");
+    for (const auto& [path, hash] : after)
     {
-        // The library's install: only the content folders, never the user's own presets, and a
-        // refused archive writes nothing at all.
-        if (result.failed())
-            QVFUZZ_CHECK (after == before, "a refused archive changed the data folder");
-        for (const auto& [path, hash] : after)
-        {
-            const auto found = before.find (path);
-            if (found != before.end() && found->second == hash)
-                continue;
-            juce::StringArray parts;
-            parts.addTokens (path, "/", {});
-            QVFUZZ_CHECK (juce::StringArray ({ "Presets", "SampleBanks", "Samples", "Downloads" }).contains (parts[0]),
-                          "an archive wrote outside the content folders: " + path);
-            QVFUZZ_CHECK (! (parts[0] == "Presets" && parts.size() > 2 && parts[2].equalsIgnoreCase ("User")),
-                          "an archive wrote into the user's own presets: " + path);
-        }
+        const auto found = before.find (path);
+        if (found != before.end() && found->second == hash)
+            continue;
+        juce::StringArray parts;
+        parts.addTokens (path, "/", {});
+        QVFUZZ_CHECK (juce::StringArray ({ "Presets", "SampleBanks", "Samples", "Downloads" }).contains (parts[0]),
+                      "an archive wrote outside the content folders: " + path);
+        QVFUZZ_CHECK (! (parts[0] == "Presets" && parts.size() > 2 && parts[2].equalsIgnoreCase ("User")),
+                      "an archive wrote into the user's own presets: " + path);
+        QVFUZZ_CHECK (! path.endsWithIgnoreCase (".zip"), "an archive unpacked an archive: " + path);
+    }
+    if (byLibrary)
         for (const auto& [path, hash] : before)
             QVFUZZ_CHECK (after.count (path) == 1, "an archive removed a file");
-    }
 
     juce::int64 written = 0;
     for (const auto& [path, hash] : after)

@@ -406,21 +406,7 @@ void LibraryManager::installDownloadedArchive (const ApiReply& reply)
 
 juce::Result LibraryManager::installPackArchive (const juce::File& archive)
 {
-    // Store content only, and never the user's own presets.
-    const auto contentRule = [] (const juce::String& relative) -> juce::String {
-        juce::StringArray parts;
-        parts.addTokens (relative, "/", {});
-        parts.removeEmptyStrings();
-
-        static const juce::StringArray contentFolders { "Presets", "SampleBanks", "Samples", "Downloads" };
-        if (parts.isEmpty() || ! contentFolders.contains (parts[0]))
-            return "lies outside the content folders";
-        if (parts[0] == "Presets" && parts.size() > 2 && parts[2].equalsIgnoreCase ("User"))
-            return "would go into the user's own presets";
-        return {};
-    };
-
-    if (const auto checked = checkArchive (archive, userDataFolder, archiveLimits, contentRule); checked.failed())
+    if (const auto checked = checkArchive (archive, userDataFolder, archiveLimits, refusedPackEntry); checked.failed())
         return checked;
 
     // Unpacked aside first, so an archive that cannot be unpacked whole changes nothing in the data

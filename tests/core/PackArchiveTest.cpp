@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "core/Constants.h"
 #include "core/MySharedData.h"
 #include "support/FolderSnapshot.h"
 #include "support/ZipArchives.h"
@@ -121,4 +122,64 @@ TEST (PackArchive, AnEntryThatFailsLeavesTheFileItWouldReplace)
     EXPECT_FALSE (unpackArchive (archive, target).wasOk());
     EXPECT_EQ (existing.loadFileAsString(), "the user's own bytes");
     EXPECT_EQ (existing.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles, "*"), 1);
+}
+
+// The start-up install takes a pack from the data folder as the library takes one: content
+// folders only, never the user's own presets, no name that reads differently elsewhere, no archive
+// inside. A refused archive writes nothing and is kept byte for byte, to be dealt with by hand.
+TEST (PackArchive, TheStartUpInstallRefusesWhatNoPackMayHold)
+{
+    const Entry good { "Presets/Moravel/Bass Hits/Good.fx", "<Preset good=\"1\"/>" };
+    const struct
+    {
+        const char* what;
+        Entry hostile;
+    } cases[] = {
+        { "the user's own preset", { "Presets/Moravel/User/x.fx", "<Preset/>" } },
+        { "the processor settings file", { "Midi Maps/Moravel", "<settings/>" } },
+        { "a crash log to upload", { "crashLog", "not a crash" } },
+        { "a crash log by a detour", { "Presets/../crashLog", "not a crash" } },
+        { "a drive letter", { "C:\\x", "x" } },
+        { "a backslash inside a content folder", { "Presets\\Moravel\\Bass Hits\\b.fx", "<Preset/>" } },
+        { "an archive for the next start", { "inner.zip", "PK" } },
+        { "an archive inside a content folder", { "Downloads/inner.ZIP", "PK" } },
+        { "outside the content folders", { "Layouts/x.xml", "x" } },
+    };
+
+    auto shared = getSharedData();
+    const std::pair<const char*, const char*> seeded[] = {
+        { "Presets/Moravel/User/x.fx", "<Preset mine=\"1\"/>" },
+        { "Midi Maps/Moravel", "<settings mine=\"1\"/>" },
+        { "Downloads/kept.raw", "kept" },
+    };
+    for (const auto& [path, text] : seeded)
+        ASSERT_TRUE (userDataFolder.getChildFile (path).getParentDirectory().createDirectory()
+                     && userDataFolder.getChildFile (path).replaceWithText (text));
+
+    const auto archive = userDataFolder.getChildFile ("pack.zip");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        qvtest::writeZip (archive, { good, c.hostile });
+        const auto before = qvtest::folderSnapshot (userDataFolder);
+
+        shared->installDownloadedPacks();
+
+        EXPECT_EQ (qvtest::folderSnapshot (userDataFolder), before);
+        EXPECT_FALSE (userDataFolder.getChildFile ("C:").exists());
+    }
+
+    // The good entry alone goes in, and its archive goes.
+    qvtest::writeZip (archive, { good, { "Samples/Kit/hit.raw", "hit" } });
+    shared->installDownloadedPacks();
+    EXPECT_FALSE (archive.exists());
+    EXPECT_EQ (userDataFolder.getChildFile (good.name).loadFileAsString(), good.content);
+    EXPECT_EQ (userDataFolder.getChildFile ("Samples/Kit/hit.raw").loadFileAsString(), "hit");
+    for (const auto& [path, text] : seeded)
+        EXPECT_EQ (userDataFolder.getChildFile (path).loadFileAsString(), text);
+
+    for (const auto& [path, text] : seeded)
+        userDataFolder.getChildFile (path).deleteFile();
+    userDataFolder.getChildFile (good.name).getParentDirectory().deleteRecursively();
+    userDataFolder.getChildFile ("Samples/Kit").deleteRecursively();
 }
