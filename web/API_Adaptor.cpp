@@ -24,7 +24,9 @@ namespace
         return b;
     }
 
-    std::atomic<bool> crashLogSent { false };
+    // Taken by the client whose upload runs; given back when that upload is stopped before it
+    // ended, so that a later client sends the log instead.
+    std::atomic<bool> crashLogTaken { false };
     std::atomic<bool> sessionStarted { false };
 
     juce::String fullForm (const juce::URL& url) { return url.toString (true); }
@@ -84,14 +86,16 @@ API_Adaptor::~API_Adaptor()
 {
     stopTimer();
 
-    // Abort the request and the downloads in flight together, so the host is held for one
-    // bound at most; a job that still does not return is left to finish alone.
+    // Abort the request, the crash-log upload and the downloads in flight together, so the host
+    // is held for one bound at most; a job that still does not return is left to finish alone.
     downloads.signalStopAll();
+    crashLogWorker.signalStop();
     const auto start = juce::Time::getMillisecondCounter();
+    const auto left = [start] { return juce::jmax (0, workerStopWaitMs - (int) (juce::Time::getMillisecondCounter() - start)); };
     const bool workerEnded = worker.stopAndDetach (workerStopWaitMs);
-    const auto left = workerStopWaitMs - (int) (juce::Time::getMillisecondCounter() - start);
+    const bool crashLogEnded = crashLogWorker.stopAndDetach (left());
 
-    if (! downloads.stopAll (juce::jmax (0, left)) || ! workerEnded)
+    if (! downloads.stopAll (left()) || ! workerEnded || ! crashLogEnded)
         juce::Logger::writeToLog ("API connection: a transfer did not stop in time and finishes on its own");
 
     masterReference.clear();
@@ -448,21 +452,6 @@ void API_Adaptor::performNextRequest (WorkerThread::Control& control, API_Adapto
         case downloadRequest: // handed over above
             break;
 
-        case crashLogRequest:
-        {
-            // Deleted only once the server has it, and only when no newer log has replaced it
-            // meanwhile.
-            const juce::File log (next.tag);
-            const auto stamp = log.getLastModificationTime();
-            const auto size = log.getSize();
-
-            const auto result = performPost (next.url, 4000, &control);
-            if (result.complete && result.status >= 200 && result.status < 300
-                && log.getLastModificationTime() == stamp && log.getSize() == size)
-                log.deleteFile();
-            break;
-        }
-
         default:
             break;
     }
@@ -791,10 +780,9 @@ void API_Adaptor::startSession()
 
 void API_Adaptor::sendCrashLog()
 {
-    if (crashLogSent.exchange (true))
+    if (getBaseUrl().isEmpty() || crashLogTaken.exchange (true))
         return;
 
-    // Performed by the worker like any request, so no thread waits on the upload.
     const auto file = crashLogFile();
     const auto url = endpoint ("crashlogs/report_crash/")
                          .withParameter ("product_name", getProductName())
@@ -803,7 +791,33 @@ void API_Adaptor::sendCrashLog()
                          .withParameter ("user_email", getUserEmail())
                          .withFileToUpload ("crash_file", file, "text/plain");
 
-    enqueueRequest (url, crashLogRequest, file.getFullPathName());
+    // A thread of its own, so no request waits behind the upload and no thread waits on it.
+    if (! crashLogWorker.start ([url, file] (WorkerThread::Control& control) { uploadCrashLog (control, url, file); }))
+        crashLogTaken = false;
+}
+
+void API_Adaptor::uploadCrashLog (WorkerThread::Control& control, const juce::URL& url, const juce::File& log)
+{
+    // A host's scan makes an instance and destroys it at once: such a client never starts the
+    // upload, which would be cut short, and the instance the host keeps sends the log.
+    for (int waited = 0; waited < crashLogDelayMs && ! control.shouldExit(); waited += 20)
+        juce::Thread::sleep (20);
+
+    // Deleted only once the server has it, and only when no newer log has replaced it meanwhile.
+    const auto stamp = log.getLastModificationTime();
+    const auto size = log.getSize();
+
+    const auto result = control.shouldExit() ? PostResult() : performPost (url, 4000, &control);
+    if (result.complete)
+    {
+        if (result.status >= 200 && result.status < 300 && log.getLastModificationTime() == stamp && log.getSize() == size)
+            log.deleteFile();
+    }
+    else if (control.shouldExit())
+    {
+        // Stopped, not answered: the next client of the process takes its turn.
+        crashLogTaken = false;
+    }
 }
 
 //==============================================================================

@@ -50,14 +50,15 @@ class API_Adaptor : public juce::ChangeBroadcaster,
                     public juce::Timer
 {
 public:
-    // Queues the upload of a crash log left by an earlier run, once per process.
+    // Starts the upload of a crash log left by an earlier run (sendCrashLog).
     API_Adaptor();
     // Aborts the request in flight and waits at most workerStopWaitMs for the worker. A worker
     // that is still inside a system call then finishes on its own without touching this client.
     ~API_Adaptor() override;
 
     static constexpr int workerStopWaitMs = 2000;
-    static constexpr int crashLogRequest = 5;
+    // How long a client lives before its crash-log upload starts.
+    static constexpr int crashLogDelayMs = 1000;
     static constexpr int downloadRequest = 3;
     static constexpr int maxReplyBytes = 8 << 20;
 
@@ -239,9 +240,12 @@ public:
     // Once per process: reports a usage session ("usage/start_session/").
     void startSession();
 
-    // Once per process, when a crash log exists: queues its upload. The worker deletes the log
-    // once the server has taken it (a 2xx status); otherwise it stays for a later process.
+    // Once per process, when a crash log exists: uploads it on a thread of its own ("API crash
+    // log") after crashLogDelayMs. The log is deleted once the server has taken it (a 2xx
+    // status); otherwise it stays for a later process. An upload stopped before it ended (its
+    // client went) leaves the turn to the next client of the process.
     void sendCrashLog();
+    bool isSendingCrashLog() const { return crashLogWorker.isRunning(); }
 
     // The signed-in user's e-mail from userDataHandle, or anonymousEmail.
     static juce::String getUserEmail();
@@ -287,11 +291,14 @@ private:
 
     // The worker's job. It reaches the client only through control.withOwner.
     static void performNextRequest (WorkerThread::Control& control, API_Adaptor* owner);
+    // The crash-log upload's job; it never reaches the client.
+    static void uploadCrashLog (WorkerThread::Control& control, const juce::URL& url, const juce::File& log);
 
     void cacheReply (const ApiReply& reply);
     void downloadFinished (const DownloadSlots::Outcome& outcome);
 
     WorkerThread worker { "API connection" };
+    WorkerThread crashLogWorker { "API crash log" };
     DownloadSlots downloads { [this] (int percent) { downloadProgress = percent; },
                               [this] (const DownloadSlots::Outcome& outcome) { downloadFinished (outcome); } };
 

@@ -92,3 +92,84 @@ TEST (Vst3SessionAndScan, OneUsageSessionForThreeEditorsAndDownloadsInTheIndex)
     EXPECT_EQ (tracks.getChildWithProperty ("path", track.getFullPathName()).getType().toString(), "Track");
     EXPECT_EQ (tracks.getChildWithProperty ("path", track.getFullPathName())["name"].toString(), "set one");
 }
+
+// The built module in a fresh process whose data folder holds a crash log: it loads, runs a few
+// blocks and gives its start-up jobs time, then ends the process (the log goes once per process).
+TEST (Vst3CrashLogChild, DISABLED_LoadWithACrashLog)
+{
+    if (qvtest::childJob() != "vst3CrashLog")
+        GTEST_SKIP() << "runs only as a child of the crash-log host test";
+
+    {
+        auto instance = hosttest::load();
+        if (instance == nullptr)
+            std::_Exit (2);
+
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int i = 0; i < 4; ++i)
+        {
+            buffer.clear();
+            hosttest::process (*instance, buffer);
+        }
+
+        const auto log = userDataFolder.getChildFile ("crashLog");
+        qvtest::pumpUntil ([&] { return ! log.exists(); }, 3000);
+        qvtest::pump (500);
+    }
+    qvtest::pump (200);
+    std::_Exit (0);
+}
+
+// The server's answer decides: a log it took is deleted, one it failed is kept for a later
+// process. Either way exactly one request carries the file's bytes.
+TEST (Vst3CrashLog, SentOnceAndDeletedOnlyWhenTheServerTookIt)
+{
+    const struct
+    {
+        int status;
+        bool kept;
+    } cases[] = { { 200, false }, { 500, true } };
+
+    for (const auto& c : cases)
+    {
+        LocalHttpServer server;
+        server.setRoute ("crashlogs/report_crash/", LocalHttpServer::Reply::text ("{}", c.status));
+        qvtest::TempFolder home;
+        const auto appData = home.folder.getChildFile (".config");
+        const auto settings = appData.getChildFile ("Quenford Software/Settings/Moravel.settings");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"apiBaseAddress\" val=\""
+                                               + server.getBaseUrl() + "\"/>\n</PROPERTIES>\n"));
+
+        const juce::String text ("0: QV Moravel.so: frame + 0x10\r\n1: host: main + 0x20");
+        const auto log = appData.getChildFile ("Application Support/Quenford Software/crashLog");
+        ASSERT_TRUE (log.getParentDirectory().createDirectory());
+        ASSERT_TRUE (log.replaceWithText (text));
+
+        const auto homePath = home.folder.getFullPathName().toStdString();
+        const int status = qvtest::runChildTest ("Vst3CrashLogChild.DISABLED_LoadWithACrashLog", "vst3CrashLog",
+                                                 { "HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/.config",
+                                                   "XDG_DATA_HOME=" + homePath + "/.local/share", "XDG_CACHE_HOME=" + homePath + "/.cache" });
+        ASSERT_TRUE (WIFEXITED (status)) << status;
+        ASSERT_EQ (WEXITSTATUS (status), 0);
+
+        ASSERT_EQ (server.countRequestsTo ("crashlogs/report_crash/"), 1) << c.status;
+        for (const auto& request : server.getRequests())
+        {
+            if (request.endpoint != "crashlogs/report_crash/")
+                continue;
+            EXPECT_EQ (request.method, "POST");
+            EXPECT_EQ (request.field ("product_name"), "Moravel");
+            EXPECT_EQ (request.field ("version"), "8.28");
+            const auto part = std::find_if (request.parts.begin(), request.parts.end(), [] (const auto& p) { return p.name == "crash_file"; });
+            ASSERT_NE (part, request.parts.end());
+            EXPECT_EQ (part->fileName, "crashLog");
+            EXPECT_EQ (part->type, "text/plain");
+            EXPECT_EQ (part->bytes.toString(), text);
+        }
+
+        EXPECT_EQ (log.existsAsFile(), c.kept) << c.status;
+        if (c.kept)
+            EXPECT_EQ (log.loadFileAsString(), text);
+    }
+}

@@ -55,7 +55,8 @@ TEST_F (ApiAdaptor, UploadsACrashLogOnceAndDeletesIt)
 }
 
 // The child's side: a fresh process (the upload is tried once per process) with a crash log.
-// "wait" lets the upload end; "destroy" destroys the client while the upload is in flight.
+// "wait" lets the upload end; "destroy" destroys the client while the upload is in flight;
+// "goneAtOnce" destroys a first client at once, as a host's scan does, and waits for a second.
 TEST (ApiAdaptorChild, DISABLED_UploadCrashLog)
 {
     const auto job = qvtest::childJob();
@@ -68,21 +69,28 @@ TEST (ApiAdaptorChild, DISABLED_UploadCrashLog)
     // A "crashLog" folder is no log: nothing is sent.
     if (job == "folder")
     {
-        EXPECT_FALSE (client->isThreadRunning());
+        EXPECT_FALSE (client->isSendingCrashLog());
         qvtest::pump (500);
         return;
     }
 
-    ASSERT_TRUE (client->isThreadRunning());
+    ASSERT_TRUE (client->isSendingCrashLog());
 
     if (job == "destroy")
     {
-        qvtest::pump (500);
+        qvtest::pump (API_Adaptor::crashLogDelayMs + 500);
         client.reset();
         return;
     }
 
-    ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! client->isThreadRunning() && client->requests.size() == 0; }, 20000));
+    if (job == "goneAtOnce")
+    {
+        client.reset();
+        client = std::make_unique<API_Adaptor>();
+        ASSERT_TRUE (client->isSendingCrashLog());
+    }
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! client->isSendingCrashLog(); }, 20000));
 }
 
 TEST (ApiAdaptorCrashLog, IsKeptUnlessTheServerTookIt)
@@ -117,6 +125,22 @@ TEST (ApiAdaptorCrashLog, IsKeptUnlessTheServerTookIt)
             EXPECT_EQ (server.countRequestsTo ("/crashlogs/report_crash/"), 1) << c.what;
     }
 
+    crashLog.deleteFile();
+}
+
+// A client that goes at once (a host's scan) has sent nothing; the next client of the process
+// sends the log, once.
+TEST (ApiAdaptorCrashLog, AClientThatGoesAtOnceLeavesTheUploadToTheNext)
+{
+    const auto crashLog = userDataFolder.getChildFile ("crashLog");
+    userDataFolder.createDirectory();
+    ASSERT_TRUE (crashLog.replaceWithText ("0: test: frame + 0x10"));
+
+    LocalHttpServer server;
+    const int status = qvtest::runChildTest ("ApiAdaptorChild.DISABLED_UploadCrashLog", "goneAtOnce", { "QV_API_BASE=" + server.getBaseUrl().toStdString() });
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    EXPECT_EQ (server.countRequestsTo ("crashlogs/report_crash/"), 1);
+    EXPECT_FALSE (crashLog.exists());
     crashLog.deleteFile();
 }
 
