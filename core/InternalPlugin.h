@@ -166,10 +166,15 @@ public:
     void presetIndexRebuilt (const juce::StringArray& names, int answeredRequest);
     void presetIndexAnswered() noexcept; // any thread: the searcher has an answer
     std::atomic<bool> presetIndexAnswerDue { false };
-    // Message thread: no index rebuild runs and no answer of one waits to be taken.
+    // Message thread: no index rebuild runs, is due or has an answer waiting to be taken.
     bool isPresetIndexSettled() const;
 
     // Program-change steps that wait for the searcher's answer (message thread).
+    // Any thread, lock-free: the presets folder may have changed (a start, a save). The index is
+    // rebuilt from the files (buildPresetList (false)) on the message thread, once the library
+    // has read the stored index, so that stored entries whose files are gone are dropped too.
+    void requestPresetIndexRebuild() noexcept;
+
     bool hasPresetStepsWaiting() const noexcept { return ! stepsAwaitingIndex.isEmpty(); }
     // Message thread: asks this processor's web client for the preset's download unless one of
     // that name is already under way in the process.
@@ -179,8 +184,8 @@ public:
     // Message thread: merges a clip record of the current preset's asset and fetches its audio
     // into the cache when it is not there.
     void mergeAssetInfo (juce::ValueTree asset);
-    // Message or scanner thread: asks for the current preset's asset record (keeping its "id");
-    // with wait, merges this request's own reply.
+    // Message or scanner thread: asks for the current preset's asset record by its "id"; with
+    // wait, merges this request's own reply. The asset is left as it is until a reply merges.
     void requestAssetInfo (bool wait);
     // The asset's first link; a store link is refreshed at most once per asset while its
     // preset is current.
@@ -367,6 +372,12 @@ private:
     juce::ValueTree restoredCopy;
 
     std::unique_ptr<AudioThreadPoster> poster;
+
+    // A rebuild asked for by requestPresetIndexRebuild and not begun yet; the start's is asked
+    // for once.
+    std::atomic<bool> presetIndexRebuildDue { false };
+    std::atomic<bool> startRebuildRequested { false };
+    void beginDuePresetIndexRebuild();
 
     std::vector<std::unique_ptr<Preset_Scanner>> presetScanners;
     void stopPresetScanners();

@@ -329,13 +329,23 @@ void InternalPlugin::presetIndexAnswered() noexcept
 
 bool InternalPlugin::isPresetIndexSettled() const
 {
-    return ! presetSearcher->isThreadRunning() && ! presetIndexAnswerDue.load();
+    return ! presetIndexRebuildDue.load() && ! presetSearcher->isThreadRunning() && ! presetIndexAnswerDue.load();
+}
+
+void InternalPlugin::requestPresetIndexRebuild() noexcept
+{
+    presetIndexRebuildDue = true;
+    if (poster != nullptr)
+        poster->postWork();
 }
 
 void InternalPlugin::performPostedProcessorWork()
 {
     if (heldNotificationsDue.exchange (false))
         deliverHeldHostNotifications();
+
+    if (presetIndexRebuildDue.load())
+        beginDuePresetIndexRebuild();
 
     if (presetIndexAnswerDue.exchange (false))
         takePresetSearchAnswer();

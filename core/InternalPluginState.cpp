@@ -374,3 +374,7 @@ void InternalPlugin::setAssetOwned (bool owned)
     if ((bool) asset.getProperty ("owned", false) != owned)
         asset.setProperty ("owned", owned, nullptr);
 }
+    // The user's preset files are indexed once the host-facing processor starts.
+    if (! startRebuildRequested.exchange (true))
+        requestPresetIndexRebuild();
+

@@ -276,6 +276,22 @@ void InternalPlugin::buildPresetList (bool onlyList)
     sendChangeMessage();
 }
 
+void InternalPlugin::beginDuePresetIndexRebuild()
+{
+    // Stored entries join the index when the library has read them; rebuilt before that, those
+    // whose files are gone would come back afterwards. Looked at again on the next tick.
+    auto* library = sharedData->getLibraryManager();
+    if (library != nullptr && ! library->isLoaded())
+    {
+        if (poster != nullptr)
+            poster->postWork();
+        return;
+    }
+
+    if (presetIndexRebuildDue.exchange (false))
+        buildPresetList (false);
+}
+
 void InternalPlugin::takePresetSearchAnswer()
 {
     PresetSearcher::Answer answer;
@@ -288,6 +304,22 @@ void InternalPlugin::takePresetSearchAnswer()
     // The searcher read the files; the shared index changes here, on the message thread.
     if (answer.withIndex)
     {
+        // The loaded preset's entry is its meta: when its file moved (saved into another pack,
+        // the old copy removed), the entry follows the file instead of being dropped.
+        const auto loadedPath = metaTree["path"].toString();
+        if (metaTree.getParent() == presetsTree && answer.missingPaths.contains (loadedPath))
+        {
+            for (const auto& file : answer.files)
+            {
+                if (file.record.isValid() && file.baseName == metaTree["name"].toString())
+                {
+                    metaTree.setProperty ("path", file.path, nullptr);
+                    answer.missingPaths.removeString (loadedPath);
+                    break;
+                }
+            }
+        }
+
         PresetIndex::clean (presetsTree, answer.missingPaths);
         PresetIndex::addFiles (presetsTree, answer.files);
         setPresetIndex (presetsTree);
@@ -694,12 +726,8 @@ void InternalPlugin::requestAssetInfo (bool wait)
         return;
     }
 
-    // Emptied but for its "id", so that the reply is recognised as this asset's.
-    auto asset = getAssetTree();
-    for (int i = asset.getNumProperties(); --i >= 0;)
-        if (asset.getPropertyName (i).toString() != "id")
-            asset.removeProperty (asset.getPropertyName (i), nullptr);
-
+    // The asset stays as it is until a reply for its id merges: a request that fails or times
+    // out must not cost the owned flag and the links, which the next save would write.
     const auto reply = apiAdaptor.getClipInfo (id, wait, isCurrentPresetAvailable());
     if (wait && replyInt (reply.response, "id", 0) == id)
         mergeAssetInfo (reply.response);
@@ -951,6 +979,9 @@ InternalPlugin::SaveOutcome InternalPlugin::savePreset()
 
     // The other copies go only once the new one is safely written.
     PresetFiles::removeOtherCopies (productFolder, fileName, pack);
+
+    // The index lists the file where it is now (any thread: the rebuild is posted).
+    requestPresetIndexRebuild();
 
     sendChangeMessage();
     return SaveOutcome::saved;

@@ -111,6 +111,11 @@ namespace PresetIndex
                 entry.setProperty (presetNameKey, file.baseName, nullptr);
                 entry.setProperty (pathKey, file.path, nullptr);
             }
+            else if (entry[pathKey].toString().isEmpty())
+            {
+                // An entry made by a load, a store record or an import knows no file yet.
+                entry.setProperty (pathKey, file.path, nullptr);
+            }
 
             entry.setProperty (packKey, file.pack, nullptr);
             entry.removeProperty (stateKey, nullptr);

@@ -37,8 +37,8 @@ namespace PresetIndex
     // Message thread.
     void clean (juce::ValueTree index, const juce::StringArray& missingPaths);
 
-    // Gives every file that could be read an entry (found by "name"), with its pack and the
-    // attributes the entry does not have yet; its "asset" takes the file's. Files that could not
+    // Gives every file that could be read an entry (found by "name"), with its pack, its path
+    // when the entry has none, and the attributes the entry does not have yet; its "asset" takes the file's. Files that could not
     // be read are skipped and left where they are. Message thread.
     void addFiles (juce::ValueTree index, const std::vector<FoundFile>& files);
 } // namespace PresetIndex

@@ -3,6 +3,7 @@
 // Loading the built VST3 bundle the way a host does, on the message thread, and driving it.
 
 #include "TestSupport.h"
+#include "core/ChildTestProcess.h"
 #include "core/Constants.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,35 @@ namespace hosttest
     {
         return midiMapsFolder.getChildFile ("Moravel");
     }
+
+    // A fresh HOME for child processes of this program, each running the one disabled test
+    // childTest with a job: the process settings file names apiBaseAddress (a local test server)
+    // as the web service, so the module sends nothing anywhere else.
+    struct ChildHome
+    {
+        ChildHome (const juce::String& apiBaseAddress, std::string childTestName) : childTest (std::move (childTestName))
+        {
+            const auto settings = home.folder.getChildFile (".config/Quenford Software/Settings/Moravel.settings");
+            settings.getParentDirectory().createDirectory();
+            settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"apiBaseAddress\" val=\""
+                                      + apiBaseAddress + "\"/>\n</PROPERTIES>\n");
+        }
+
+        // The child's wait status.
+        int run (const std::string& job) const
+        {
+            const auto path = home.folder.getFullPathName().toStdString();
+            return qvtest::runChildTest (childTest, job,
+                                         { "HOME=" + path, "XDG_CONFIG_HOME=" + path + "/.config", "XDG_DATA_HOME=" + path + "/.local/share",
+                                           "XDG_CACHE_HOME=" + path + "/.cache" });
+        }
+
+        // The child's userDataFolder.
+        juce::File dataFolder() const { return home.folder.getChildFile (".config/Application Support/Quenford Software"); }
+
+        qvtest::TempFolder home;
+        std::string childTest;
+    };
 
     // A loaded instance, prepared, with its settings job given time to finish. Unless told to keep
     // it, the settings file left by an earlier instance is removed first, so that the instance

@@ -1,7 +1,14 @@
 #include "HostTestSupport.h"
 
+#include "core/AtomicFile.h"
 #include "core/Constants.h"
+#include "core/MoravelProcessor.h"
 #include "presets/PresetFiles.h"
+#include "web/LocalHttpServer.h"
+
+#include <sys/wait.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -131,20 +138,26 @@ TEST (Vst3Settings, AFolderInThePlaceOfTheFileIsKept)
 //==============================================================================
 namespace
 {
-    // Writes a preset file holding the instance's current state.
-    void savePresetFrom (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& pack)
+    // Writes a preset file of the product in that pack folder.
+    void writePresetFile (const juce::String& name, const juce::String& pack, const juce::MemoryBlock& chunk)
     {
         juce::ValueTree preset ("Preset");
         preset.setProperty ("name", name, nullptr);
         preset.setProperty ("product_name", "Moravel", nullptr);
         preset.setProperty ("product_version", "8.28", nullptr);
-        preset.setProperty ("state", PresetFiles::encodeState (hosttest::pluginChunk (instance)), nullptr);
+        preset.setProperty ("state", PresetFiles::encodeState (chunk), nullptr);
         preset.setProperty ("preset_name", name, nullptr);
         preset.appendChild (juce::ValueTree ("asset"), nullptr);
 
         const auto file = userPresetsFolder.getChildFile ("Moravel").getChildFile (pack).getChildFile (name + ".fx");
         file.getParentDirectory().createDirectory();
         preset.createXml()->writeTo (file);
+    }
+
+    // Writes a preset file holding the instance's current state.
+    void savePresetFrom (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& pack)
+    {
+        writePresetFile (name, pack, hosttest::pluginChunk (instance));
     }
 
     void sendProgramChange (juce::AudioPluginInstance& instance, int program)
@@ -209,4 +222,76 @@ TEST (Vst3Presets, ProgramChangesStepThroughThePresetFiles)
     EXPECT_EQ (enabled->getValue(), 0.0f);
 
     userPresetsFolder.getChildFile ("Moravel").deleteRecursively();
+}
+
+//==============================================================================
+// The library's preset index, written when the module's last instance goes, in a HOME of its own:
+// the module lists the user's preset files when it starts, each with its path and pack.
+TEST (Vst3PresetIndexChild, DISABLED_Job)
+{
+    const auto job = qvtest::childJob();
+    if (job.empty())
+        GTEST_SKIP() << "runs only as a child of the preset index host tests";
+
+    if (job == "seed")
+    {
+        // "Saved" by the product's own saving code (this program's copy of it), into "User".
+        juce::MemoryBlock state;
+        {
+            std::unique_ptr<MoravelProcessor> saver (static_cast<MoravelProcessor*> (createPluginFilter()));
+            qvtest::pumpUntil ([&] { return ! saver->isSuspended(); }, 3000);
+            saver->getMetaTree().setProperty ("name", "Saved", nullptr);
+            if (saver->savePreset() != InternalPlugin::SaveOutcome::saved)
+                std::_Exit (3);
+            saver->getStateInformation (state);
+        }
+        qvtest::pump (100);
+
+        // Only what the module stores is looked at.
+        libraryFolder.deleteRecursively();
+        writePresetFile ("Lead", "User", state);
+        writePresetFile ("Bass", "Keys", state);
+    }
+
+    {
+        auto instance = hosttest::load();
+        if (instance == nullptr)
+            std::_Exit (2);
+        qvtest::pump (1500);
+    }
+    qvtest::pump (200);
+    std::_Exit (0);
+}
+
+TEST (Vst3PresetIndex, ListsTheUsersFilesWithPathAndPackAndDropsADeletedOne)
+{
+    LocalHttpServer server;
+    hosttest::ChildHome home (server.getBaseUrl(), "Vst3PresetIndexChild.DISABLED_Job");
+    const auto presets = home.dataFolder().getChildFile ("Presets/Moravel");
+
+    const auto productIndex = [&] {
+        return readTreeFromFile (home.dataFolder().getChildFile ("Library/Presets")).getChildWithName ("Moravel");
+    };
+    const auto expectListed = [&] (const juce::ValueTree& index, const char* name, const char* pack) {
+        const auto entry = index.getChildWithProperty ("name", name);
+        ASSERT_TRUE (entry.isValid()) << name << "\n" << index.toXmlString();
+        EXPECT_EQ (entry["path"].toString(), presets.getChildFile (juce::String (pack) + "/" + name + ".fx").getFullPathName()) << name;
+        EXPECT_EQ (entry["pack"].toString(), pack) << name;
+    };
+
+    auto status = home.run ("seed");
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    auto index = productIndex();
+    expectListed (index, "Lead", "User");
+    expectListed (index, "Bass", "Keys");
+    expectListed (index, "Saved", "User");
+
+    // Deleted between two runs: the next start drops its stored entry.
+    ASSERT_TRUE (presets.getChildFile ("Keys/Bass.fx").deleteFile());
+    status = home.run ("again");
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    index = productIndex();
+    EXPECT_FALSE (index.getChildWithProperty ("name", "Bass").isValid()) << index.toXmlString();
+    expectListed (index, "Lead", "User");
+    expectListed (index, "Saved", "User");
 }

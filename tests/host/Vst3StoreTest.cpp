@@ -84,27 +84,9 @@ namespace
     }
 
     // A fresh HOME whose settings file names the server.
-    struct ChildHome
+    struct ChildHome : hosttest::ChildHome
     {
-        explicit ChildHome (const LocalHttpServer& server)
-        {
-            const auto settings = home.folder.getChildFile (".config/Quenford Software/Settings/Moravel.settings");
-            settings.getParentDirectory().createDirectory();
-            settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"apiBaseAddress\" val=\""
-                                      + server.getBaseUrl() + "\"/>\n</PROPERTIES>\n");
-        }
-
-        int run (const std::string& job)
-        {
-            const auto path = home.folder.getFullPathName().toStdString();
-            return qvtest::runChildTest ("Vst3StoreChild.DISABLED_Job", job,
-                                         { "HOME=" + path, "XDG_CONFIG_HOME=" + path + "/.config", "XDG_DATA_HOME=" + path + "/.local/share",
-                                           "XDG_CACHE_HOME=" + path + "/.cache" });
-        }
-
-        juce::File dataFolder() const { return home.folder.getChildFile (".config/Application Support/Quenford Software"); }
-
-        qvtest::TempFolder home;
+        explicit ChildHome (const LocalHttpServer& server) : hosttest::ChildHome (server.getBaseUrl(), "Vst3StoreChild.DISABLED_Job") {}
     };
 
     int exitCode (int status) { return WIFEXITED (status) ? WEXITSTATUS (status) : 1000 + status; }
@@ -247,6 +229,7 @@ TEST (Vst3Store, AFailedDownloadLeavesNothingAndIsAskedForAgain)
     server.addOneShot ("presets/download_preset/", Reply::text ("<html><body>Sign in</body></html>", 200, "text/html"));
 
     ChildHome home (server);
+    EXPECT_EQ (entry["path"].toString(), home.dataFolder().getChildFile ("Presets/Moravel/Keys/Default.fx").getFullPathName());
     ASSERT_EQ (exitCode (home.run ("failing")), passed);
     EXPECT_EQ (downloadsOfDefault (server).size(), 3u);
 }

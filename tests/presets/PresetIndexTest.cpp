@@ -7,6 +7,7 @@
 #include "core/MoravelProcessor.h"
 #include "core/MySharedData.h"
 #include "presets/LibraryManager.h"
+#include "presets/PresetFiles.h"
 #include "web/LocalHttpServer.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -160,6 +161,80 @@ TEST_F (PresetIndexTest, CleaningKeepsStoreRecordsAndDropsWhatIsGone)
     EXPECT_EQ (kept, juce::StringArray ({ "Store/Core/", "Twice/Core/later", "Twice/Keys/other pack", "A/User/" }));
 }
 
+// Nobody asks for the index: the product's start, its saves and the stored index keep it in step
+// with the folder.
+TEST_F (PresetIndexTest, FollowsTheFolderFromTheStartAndAfterEverySave)
+{
+    writePreset (productPresets().getChildFile ("User/A.fx"), "A", "00");
+    {
+        // A state the product loads, taken before anything is stored.
+        juce::MemoryBlock state;
+        makeProduct()->getStateInformation (state);
+        writePreset (productPresets().getChildFile ("Keys/Moved.fx"), "Moved", PresetFiles::encodeState (state));
+        libraryFolder.deleteRecursively();
+    }
+
+    // Stored by an earlier run: a preset whose file has gone since, and a store record.
+    const auto gonePath = productPresets().getChildFile ("User/Gone.fx").getFullPathName();
+    {
+        juce::ValueTree stored ("Presets"), product ("Moravel");
+        for (auto [name, path] : { std::pair { "Gone", gonePath }, { "Store", juce::String() } })
+        {
+            juce::ValueTree entry ("Preset");
+            entry.setProperty ("name", name, nullptr);
+            entry.setProperty ("id", 9, nullptr);
+            if (path.isNotEmpty())
+                entry.setProperty ("path", path, nullptr);
+            product.appendChild (entry, nullptr);
+        }
+        stored.appendChild (product, nullptr);
+        ASSERT_TRUE (libraryFolder.createDirectory());
+        ASSERT_TRUE (writeTreeAtomically (libraryFolder.getChildFile ("Presets"), stored).wasOk());
+    }
+
+    auto product = makeProduct();
+    auto index = loadedIndex (*product->sharedData);
+    const auto settled = [&] { return product->isPresetIndexSettled(); };
+    ASSERT_TRUE (qvtest::pumpUntil (settled));
+
+    const auto expectListed = [&] (const char* name, const char* pack) {
+        const auto entry = entryNamed (index, name);
+        ASSERT_TRUE (entry.isValid()) << name << "\n" << index.toXmlString();
+        EXPECT_EQ (entry["path"].toString(), productPresets().getChildFile (juce::String (pack) + "/" + name + ".fx").getFullPathName()) << name;
+        EXPECT_EQ (entry["pack"].toString(), pack) << name;
+    };
+    expectListed ("A", "User");
+    expectListed ("Moved", "Keys");
+    EXPECT_FALSE (entryNamed (index, "Gone").isValid());
+    EXPECT_TRUE (entryNamed (index, "Store").isValid());
+    EXPECT_EQ (product->getPresetList(), juce::StringArray ({ "A", "Moved" }));
+
+    // A new preset is listed once saved.
+    product->getMetaTree().setProperty ("name", "Fresh", nullptr);
+    ASSERT_EQ (product->savePreset(), InternalPlugin::SaveOutcome::saved);
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return settled() && entryNamed (index, "Fresh").hasProperty ("path"); }));
+    expectListed ("Fresh", "User");
+
+    // Saved by the load-save job, on its own thread.
+    product->getMetaTree().setProperty ("name", "OnTheJob", nullptr);
+    product->savePresetBroadcaster.sendChangeMessage();
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! product->isSuspended() && settled() && entryNamed (index, "OnTheJob").hasProperty ("path"); }));
+    expectListed ("OnTheJob", "User");
+
+    // The loaded preset saved into "User" leaves its store pack: its entry, which is its meta,
+    // follows the file. A file deleted meanwhile leaves the index with that rebuild.
+    product->loadPresetByName ("Moved");
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->getPresetName() == "Moved" && ! product->isSuspended(); }));
+    ASSERT_EQ (product->getMetaTree(), entryNamed (index, "Moved"));
+    ASSERT_TRUE (productPresets().getChildFile ("User/A.fx").deleteFile());
+    ASSERT_EQ (product->savePreset(), InternalPlugin::SaveOutcome::saved);
+    EXPECT_FALSE (productPresets().getChildFile ("Keys/Moved.fx").exists());
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return settled() && ! entryNamed (index, "A").isValid(); }));
+    expectListed ("Moved", "User");
+    EXPECT_EQ (product->getMetaTree(), entryNamed (index, "Moved"));
+    expectListed ("Fresh", "User");
+}
+
 TEST_F (PresetIndexTest, AListenerSeesEveryChangeOfALargeRebuildOnTheMessageThread)
 {
     for (int i = 0; i < 500; ++i)
@@ -300,6 +375,8 @@ TEST_F (PresetIndexTest, ADownloadedPresetIsInstalledIntoItsPack)
 
     auto product = makeProduct();
     auto index = loadedIndex (*product->sharedData);
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->isPresetIndexSettled(); })); // the start's rebuild
+    qvtest::pump (50);
     ChangeFlag flag;
     product->addChangeListener (&flag);
 

@@ -27,10 +27,11 @@ namespace
         return std::unique_ptr<MoravelProcessor> (static_cast<MoravelProcessor*> (createPluginFilter()));
     }
 
+    // No job runs and no rebuild of the preset index (the start's, a save's) is under way.
     bool waitUntilIdle (InternalPlugin& p, int ms = 3000)
     {
         qvtest::pump (30);
-        return qvtest::pumpUntil ([&] { return ! p.isSuspended(); }, ms);
+        return qvtest::pumpUntil ([&] { return ! p.isSuspended() && p.isPresetIndexSettled(); }, ms);
     }
 
     struct ChangeCounter : juce::ChangeListener

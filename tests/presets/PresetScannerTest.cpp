@@ -43,6 +43,8 @@ namespace
             clearOutputs();
             product.reset (static_cast<MoravelProcessor*> (createPluginFilter()));
             ASSERT_TRUE (waitUntilIdle());
+            // The library the start brought up has asked for the packs: requests from here on are the jobs'.
+            ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/list_packs/") == 1; }));
             setAdmin (true);
             setShowMessageObserver ([this] (const juce::String& text) { messages.add (text); });
         }
@@ -77,7 +79,7 @@ namespace
         bool waitUntilIdle()
         {
             qvtest::pump (30);
-            return qvtest::pumpUntil ([&] { return ! product->isSuspended(); }, 3000);
+            return qvtest::pumpUntil ([&] { return ! product->isSuspended() && product->isPresetIndexSettled(); }, 3000);
         }
 
         // Saves the current state as a preset of that name into the pack (an admin's save
@@ -94,6 +96,7 @@ namespace
                 meta.setProperty (v.name, v.value, nullptr);
             EXPECT_EQ (product->savePreset(), InternalPlugin::SaveOutcome::saved);
             qvtest::pump (20);
+            EXPECT_TRUE (qvtest::pumpUntil ([&] { return product->isPresetIndexSettled(); })); // the save's rebuild
             return product->findPresetFile (name);
         }
 
@@ -182,6 +185,7 @@ TEST_F (ScannerFixture, ExportCurrentCopiesThePresetAndItsClipIntoItsPackFolderO
     ASSERT_TRUE (file.existsAsFile());
     product->getPresetAssetTree ("Deep One").setProperty ("download_link", clipLink, nullptr);
     product->getMetaTree().setProperty ("pack", "Other Pack", nullptr); // the record names another pack
+    product->getPresetEntry ("Deep One").setProperty ("pack", "Other Pack", nullptr);
 
     runJob (3);
 
@@ -337,7 +341,7 @@ TEST_F (ScannerFixture, DownloadAllPackPresetsLoadsEachStorePresetInReplyOrderBu
     LoadRecorder loads (*product);
     runJob (2, 30000);
 
-    ASSERT_EQ (server.countRequestsTo ("presets/list_packs/"), 1);
+    ASSERT_EQ (server.countRequestsTo ("presets/list_packs/"), 2); // the library's and the job's
     for (const auto& r : server.getRequests())
         if (r.endpoint == "presets/list_packs/")
         {
@@ -353,8 +357,9 @@ TEST_F (ScannerFixture, ReleasingTheProcessorStopsAJobWaitingOnAStalledServer)
     stalled.stall = true;
     server.setRoute ("presets/list_packs/", stalled);
 
+    const auto before = server.getRequests().size();
     product->startPresetScanner (2);
-    ASSERT_TRUE (server.waitForRequests (1));
+    ASSERT_TRUE (server.waitForRequests (before + 1));
 
     const auto start = juce::Time::getMillisecondCounter();
     product.reset();

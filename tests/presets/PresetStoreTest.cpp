@@ -32,8 +32,9 @@ namespace
 
     bool waitUntilIdle (InternalPlugin& p, int ms = 3000)
     {
+    // No job runs and no rebuild of the preset index (the start's, a save's) is under way.
         qvtest::pump (30);
-        return qvtest::pumpUntil ([&] { return ! p.isSuspended(); }, ms);
+        return qvtest::pumpUntil ([&] { return ! p.isSuspended() && p.isPresetIndexSettled(); }, ms);
     }
 
     float mixOf (InternalPlugin& p) { return p.mixParam.getValue(); }
@@ -462,12 +463,15 @@ TEST_F (PresetStore, MergeRules)
         processPresetName = {};
         const auto file = writePreset (productPresets().getChildFile ("User/Lead.fx"), "Lead", quarterMixState());
         const auto before = downloadsOf (server, "Lead");
+        libraryFolder.deleteRecursively();
 
         auto product = makeProduct();
         ASSERT_TRUE (waitUntilIdle (*product));
         auto entry = product->getPresetEntry ("Lead");
         for (const auto& [key, value] : c.entry)
             entry.setProperty (key, value, nullptr);
+        entry.removeAllProperties (nullptr); // what the start's rebuild took from the file
+        entry.setProperty ("name", "Lead", nullptr);
 
         auto record = makeTree ("Preset", c.record);
         record.setProperty ("name", "Lead", nullptr);
@@ -811,6 +815,74 @@ TEST_F (PresetStore, AssetRecords)
 
 TEST_F (PresetStore, PresetRecordRequests)
 {
+// A refresh of the asset's record that brings no record (a server error, a reply that never
+// comes within the deadline) leaves the asset as it was, and a save keeps all of it.
+TEST_F (PresetStore, AFailedAssetRefreshKeepsTheAsset)
+{
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+    auto asset = product->getAssetTree();
+    const auto storeLink = server.getWebBaseUrl() + "dodiv-aruzod/a.wav";
+
+    const struct
+    {
+        const char* what;
+        Reply reply;
+        bool queued; // also refreshed through the link, which asks without waiting
+    } cases[] = {
+        { "a server error", Reply::text (R"({"error": "internal"})", 500), true },
+        { "a reply stalled past the deadline", [] { auto r = Reply::text (R"({"id": 12, "name": "late"})"); r.stall = true; return r; }(), false },
+    };
+
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto presetName = "WithAsset" + juce::String (++round);
+        product->getMetaTree().setProperty ("name", presetName, nullptr);
+        asset.removeAllProperties (nullptr);
+        for (const auto& [key, value] : Props { { "id", 12 }, { "owned", true }, { "download_link", storeLink },
+                                                { "preview_link", server.getWebBaseUrl() + "p.mp3" }, { "name", "kept" } })
+            asset.setProperty (key, value, nullptr);
+        const auto before = asset.createCopy();
+        server.setRoute ("audioclip/get_audio_info/", c.reply);
+        const auto asked = server.countRequestsTo ("audioclip/get_audio_info/");
+
+        if (c.queued)
+        {
+            EXPECT_EQ (product->getAssetLink().toString (false), storeLink);
+            EXPECT_TRUE (asset.isEquivalentTo (before)) << asset.toXmlString();
+            ASSERT_TRUE (qvtest::pumpUntil ([&] { return server.countRequestsTo ("audioclip/get_audio_info/") > asked; }, 5000));
+            qvtest::pump (300); // the reply's handling
+            EXPECT_TRUE (asset.isEquivalentTo (before)) << asset.toXmlString();
+        }
+
+        product->requestAssetInfo (true);
+        EXPECT_TRUE (asset.isEquivalentTo (before)) << asset.toXmlString();
+        server.releaseStalls();
+        qvtest::pump (300);
+        EXPECT_TRUE (asset.isEquivalentTo (before)) << asset.toXmlString();
+
+        ASSERT_EQ (product->savePreset(), InternalPlugin::SaveOutcome::saved);
+        const auto saved = PresetFiles::parsePresetFile (productPresets().getChildFile ("User/" + presetName + ".fx")).getChildWithName ("asset");
+        ASSERT_TRUE (saved.isValid());
+        EXPECT_EQ (saved.getNumProperties(), before.getNumProperties());
+        for (int i = 0; i < before.getNumProperties(); ++i)
+        {
+            const auto key = before.getPropertyName (i);
+            EXPECT_EQ (saved[key].toString(), before[key].toString()) << key.toString();
+        }
+    }
+
+    // A reply for the asset's id still updates it; the asset stays owned.
+    const auto freshLink = server.getWebBaseUrl() + "dodiv-aruzod/b.wav";
+    server.setRoute ("audioclip/get_audio_info/", Reply::text (R"({"id": 12, "owned": false, "download_link": ")" + freshLink + "\"}"));
+    product->requestAssetInfo (true);
+    EXPECT_EQ (asset["download_link"].toString(), freshLink);
+    EXPECT_TRUE ((bool) asset["owned"]);
+    EXPECT_EQ (asset["name"].toString(), "kept");
+}
+
     const struct
     {
         const char* what;
@@ -839,7 +911,11 @@ TEST_F (PresetStore, PresetRecordRequests)
         qvtest::pump (300);
         ASSERT_EQ (server.countRequestsTo ("presets/get_preset/") - before, asked ? 1 : 0);
         if (asked)
-            EXPECT_EQ (server.getRequests().back().field ("preset_name"), c.sent);
+            EXPECT_EQ (sent, c.sent);
+        juce::String sent; // the newest record request's (the library asks for its packs too)
+        for (const auto& r : server.getRequests())
+            if (r.endpoint == "presets/get_preset/")
+                sent = r.field ("preset_name");
     }
 }
 
