@@ -264,6 +264,7 @@ TEST_F (LibraryReplies, HostileArchivesInstallNothing)
         { "the user's own preset", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Presets/Moravel/User/Mine.fx", "<Preset/>" } }); } },
         { "a new preset in the user's folder", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Presets/Moravel/user/New.fx", "<Preset/>" } }); } },
         { "outside the content folders", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Layouts/x.xml", "x" } }); } },
+        { "an archive inside", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Downloads/inner.zip", "PK" } }); } },
         { "onto a folder", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Presets/Moravel/Bass Hits", "x" } }); } },
         { "under a file", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Presets/Moravel/Bass Hits/Old.fx/In.fx", "<Preset/>" } }); } },
         { "a bomb past the cap", [&] (const juce::File& f) { return bomb.copyFileTo (f) ? f : juce::File(); }, { 10000, 1 << 20 } },
