@@ -6,11 +6,13 @@
 #include "core/Constants.h"
 #include "core/CrashLog.h"
 #include "core/PluginWindows.h"
+#include "platform/ModulePin.h"
 #include "presets/LibraryManager.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "web/API_Adaptor.h"
 #include "web/AutoUpdater.h"
 #include "web/ReplyValues.h"
+#include "web/WorkerThread.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -98,6 +100,21 @@ std::shared_ptr<MySharedData> getSharedData()
     return made;
 }
 
+void prepareModuleUnload()
+{
+    if (! isInLoadableModule())
+        return;
+
+    // Held throughout, so that no instance starts jobs while they are being stopped.
+    auto& state = instanceState();
+    const std::lock_guard<std::mutex> sl (state.lock);
+
+    // An instance still alive would lose its jobs; a host unloading the module under it is
+    // beyond help, and the end of the process still waits for them.
+    if (! state.alive)
+        WorkerThread::stopJobsBeforeUnload();
+}
+
 //==============================================================================
 MySharedData::InstanceTurn::InstanceTurn()
 {
@@ -109,6 +126,12 @@ MySharedData::InstanceTurn::InstanceTurn()
 
 MySharedData::InstanceTurn::~InstanceTurn()
 {
+    // The last product instance has let go: a host may unload the module from now on, and
+    // deciding inside the unload would be too late. Still marked alive, so no new instance
+    // starts jobs meanwhile.
+    if (isInLoadableModule())
+        WorkerThread::stopJobsBeforeUnload();
+
     auto& state = instanceState();
     const std::lock_guard<std::mutex> sl (state.lock);
     state.alive = false;

@@ -141,6 +141,11 @@ private:
 // object has been destroyed completely (its files written).
 std::shared_ptr<MySharedData> getSharedData();
 
+// For the module's exit entries, which hosts call before unloading it (VST3's ModuleExit, AAX's
+// ACFShutdown): when no product instance is alive, stops the background jobs left running and
+// keeps the module mapped if one does not end within the bound. Does nothing inside a program.
+void prepareModuleUnload();
+
 // Makes a StyleSheet the default look and feel unless the default already is one.
 void ensureStyleSheet();
 

@@ -1,9 +1,8 @@
 #include "platform/PlatformShell.h"
 
 #include <cerrno>
-#include <thread>
 
-#include <spawn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,27 +39,62 @@ namespace platform
         if (! isExecutableRegularFile (file))
             return false;
 
-        // In a session of its own, so the installer outlives the host and its terminal signals.
+        // The installer is started by an intermediate child that exits at once, so the system
+        // adopts it: nothing of the module waits for it, and no thread of the module is left to
+        // return into unloaded code when the host unloads the module before the installer ends.
+        // In a session of its own, so it outlives the host and its terminal signals. The exec's
+        // failure comes back through a pipe that a successful exec closes.
         const auto path = file.getFullPathName().toStdString();
         char* const argv[] = { const_cast<char*> (path.c_str()), nullptr };
 
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init (&attributes);
-        posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSID);
-
-        pid_t child = 0;
-        const int result = posix_spawn (&child, path.c_str(), nullptr, &attributes, argv, environ);
-        posix_spawnattr_destroy (&attributes);
-
-        if (result != 0)
+        int report[2] = { -1, -1 };
+        if (::pipe2 (report, O_CLOEXEC) != 0)
             return false;
 
-        // Reaped by a thread of its own so the caller never waits on the installer.
-        std::thread ([child] {
-            int status = 0;
-            while (::waitpid (child, &status, 0) < 0 && errno == EINTR) {}
-        }).detach();
-        return true;
+        // Between fork and exec only async-signal-safe calls: the host has other threads.
+        const pid_t intermediate = ::fork();
+        if (intermediate == 0)
+        {
+            ::close (report[0]);
+            const pid_t installer = ::fork();
+            if (installer == 0)
+            {
+                ::setsid();
+                ::execve (path.c_str(), argv, environ);
+                const int error = errno;
+                [[maybe_unused]] const auto written = ::write (report[1], &error, sizeof (error));
+                ::_exit (127);
+            }
+            if (installer < 0)
+            {
+                const int error = errno;
+                [[maybe_unused]] const auto written = ::write (report[1], &error, sizeof (error));
+            }
+            ::_exit (0);
+        }
+
+        ::close (report[1]);
+
+        if (intermediate < 0)
+        {
+            ::close (report[0]);
+            return false;
+        }
+
+        // Ends as soon as the installer's exec has succeeded or failed.
+        int error = 0;
+        ssize_t got = 0;
+        while ((got = ::read (report[0], &error, sizeof (error))) < 0 && errno == EINTR) {}
+        ::close (report[0]);
+
+        // A host that ignores SIGCHLD has its children reaped for it (ECHILD): the pipe tells.
+        int status = 0;
+        pid_t reaped = -1;
+        while ((reaped = ::waitpid (intermediate, &status, 0)) < 0 && errno == EINTR) {}
+        if (reaped == intermediate && ! (WIFEXITED (status) && WEXITSTATUS (status) == 0))
+            return false;
+
+        return got == 0;
     }
 
     juce::File runningModuleFile()

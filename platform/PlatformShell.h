@@ -6,9 +6,11 @@
 // temporary folder and moving the running module out of an installer's way.
 namespace platform
 {
-    // Starts file as a detached child process with no arguments and no shell. Only a regular
-    // file with execute permission is started; anything else (a folder, a missing or plain
-    // file) is not, and nothing is handed to a browser or a desktop opener. True when started.
+    // Starts file as a process the system adopts (no child of the caller, nothing of the module
+    // left waiting for it), in a session of its own, with no arguments and no shell; returns
+    // once it runs or has failed to start. Only a regular file with execute permission is
+    // started; anything else (a folder, a missing or plain file, one the system cannot run) is
+    // not, and nothing is handed to a browser or a desktop opener. True when started.
     bool startInstaller (const juce::File& file);
 
     // The file of the module that holds this code (the bundle's ".so" when a host loaded it).

@@ -17,6 +17,9 @@ namespace
         std::shared_ptr<WorkerThread::Control> control;
         std::thread thread;
         bool ended = false;
+
+        // Still running when an unload wait ran out: no later wait is held up by it.
+        bool givenUp = false;
     };
 
     struct JobList
@@ -51,6 +54,21 @@ namespace
                     return false;
             return true;
         }
+
+        // Whether the unload rule still waits for job: not ended, not given up on, and not the
+        // job of the calling thread (which cannot end while it waits).
+        static bool isAwaited (const Job& job)
+        {
+            return ! job.ended && ! job.givenUp && job.thread.get_id() != std::this_thread::get_id();
+        }
+
+        bool noneAwaited() const
+        {
+            for (const auto& job : jobs)
+                if (isAwaited (job))
+                    return false;
+            return true;
+        }
     };
 
     // Never destroyed: a job left running at unload (or at exit) may still mark itself ended.
@@ -67,17 +85,15 @@ namespace
                 t.join();
     }
 
-    // Destroyed when the module unloads or the process exits. Made on the first start, after the
-    // module's own statics, so it goes before them and the jobs it waits for may still use them.
-    // A job still running when the wait runs out keeps the module mapped for good: it would
-    // otherwise return into code that is gone.
+    // Destroyed at the end of the process, or inside the unload when nothing kept the module.
+    // Made on the first start, after the module's own statics, so it goes before them and the
+    // jobs it waits for may still use them. The module decided on its unload before that (see
+    // stopJobsBeforeUnload), so this only waits for jobs that were not given up on then: the jobs
+    // of a process that ends without unloading the module. Pinning from here would come too
+    // late inside an unload, but it is harmless.
     struct UnloadGuard
     {
-        ~UnloadGuard()
-        {
-            if (! WorkerThread::stopAllJobs (WorkerThread::unloadWaitMs))
-                pinThisModule();
-        }
+        ~UnloadGuard() { WorkerThread::stopJobsBeforeUnload(); }
     };
 } // namespace
 
@@ -157,6 +173,7 @@ bool WorkerThread::start (std::function<void (Control&)> job)
             // Made under the list lock, so the entry holds the thread before the job can end.
             entry.thread = std::thread ([c, finish, threadName = name, job = std::move (job), &list, &entry]() mutable {
                 juce::Thread::setCurrentThreadName (threadName);
+                reportToModuleTestHook ("job", threadName.toRawUTF8());
 
                 job (*c);
 
@@ -258,4 +275,46 @@ bool WorkerThread::stopAllJobs (int timeoutMs)
 
     joinAll (ended);
     return allEnded;
+}
+
+bool WorkerThread::stopJobsBeforeUnload (int timeoutMs)
+{
+    auto& list = jobList();
+
+    std::vector<std::shared_ptr<Control>> running;
+    {
+        const std::lock_guard<std::mutex> ll (list.lock);
+        for (const auto& job : list.jobs)
+            if (! job.ended)
+                running.push_back (job.control);
+    }
+
+    for (auto& c : running)
+        c->requestStop();
+
+    bool stillRunning = false;
+    std::vector<std::thread> ended;
+    {
+        std::unique_lock<std::mutex> ll (list.lock);
+        list.changed.wait_for (ll, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&list] { return list.noneAwaited(); });
+
+        for (auto& job : list.jobs)
+        {
+            if (JobList::isAwaited (job))
+                job.givenUp = true;
+            stillRunning = stillRunning || (job.givenUp && ! job.ended);
+        }
+
+        ended = list.takeEnded();
+    }
+
+    joinAll (ended);
+
+    // Once is enough: the pin lasts for the rest of the process.
+    static std::atomic<bool> pinned { false };
+    if (stillRunning && ! pinned.exchange (true))
+        pinThisModule();
+
+    reportToModuleTestHook ("unload", stillRunning ? "kept" : "free");
+    return stillRunning;
 }

@@ -17,9 +17,11 @@
 // it uses is held by the shared Control, and it reaches its owner only through
 // Control::withOwner, which does nothing once the owner has detached.
 //
-// Such a job must still end before the code it runs goes: when the host unloads the module, a
-// static object stops every job of the process that is still running and waits for them, for
-// at most unloadWaitMs.
+// Such a job must still end before the code it runs goes. The module decides before its unload
+// begins (when the last product instance lets the shared data go, and in the exit entries hosts
+// call before unloading): stopJobsBeforeUnload stops the jobs, waits for them for at most
+// unloadWaitMs and keeps the module mapped for good if one still runs. Inside the unload itself
+// that decision comes too late: the system has already chosen to unmap the code.
 class WorkerThread
 {
 public:
@@ -97,6 +99,13 @@ public:
     // timeoutMs for them to end. True when none runs any more; a job that has ended has also
     // left its thread. Run at module unload with unloadWaitMs.
     static bool stopAllJobs (int timeoutMs);
+
+    // The unload rule: asks every running job to stop and waits up to timeoutMs for those not
+    // given up on before. A job still running then is given up on: later calls, and the end of
+    // the process, no longer wait for it, and the module that holds this code is pinned so that
+    // the job returns into code that is still mapped. True when a job still runs (the module is
+    // kept). A job that calls it does not wait for itself.
+    static bool stopJobsBeforeUnload (int timeoutMs = unloadWaitMs);
 
     static constexpr int unloadWaitMs = 3000;
 

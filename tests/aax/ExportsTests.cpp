@@ -38,6 +38,55 @@ AAX_Result GetEffectDescriptions (AAX_ICollection* collection)
     return gDescribe (collection);
 }
 
+namespace
+{
+// What the plug-in's step before an unload does in the running test.
+std::function<void()> gBeforeUnload = [] {};
+} // namespace
+
+void prepareModuleUnload()
+{
+    gBeforeUnload();
+}
+
+// The plug-in ends its threads in the shut-down, while the host's services are still there; a
+// failure of that step is reported and still leaves no services behind.
+TEST (AaxExports, ShutDownRunsThePluginsStepBeforeUnloadFirst)
+{
+    struct Case
+    {
+        const char* what;
+        bool throws;
+        ACFRESULT result;
+    } cases[] = { { "ends its threads", false, 0 }, { "throws", true, static_cast<ACFRESULT> (0x8000FFFF) } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TestHost host;
+        ASSERT_EQ (ACFStartup (host.Host()), 0);
+
+        int calls = 0;
+        bool servicesWereSet = false;
+        gBeforeUnload = [&] {
+            ++calls;
+            servicesWereSet = AAX_CHostServices::Get() != nullptr;
+            if (c.throws)
+                throw std::runtime_error ("step failed");
+        };
+
+        EXPECT_EQ (ACFShutdown (nullptr), c.result);
+        EXPECT_EQ (calls, 1);
+        EXPECT_TRUE (servicesWereSet);
+        gBeforeUnload = [] {};
+
+        // Whatever the step did, a second shut-down clears the services.
+        EXPECT_EQ (ACFShutdown (nullptr), 0);
+        EXPECT_EQ (AAX_CHostServices::Get(), nullptr);
+        EXPECT_EQ (host.Live(), 0);
+    }
+}
+
 TEST (AaxExports, StartUpMakesTheHostServicesOnceAndShutDownDeletesThem)
 {
     AAX_TraceMessage (0, "dropped before start-up");

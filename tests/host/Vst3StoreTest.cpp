@@ -8,6 +8,7 @@
 #include "core/MoravelProcessor.h"
 #include "presets/PresetFiles.h"
 #include "web/LocalHttpServer.h"
+#include "support/ModuleTestHook.h"
 
 #include <sys/wait.h>
 
@@ -25,7 +26,9 @@ namespace
         notLoaded = 3,
         strayCopy = 4,
         loadedWhenItShouldNot = 5,
-        somethingLeft = 6
+        somethingLeft = 6,
+        notHeld = 7,
+        notReturned = 8
     };
 
     juce::File productPresets() { return userPresetsFolder.getChildFile ("Moravel"); }
@@ -161,6 +164,39 @@ TEST (Vst3StoreChild, DISABLED_Job)
         }
     }
 
+    else if (job == "unloadReleased" || job == "unloadStuck")
+    {
+        // The first block's request is held before it starts, as one stuck in a transfer that
+        // no abort reaches. The instance goes, then JUCE's host unloads the module the way a host
+        // does: the factory released, ModuleExit, dlclose.
+        qvtest::holdModuleJob ("API connection");
+        auto instance = hosttest::load();
+        if (instance == nullptr)
+            std::_Exit (noInstance);
+        runFirstBlocks (*instance);
+        if (! qvtest::waitUntilModuleJobHeld (10000))
+            std::_Exit (notHeld);
+
+        instance.reset();
+        qvtest::markModuleEvent ("exit entry");
+        juce::DeletedAtShutdown::deleteAll();
+        qvtest::markModuleEvent ("closed");
+
+        // Released, the job returns into the module's code, which must still be mapped.
+        if (job == "unloadReleased" && ! qvtest::releaseModuleJob (5000))
+            std::_Exit (notReturned);
+        juce::Thread::sleep (300);
+
+        juce::StringArray lines;
+        for (const auto& e : qvtest::moduleEvents())
+            lines.add (e);
+        lines.add ("end " + juce::String (juce::Time::currentTimeMillis()));
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("unload-events").replaceWithText (lines.joinIntoString ("\n"));
+
+        // The process ends the ordinary way, running the module's static destructors.
+        return;
+    }
+
     qvtest::pump (200);
     std::_Exit (result);
 }
@@ -207,6 +243,46 @@ TEST (Vst3Store, TheFirstBlockDownloadsInstallsAndLoadsDefaultAndASecondRunFinds
 }
 
 TEST (Vst3Store, TwoInstancesAwaitingOneDownloadBothLoadIt)
+// A job stuck when the last instance goes: the module decides to stay mapped before the host
+// unloads it (the unload itself is too late for that), the job returns into code that is still
+// there, and the end of the process does not wait for the job again.
+TEST (Vst3Store, AJobStuckAtUnloadKeepsTheModuleAndTheProcessStillEndsAtOnce)
+{
+    LocalHttpServer server;
+
+    for (const char* job : { "unloadReleased", "unloadStuck" })
+    {
+        SCOPED_TRACE (job);
+        ChildHome home (server);
+        ASSERT_EQ (exitCode (home.run (job)), passed);
+        const auto ended = juce::Time::currentTimeMillis();
+
+        juce::StringArray events;
+        events.addLines (home.home.folder.getChildFile ("unload-events").loadFileAsString());
+        ASSERT_TRUE (events.size() > 0 && events[events.size() - 1].startsWith ("end ")) << events.joinIntoString (" | ");
+        const auto exitTook = ended - events[events.size() - 1].fromFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+        events.remove (events.size() - 1);
+
+        const auto at = [&events] (const juce::String& e) { return events.indexOf (e); };
+        ASSERT_GE (at ("job API connection"), 0) << events.joinIntoString (" | ");
+
+        // Decided when the last instance let go, before the exit entry, and again in it.
+        const auto exitEntry = at ("exit entry");
+        ASSERT_GE (exitEntry, 0);
+        EXPECT_GE (at ("unload kept"), 0) << events.joinIntoString (" | ");
+        EXPECT_LT (at ("unload kept"), exitEntry) << events.joinIntoString (" | ");
+        for (int i = at ("job API connection"); i < events.size(); ++i)
+            EXPECT_NE (events[i], "unload free") << events.joinIntoString (" | ");
+        juce::StringArray inExit;
+        for (int i = exitEntry + 1; i < at ("closed"); ++i)
+            inExit.add (events[i]);
+        EXPECT_TRUE (inExit.contains ("unload kept")) << events.joinIntoString (" | ");
+
+        // The held job had its wait; the end of the process is not held by it again.
+        EXPECT_LT (exitTook, 1500) << events.joinIntoString (" | ");
+    }
+}
+
 {
     LocalHttpServer server;
     qvtest::TempFolder served;

@@ -4,6 +4,10 @@
 #include "platform/PlatformFolders.h"
 #include "platform/PlatformShell.h"
 
+#include <cerrno>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
     juce::File writeScript (const juce::File& file, const juce::File& marker, bool executable)
@@ -11,6 +15,11 @@ namespace
         file.replaceWithText ("#!/bin/sh\necho \"$#\" > '" + marker.getFullPathName() + "'\n", false, false, "\n");
         file.setExecutePermission (executable);
         return file;
+    }
+
+    int threadsOfThisProcess()
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
     }
 } // namespace
 
@@ -30,13 +39,51 @@ TEST (PlatformShell, StartsOnlyAnExecutableRegularFileWithoutArguments)
     folder.createDirectory();
     folder.setExecutePermission (true);
 
-    for (const auto& file : { plain, folder, temp.folder.getChildFile ("missing.exe"), juce::File() })
+    // Executable files the system cannot run: reported as not started.
+    const auto noInterpreter = temp.folder.getChildFile ("nointerpreter.exe");
+    noInterpreter.replaceWithText ("#!/nonexistent/interpreter\n");
+    noInterpreter.setExecutePermission (true);
+    const auto notAProgram = temp.folder.getChildFile ("notaprogram.exe");
+    notAProgram.replaceWithData ("\x01\x02\x03\x04 not a program", 20);
+    notAProgram.setExecutePermission (true);
+
+    for (const auto& file : { plain, folder, temp.folder.getChildFile ("missing.exe"), juce::File(), noInterpreter, notAProgram })
     {
         SCOPED_TRACE (file.getFullPathName());
         EXPECT_FALSE (platform::startInstaller (file));
     }
     qvtest::pump (200);
     EXPECT_FALSE (marker.exists());
+}
+
+// The host may unload the module while the installer still runs: nothing of the module may be
+// left waiting for it, so the installer is no child of this process and no thread was added.
+TEST (PlatformShell, TheInstallerIsAdoptedByTheSystemAndNoThreadWaitsForIt)
+{
+    qvtest::TempFolder temp;
+    const auto marker = temp.folder.getChildFile ("pid");
+    const auto script = temp.folder.getChildFile ("Installer.exe");
+    script.replaceWithText ("#!/bin/sh\necho $$ > '" + marker.getFullPathName() + ".part'\nmv '" + marker.getFullPathName() + ".part' '"
+                            + marker.getFullPathName() + "'\nsleep 2\n", false, false, "\n");
+    script.setExecutePermission (true);
+
+    const int threadsBefore = threadsOfThisProcess();
+    const auto start = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (platform::startInstaller (script));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u); // not waiting for the installer
+    EXPECT_EQ (threadsOfThisProcess(), threadsBefore);
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return marker.existsAsFile(); }));
+    const auto pid = (pid_t) marker.loadFileAsString().trim().getIntValue();
+    ASSERT_GT (pid, 0);
+
+    int status = 0;
+    errno = 0;
+    EXPECT_EQ (::waitpid (pid, &status, WNOHANG), -1);
+    EXPECT_EQ (errno, ECHILD); // not this process's child
+    EXPECT_EQ (::getsid (pid), pid); // a session of its own
+
+    EXPECT_EQ (::kill (pid, 0), 0); // still running after the call returned
 }
 
 TEST (PlatformShell, MovesTheModuleIntoTheTemporaryFolderReplacingAFileButNoFolder)

@@ -511,11 +511,77 @@ TEST (WorkerThreadUnload, StoppingAllJobsGivesUpAfterItsBound)
     EXPECT_EQ (WorkerThread::getNumRunningJobs(), 0);
 }
 
+// The unload rule waits once for a job that no stop reaches, then gives up on it: the module is
+// kept mapped, and neither a later decision nor the end of the process waits for it again. A job
+// that runs the rule itself does not wait for its own end.
+TEST (WorkerThreadUnload, TheUnloadRuleGivesUpOnAStuckJobOnceAndDoesNotWaitForItAgain)
+{
+    ASSERT_TRUE (WorkerThread::stopAllJobs (5000)); // nothing left of earlier tests
+    EXPECT_FALSE (WorkerThread::stopJobsBeforeUnload (100));
+
+    Owner abortable, stuck;
+    auto abortableRecord = std::make_shared<JobRecord>();
+    auto stuckRecord = std::make_shared<JobRecord>();
+
+    ASSERT_TRUE (abortable.worker.start ([abortableRecord] (WorkerThread::Control& control) {
+        if (control.setAbort ([abortableRecord] { abortableRecord->release.signal(); }))
+            abortableRecord->release.wait (-1);
+        control.setAbort (nullptr);
+        abortableRecord->ended = true;
+    }));
+    ASSERT_TRUE (stuck.worker.start ([stuckRecord] (WorkerThread::Control&) {
+        stuckRecord->release.wait (-1); // no abort reaches it
+        stuckRecord->ended = true;
+    }));
+
+    const struct
+    {
+        const char* what;
+        int minMs, maxMs;
+    } decisions[] = { { "first: waits for the bound", 290, 2000 }, { "again: does not wait", 0, 200 } };
+
+    for (const auto& d : decisions)
+    {
+        SCOPED_TRACE (d.what);
+        const auto start = juce::Time::getMillisecondCounter();
+        EXPECT_TRUE (WorkerThread::stopJobsBeforeUnload (300)); // kept: a job still runs
+        const auto took = juce::Time::getMillisecondCounter() - start;
+        EXPECT_GE (took, (juce::uint32) d.minMs);
+        EXPECT_LT (took, (juce::uint32) d.maxMs);
+        EXPECT_TRUE (abortableRecord->ended);
+        EXPECT_FALSE (stuckRecord->ended);
+        EXPECT_EQ (WorkerThread::getNumRunningJobs(), 1);
+    }
+
+    stuckRecord->release.signal();
+    ASSERT_TRUE (WorkerThread::stopAllJobs (5000));
+    EXPECT_TRUE (stuckRecord->ended);
+    EXPECT_FALSE (WorkerThread::stopJobsBeforeUnload (100));
+
+    // Run from a job: the last holder of the shared data may be one.
+    Owner self;
+    auto selfRecord = std::make_shared<JobRecord>();
+    std::atomic<int> kept { -1 };
+    std::atomic<juce::uint32> took { 0 };
+    ASSERT_TRUE (self.worker.start ([selfRecord, &kept, &took] (WorkerThread::Control&) {
+        const auto start = juce::Time::getMillisecondCounter();
+        kept = WorkerThread::stopJobsBeforeUnload (3000) ? 1 : 0;
+        took = juce::Time::getMillisecondCounter() - start;
+        selfRecord->ended = true;
+    }));
+    EXPECT_TRUE (self.worker.waitForExit (5000));
+    EXPECT_EQ (kept.load(), 0);
+    EXPECT_LT (took.load(), 1000u);
+    EXPECT_TRUE (WorkerThread::stopAllJobs (5000));
+}
+
 // The child's side: leaves two jobs running when the process ends, one that an abort ends and
-// one that nothing ends. The first writes the file named by QV_MARKER once it is released.
+// one that nothing ends. The first writes the file named by QV_MARKER once it is released. As
+// "givenUpAtUnload" the unload rule has given up on the second before the end.
 TEST (WorkerThreadChild, DISABLED_EndWithJobsRunning)
 {
-    if (qvtest::childJob() != "endWithJobs")
+    const auto job = qvtest::childJob();
+    if (job != "endWithJobs" && job != "givenUpAtUnload")
         GTEST_SKIP() << "runs only as a child of the unload tests";
 
     const juce::File marker (juce::String (std::getenv ("QV_MARKER")));
@@ -534,6 +600,9 @@ TEST (WorkerThreadChild, DISABLED_EndWithJobsRunning)
     }));
     ASSERT_TRUE (stuck->worker.start ([never] (WorkerThread::Control&) { never->wait (-1); }));
     EXPECT_EQ (WorkerThread::getNumRunningJobs(), 2);
+
+    if (job == "givenUpAtUnload")
+        EXPECT_TRUE (WorkerThread::stopJobsBeforeUnload (300));
 }
 
 TEST (WorkerThreadUnload, TheEndOfTheProcessStopsRunningJobsAndWaitsForThemWithinItsBound)
@@ -551,6 +620,22 @@ TEST (WorkerThreadUnload, TheEndOfTheProcessStopsRunningJobsAndWaitsForThemWithi
     // Held by the stuck job for the bound, and not longer.
     EXPECT_GE (took, (juce::uint32) WorkerThread::unloadWaitMs);
     EXPECT_LT (took, (juce::uint32) WorkerThread::unloadWaitMs + 5000u);
+}
+
+TEST (WorkerThreadUnload, TheEndOfTheProcessDoesNotWaitAgainForAJobGivenUpOnAtUnload)
+{
+    qvtest::TempFolder temp;
+    const auto marker = temp.folder.getChildFile ("marker");
+
+    const auto start = juce::Time::getMillisecondCounter();
+    const int status = qvtest::runChildTest ("WorkerThreadChild.DISABLED_EndWithJobsRunning", "givenUpAtUnload",
+                                             { "QV_MARKER=" + marker.getFullPathName().toStdString() }, 30000);
+    const auto took = juce::Time::getMillisecondCounter() - start;
+
+    ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+    EXPECT_EQ (marker.loadFileAsString(), "aborted");
+    // The unload rule's 300 ms, not the end's bound on top.
+    EXPECT_LT (took, (juce::uint32) WorkerThread::unloadWaitMs);
 }
 
 //==============================================================================

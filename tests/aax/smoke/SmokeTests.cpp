@@ -1,13 +1,19 @@
 // The built AAX module loaded as an AAX host loads it: dlopen, the seven exports, registration,
 // one effect instance made by its creation procedure, and unloading. No JUCE on this side.
 #include "TestInstance.h"
+#include "../../core/ChildTestProcess.h"
+#include "../../support/ModuleTestHook.h"
 #include "../../support/PrivateHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
+#include <fstream>
 #include <map>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace aaxtest;
 
@@ -206,6 +212,90 @@ TEST (AaxSmoke, EverythingIsReleasedAndTheModuleUnloads)
     EXPECT_EQ (gModule.shutdown (nullptr), 0);
     EXPECT_EQ (dlclose (gModule.handle), 0);
     gModule = {};
+}
+
+// The child's side: a module of its own, an instance that processes and goes, then the host
+// shuts the module down and unloads it. Writes what the module reported to $HOME/unload-events.
+TEST (AaxSmokeChild, DISABLED_Unload)
+{
+    if (qvtest::childJob() != "unload")
+        GTEST_SKIP() << "runs only as a child of the unload test";
+
+    void* handle = dlopen (QV_AAX_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (handle, nullptr) << dlerror();
+    gModule.handle = handle;
+    const auto startup = Export<Startup> ("ACFStartup");
+    const auto shutdown = Export<Shutdown> ("ACFShutdown");
+    const auto registerPlugin = Export<RegisterPlugin> ("ACFRegisterPlugin");
+    ASSERT_TRUE (startup && shutdown && registerPlugin);
+
+    TestHost host;
+    ASSERT_EQ (startup (host.Host()), 0);
+    IACFUnknown* definition = nullptr;
+    ASSERT_EQ (registerPlugin (host.Host(), &definition), 0);
+    definition->Release();
+    ASSERT_EQ (host.collection->effects.size(), 1u);
+    const auto& effect = *host.collection->effects.front();
+    {
+        TestInstance instance (host, effect.procs.at (0));
+        ASSERT_EQ (instance.InitializeResult(), 0);
+        instance.Prepare (*effect.components.front(), 2, 512);
+        for (int block = 0; block < 20; ++block)
+            EXPECT_EQ (instance.Process (512), 0);
+        qvtest::markModuleEvent ("instance made");
+    }
+
+    qvtest::markModuleEvent ("exit entry");
+    EXPECT_EQ (shutdown (nullptr), 0);
+    qvtest::markModuleEvent ("shut down");
+    EXPECT_EQ (dlclose (handle), 0);
+    gModule = {};
+
+    std::ofstream out (std::string (std::getenv ("HOME")) + "/unload-events");
+    for (const auto& e : qvtest::moduleEvents())
+        out << e << "\n";
+}
+
+// The module decides on its unload before the host's dlclose: when the last instance goes and
+// again in the shut-down entry. (The jobs an instance starts need JUCE's message loop, which this
+// host does not run; the decision with a job still running is tested through the VST3 module.)
+TEST (AaxSmoke, TheModuleDecidesOnItsUnloadAtTheLastInstanceAndInTheShutDown)
+{
+    char folder[] = "/tmp/qv-aax-unload-XXXXXX";
+    ASSERT_NE (mkdtemp (folder), nullptr);
+    const std::string home (folder);
+
+    // The web service named as a closed local port: nothing leaves the machine.
+    for (const char* sub : { "/.config", "/.config/Quenford Software", "/.config/Quenford Software/Settings" })
+        ::mkdir ((home + sub).c_str(), 0700);
+    std::ofstream (home + "/.config/Quenford Software/Settings/Moravel.settings")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+           "  <VALUE name=\"apiBaseAddress\" val=\"http://127.0.0.1:9/\"/>\n</PROPERTIES>\n";
+
+    const int status = qvtest::runChildTest ("AaxSmokeChild.DISABLED_Unload", "unload",
+                                             { "HOME=" + home, "QV_TEST_HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config",
+                                               "XDG_DATA_HOME=" + home + "/.local/share", "XDG_CACHE_HOME=" + home + "/.cache" });
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
+
+    std::vector<std::string> events;
+    std::string joined;
+    {
+        std::ifstream in (home + "/unload-events");
+        for (std::string line; std::getline (in, line);)
+        {
+            events.push_back (line);
+            joined += line + " | ";
+        }
+    }
+    std::system (("rm -rf '" + home + "'").c_str());
+
+    const auto at = [&events] (const std::string& e) { return std::find (events.begin(), events.end(), e) - events.begin(); };
+    const auto made = at ("instance made"), exitEntry = at ("exit entry"), shutDown = at ("shut down");
+    ASSERT_LT (shutDown, static_cast<long> (events.size())) << joined;
+    ASSERT_EQ (exitEntry, made + 2) << joined;
+    EXPECT_EQ (events[static_cast<size_t> (made + 1)], "unload free") << joined;
+    EXPECT_EQ (shutDown, exitEntry + 2) << joined;
+    EXPECT_EQ (events[static_cast<size_t> (exitEntry + 1)], "unload free") << joined;
 }
 
 int main (int argc, char** argv)

@@ -1,5 +1,6 @@
 // The module's seven exports. Never compiled alone: the plug-in's client includes this file,
-// next to its description entry GetEffectDescriptions (C++ linkage). No exception leaves an export.
+// next to its description entry GetEffectDescriptions and its step before an unload,
+// prepareModuleUnload (both C++ linkage). No exception leaves an export.
 #include "AAX_CHostServices.h"
 #include "AAX_Init.h"
 #include "AAX_Version.h"
@@ -12,6 +13,10 @@
 #endif
 
 AAX_Result GetEffectDescriptions (AAX_ICollection* collection);
+
+// Hosts shut the module down before they unload it: the plug-in ends its own threads there (or
+// keeps its code mapped for one that does not end), since inside the unload it is too late.
+void prepareModuleUnload();
 
 extern "C"
 {
@@ -63,6 +68,7 @@ AAX_EXPORT ACFRESULT ACFShutdown (IACFUnknown*)
 {
     try
     {
+        prepareModuleUnload();
         AAX_CHostServices::Reset();
         return ACF_OK;
     }
