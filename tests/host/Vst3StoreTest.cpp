@@ -242,7 +242,6 @@ TEST (Vst3Store, TheFirstBlockDownloadsInstallsAndLoadsDefaultAndASecondRunFinds
     }
 }
 
-TEST (Vst3Store, TwoInstancesAwaitingOneDownloadBothLoadIt)
 // A job stuck when the last instance goes: the module decides to stay mapped before the host
 // unloads it (the unload itself is too late for that), the job returns into code that is still
 // there, and the end of the process does not wait for the job again.
@@ -283,6 +282,7 @@ TEST (Vst3Store, AJobStuckAtUnloadKeepsTheModuleAndTheProcessStillEndsAtOnce)
     }
 }
 
+TEST (Vst3Store, TwoInstancesAwaitingOneDownloadBothLoadIt)
 {
     LocalHttpServer server;
     qvtest::TempFolder served;
