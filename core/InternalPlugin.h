@@ -169,12 +169,12 @@ public:
     // Message thread: no index rebuild runs, is due or has an answer waiting to be taken.
     bool isPresetIndexSettled() const;
 
-    // Program-change steps that wait for the searcher's answer (message thread).
     // Any thread, lock-free: the presets folder may have changed (a start, a save). The index is
     // rebuilt from the files (buildPresetList (false)) on the message thread, once the library
     // has read the stored index, so that stored entries whose files are gone are dropped too.
     void requestPresetIndexRebuild() noexcept;
 
+    // Program-change steps that wait for the searcher's answer (message thread).
     bool hasPresetStepsWaiting() const noexcept { return ! stepsAwaitingIndex.isEmpty(); }
     // Message thread: asks this processor's web client for the preset's download unless one of
     // that name is already under way in the process.
@@ -350,6 +350,12 @@ private:
     };
     juce::Array<AwaitingStep> stepsAwaitingIndex;
     int presetIndexRequests = 0;
+
+    // A rebuild asked for by requestPresetIndexRebuild and not begun yet; the start's is asked
+    // for once.
+    std::atomic<bool> presetIndexRebuildDue { false };
+    std::atomic<bool> startRebuildRequested { false };
+    void beginDuePresetIndexRebuild();
     std::atomic<bool> defaultPresetLoadPosted { false };
 
     // Whether "meta" names a preset, for the audio thread, which must not read the tree. Kept up
@@ -372,12 +378,6 @@ private:
     juce::ValueTree restoredCopy;
 
     std::unique_ptr<AudioThreadPoster> poster;
-
-    // A rebuild asked for by requestPresetIndexRebuild and not begun yet; the start's is asked
-    // for once.
-    std::atomic<bool> presetIndexRebuildDue { false };
-    std::atomic<bool> startRebuildRequested { false };
-    void beginDuePresetIndexRebuild();
 
     std::vector<std::unique_ptr<Preset_Scanner>> presetScanners;
     void stopPresetScanners();

@@ -277,6 +277,10 @@ void InternalPlugin::setLoaded()
     if (! isTopLevel)
         return;
 
+    // The user's preset files are indexed once the host-facing processor starts.
+    if (! startRebuildRequested.exchange (true))
+        requestPresetIndexRebuild();
+
     juce::ValueTree tree;
     {
         // A settings job may be replacing the tree on the load thread (a later prepare).
@@ -374,7 +378,3 @@ void InternalPlugin::setAssetOwned (bool owned)
     if ((bool) asset.getProperty ("owned", false) != owned)
         asset.setProperty ("owned", owned, nullptr);
 }
-    // The user's preset files are indexed once the host-facing processor starts.
-    if (! startRebuildRequested.exchange (true))
-        requestPresetIndexRebuild();
-

@@ -30,9 +30,9 @@ namespace
         return std::unique_ptr<MoravelProcessor> (static_cast<MoravelProcessor*> (createPluginFilter()));
     }
 
+    // No job runs and no rebuild of the preset index (the start's, a save's) is under way.
     bool waitUntilIdle (InternalPlugin& p, int ms = 3000)
     {
-    // No job runs and no rebuild of the preset index (the start's, a save's) is under way.
         qvtest::pump (30);
         return qvtest::pumpUntil ([&] { return ! p.isSuspended() && p.isPresetIndexSettled(); }, ms);
     }
@@ -461,17 +461,17 @@ TEST_F (PresetStore, MergeRules)
         SCOPED_TRACE (c.what);
         productPresets().deleteRecursively();
         processPresetName = {};
+        libraryFolder.deleteRecursively();
         const auto file = writePreset (productPresets().getChildFile ("User/Lead.fx"), "Lead", quarterMixState());
         const auto before = downloadsOf (server, "Lead");
-        libraryFolder.deleteRecursively();
 
         auto product = makeProduct();
         ASSERT_TRUE (waitUntilIdle (*product));
         auto entry = product->getPresetEntry ("Lead");
-        for (const auto& [key, value] : c.entry)
-            entry.setProperty (key, value, nullptr);
         entry.removeAllProperties (nullptr); // what the start's rebuild took from the file
         entry.setProperty ("name", "Lead", nullptr);
+        for (const auto& [key, value] : c.entry)
+            entry.setProperty (key, value, nullptr);
 
         auto record = makeTree ("Preset", c.record);
         record.setProperty ("name", "Lead", nullptr);
@@ -813,8 +813,6 @@ TEST_F (PresetStore, AssetRecords)
     EXPECT_EQ (asset["name"].toString(), "waited");
 }
 
-TEST_F (PresetStore, PresetRecordRequests)
-{
 // A refresh of the asset's record that brings no record (a server error, a reply that never
 // comes within the deadline) leaves the asset as it was, and a save keeps all of it.
 TEST_F (PresetStore, AFailedAssetRefreshKeepsTheAsset)
@@ -883,6 +881,8 @@ TEST_F (PresetStore, AFailedAssetRefreshKeepsTheAsset)
     EXPECT_EQ (asset["name"].toString(), "kept");
 }
 
+TEST_F (PresetStore, PresetRecordRequests)
+{
     const struct
     {
         const char* what;
@@ -910,12 +910,12 @@ TEST_F (PresetStore, AFailedAssetRefreshKeepsTheAsset)
         qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/get_preset/") - before >= (asked ? 1 : 0); }, 3000);
         qvtest::pump (300);
         ASSERT_EQ (server.countRequestsTo ("presets/get_preset/") - before, asked ? 1 : 0);
-        if (asked)
-            EXPECT_EQ (sent, c.sent);
         juce::String sent; // the newest record request's (the library asks for its packs too)
         for (const auto& r : server.getRequests())
             if (r.endpoint == "presets/get_preset/")
                 sent = r.field ("preset_name");
+        if (asked)
+            EXPECT_EQ (sent, c.sent);
     }
 }
 
