@@ -164,17 +164,20 @@ TEST (Vst3StoreChild, DISABLED_Job)
         }
     }
 
-    else if (job == "unloadReleased" || job == "unloadStuck")
+    else if (job == "unloadReleased" || job == "unloadStuck" || job == "unloadAborted")
     {
         // The first block's request is held before it starts, as one stuck in a transfer that
-        // no abort reaches. The instance goes, then JUCE's host unloads the module the way a host
+        // no abort reaches ("unloadAborted": it waits for a reply the server stalls, which the
+        // abort ends). The instance goes, then JUCE's host unloads the module the way a host
         // does: the factory released, ModuleExit, dlclose.
-        qvtest::holdModuleJob ("API connection");
+        const bool held = job != "unloadAborted";
+        if (held)
+            qvtest::holdModuleJob ("API connection");
         auto instance = hosttest::load();
         if (instance == nullptr)
             std::_Exit (noInstance);
         runFirstBlocks (*instance);
-        if (! qvtest::waitUntilModuleJobHeld (10000))
+        if (held && ! qvtest::waitUntilModuleJobHeld (10000))
             std::_Exit (notHeld);
 
         instance.reset();
@@ -229,7 +232,6 @@ TEST (Vst3Store, TheFirstBlockDownloadsInstallsAndLoadsDefaultAndASecondRunFinds
     find (index);
     ASSERT_TRUE (entry.isValid()) << index.toXmlString();
     EXPECT_EQ (entry["pack"].toString(), "Keys");
-    EXPECT_EQ (entry["path"].toString(), home.dataFolder().getChildFile ("Presets/Moravel/Keys/Default.fx").getFullPathName());
     EXPECT_EQ ((int) entry["id"], 501);
 
     // A second run in that HOME loads it from disk without asking the store.
@@ -245,14 +247,19 @@ TEST (Vst3Store, TheFirstBlockDownloadsInstallsAndLoadsDefaultAndASecondRunFinds
 
 // A job stuck when the last instance goes: the module decides to stay mapped before the host
 // unloads it (the unload itself is too late for that), the job returns into code that is still
-// there, and the end of the process does not wait for the job again.
+// there, and the end of the process does not wait for the job again. A transfer that the stop
+// aborts keeps nothing.
 TEST (Vst3Store, AJobStuckAtUnloadKeepsTheModuleAndTheProcessStillEndsAtOnce)
 {
     LocalHttpServer server;
 
-    for (const char* job : { "unloadReleased", "unloadStuck" })
+    for (const char* job : { "unloadAborted", "unloadReleased", "unloadStuck" })
     {
         SCOPED_TRACE (job);
+        if (juce::String (job) == "unloadAborted")
+            for (const auto* stalled : { "presets/get_preset/", "presets/download_preset/" })
+                server.updateRoute (stalled, [] (Reply& r) { r.stall = true; });
+
         ChildHome home (server);
         ASSERT_EQ (exitCode (home.run (job)), passed);
         const auto ended = juce::Time::currentTimeMillis();
@@ -265,6 +272,26 @@ TEST (Vst3Store, AJobStuckAtUnloadKeepsTheModuleAndTheProcessStillEndsAtOnce)
 
         const auto at = [&events] (const juce::String& e) { return events.indexOf (e); };
         ASSERT_GE (at ("job API connection"), 0) << events.joinIntoString (" | ");
+
+        if (juce::String (job) == "unloadAborted")
+        {
+            for (const auto* stalled : { "presets/get_preset/", "presets/download_preset/" })
+                server.updateRoute (stalled, [] (Reply& r) { r.stall = false; });
+            server.releaseStalls();
+
+            // The transfer was under way, and nothing kept the module.
+            bool asked = false;
+            for (const auto& r : server.getRequests())
+                asked = asked || r.endpoint == "presets/get_preset/" || r.endpoint == "presets/download_preset/";
+            EXPECT_TRUE (asked);
+            const auto exitEntry = at ("exit entry");
+            ASSERT_GE (exitEntry, 1) << events.joinIntoString (" | ");
+            EXPECT_EQ (events[exitEntry - 1], "unload free") << events.joinIntoString (" | ");
+            EXPECT_EQ (events[exitEntry + 1], "unload free") << events.joinIntoString (" | ");
+            EXPECT_FALSE (events.contains ("unload kept")) << events.joinIntoString (" | ");
+            EXPECT_LT (exitTook, 1500) << events.joinIntoString (" | ");
+            continue;
+        }
 
         // Decided when the last instance let go, before the exit entry, and again in it.
         const auto exitEntry = at ("exit entry");
@@ -306,6 +333,7 @@ TEST (Vst3Store, AFailedDownloadLeavesNothingAndIsAskedForAgain)
     server.addOneShot ("presets/download_preset/", Reply::text ("<html><body>Sign in</body></html>", 200, "text/html"));
 
     ChildHome home (server);
+    EXPECT_EQ (entry["path"].toString(), home.dataFolder().getChildFile ("Presets/Moravel/Keys/Default.fx").getFullPathName());
     ASSERT_EQ (exitCode (home.run ("failing")), passed);
     EXPECT_EQ (downloadsOfDefault (server).size(), 3u);
 }
