@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the AAX library's tests under AddressSanitizer with UndefinedBehaviorSanitizer, and its
 # threaded cases under ThreadSanitizer. Needs no JUCE; builds into build-aax-asan/ and build-aax-tsan/.
+# A quick check by hand: tools/test.sh runs the same tests in its own sanitizer builds.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros

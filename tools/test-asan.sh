@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds, under AddressSanitizer (the product, JUCE and the AAX client included), the tests whose
-# faults only a sanitizer sees, into build-asan/, and runs them: the AAX module and its host
+# Builds, under AddressSanitizer (-DQV_SANITIZE=address: the product, JUCE and the AAX client
+# included), the tests whose faults only a sanitizer sees, into build-asan/, and runs them: the
+# AAX library's own tests (with UndefinedBehaviorSanitizer too), the AAX module and its host
 # tests, the widget drawing, value-object holders removed while another thread sets values, and
-# the preset scanner's jobs stopped while they wait on a stalled server. A few minutes with a
-# cold ccache; tools/test.sh runs it unless QV_SKIP_ASAN=1.
+# the preset scanner's jobs stopped while they wait on a stalled server. Only these test programs
+# are built (no VST3 bundle, no benchmarks). tools/test.sh runs it unless QV_SKIP_ASAN=1;
+# QV_SKIP_AAX_SANITIZERS=1 leaves out the AAX library's own tests.
 #
 # Leaks are checked except in test_aax_smoke, which unloads the module with dlclose, after which
 # memory that the module's statics kept on purpose (the settings-tree lock that is never
@@ -13,15 +15,22 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 jobs="${QV_JOBS:-4}"
 build="$root/build-asan"
-flags="-fsanitize=address -fno-omit-frame-pointer"
+aax_library=1
+[ "${QV_SKIP_AAX_SANITIZERS:-0}" = "1" ] && aax_library=0
 
+# The flags come from QV_SANITIZE; the empty ones clear what an older build-asan/ cached.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_C_FLAGS=$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address -DCMAKE_MODULE_LINKER_FLAGS=-fsanitize=address \
-    -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address > /dev/null
-cmake --build "$build" -j"$jobs" --target test_aax_module test_aax_smoke test_core test_ui_toolkit test_presets
+    -DQV_SANITIZE=address "-DCMAKE_CXX_FLAGS=" "-DCMAKE_C_FLAGS=" "-DCMAKE_EXE_LINKER_FLAGS=" \
+    "-DCMAKE_MODULE_LINKER_FLAGS=" "-DCMAKE_SHARED_LINKER_FLAGS=" > /dev/null
+targets=(test_aax_module test_aax_smoke test_core test_ui_toolkit test_presets)
+[ "$aax_library" = 1 ] && targets+=(test_aax_library)
+cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
+if [ "$aax_library" = 1 ]; then
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -R '^test_aax_library$'
+fi
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -R '^test_aax_module$'
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --output-on-failure -R '^test_aax_smoke$'
 

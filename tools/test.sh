@@ -1,38 +1,58 @@
 #!/usr/bin/env bash
-# Builds everything (Release) and runs every test. Writes nothing outside the build folders.
+# Builds everything (Release) and runs every test, with two sanitizer builds beside it, each
+# compiling JUCE once and only the test programs it runs. Writes nothing outside the build folders.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 # ccache (when installed) may reuse objects across checkouts; juce_core stamps __DATE__.
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
+jobs="$(nproc)"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$root/build" -j"$(nproc)"
+cmake --build "$root/build" -j"$jobs"
 
 # ThreadSanitizer: only the tests of state several threads share, listed in
-# tests/sanitize/tsan-runs.txt.
+# tests/sanitize/tsan-runs.txt. QV_SKIP_AAX_SANITIZERS=1 leaves out the AAX library's line.
 cmake -S "$root" -B "$root/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_SANITIZE=thread \
       -DQV_BUILD_BENCH=OFF
 runs="$root/tests/sanitize/tsan-runs.txt"
-mapfile -t tsan_targets < <(grep -v '^#' "$runs" | awk 'NF { print $1 }' | sort -u)
-cmake --build "$root/build-tsan" --target "${tsan_targets[@]}" -j"$(nproc)"
-source "$root/tools/test-home.sh"
-while read -r name filter; do
-    case "$name" in ''|'#'*) continue ;; esac
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitize/tsan.supp" \
-        with_test_home "$root/build-tsan/test-home/$name" "$root/build-tsan/tests/$name" \
-        --gtest_filter="$filter" < /dev/null
-done < "$runs"
-
-# The AAX library once more under sanitizers (no JUCE; seconds once ccache is warm).
-# QV_SKIP_AAX_SANITIZERS=1 leaves this out.
-if [ "${QV_SKIP_AAX_SANITIZERS:-0}" != "1" ]; then
-    QV_JOBS="$(nproc)" "$root/tools/test-aax-sanitizers.sh"
+skip='^$'
+[ "${QV_SKIP_AAX_SANITIZERS:-0}" = "1" ] && skip='^test_aax_library$'
+mapfile -t tsan_targets < <(grep -v '^#' "$runs" | awk 'NF { print $1 }' | grep -v "$skip" | sort -u)
+if [ "${#tsan_targets[@]}" != 0 ]; then
+    cmake --build "$root/build-tsan" --target "${tsan_targets[@]}" -j"$jobs"
 fi
-# AddressSanitizer over the AAX module, the widget drawing and what threads hand over (JUCE
-# included). QV_SKIP_ASAN=1 leaves this out.
+source "$root/tools/test-home.sh"
+tsan_runs() {
+    while read -r name filter; do
+        case "$name" in ''|'#'*) continue ;; esac
+        [[ "$name" =~ $skip ]] && continue
+        program="$root/build-tsan/tests/$name"
+        [ -x "$program" ] || program="$root/build-tsan/tests/aax/$name"
+        echo "== $name --gtest_filter=$filter"
+        TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitize/tsan.supp" \
+            with_test_home "$root/build-tsan/test-home/$name" "$program" --gtest_filter="$filter" \
+            < /dev/null || return 1
+    done < "$runs"
+}
+# The runs go on while the AddressSanitizer build compiles; their output follows it.
+tsan_log="$root/build-tsan/tsan-runs.log"
+tsan_runs > "$tsan_log" 2>&1 &
+tsan_pid=$!
+
+# AddressSanitizer (and UndefinedBehaviorSanitizer over the AAX library) in build-asan/.
+# QV_SKIP_ASAN=1 leaves this out.
+asan_status=0
 if [ "${QV_SKIP_ASAN:-0}" != "1" ]; then
-    QV_JOBS="$(nproc)" "$root/tools/test-asan.sh"
+    QV_JOBS="$jobs" "$root/tools/test-asan.sh" || asan_status=$?
+fi
+tsan_status=0
+wait "$tsan_pid" || tsan_status=$?
+echo "ThreadSanitizer runs (build-tsan/tsan-runs.log):"
+cat "$tsan_log"
+if [ "$tsan_status" != 0 ] || [ "$asan_status" != 0 ]; then
+    echo "Sanitizer step failed (ThreadSanitizer: $tsan_status, AddressSanitizer: $asan_status)" >&2
+    exit 1
 fi
 
 # Every test program of the build, last, so its summary closes the run.
 cd "$root/build"
-ctest --output-on-failure -j"$(nproc)"
+ctest --output-on-failure -j"$jobs"
