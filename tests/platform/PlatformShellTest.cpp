@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "platform/PlatformFolders.h"
+#include "platform/ModulePin.h"
 #include "platform/PlatformShell.h"
 
 #include <cerrno>
@@ -123,4 +124,12 @@ TEST (PlatformShell, TheDesktopFollowsHomeAndIsNotCreated)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     EXPECT_TRUE (platform::getDesktopFolder().isAChildOf (home));
+}
+
+// The unload rule runs only in a loaded module: in a program (these tests, a stand-alone build)
+// the last shared data's release must not stop the program's own jobs, and nothing is pinned.
+TEST (ModulePin, AProgramIsNoLoadableModuleAndIsNeverPinned)
+{
+    EXPECT_FALSE (isInLoadableModule());
+    EXPECT_FALSE (pinThisModule());
 }
