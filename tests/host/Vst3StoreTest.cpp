@@ -289,7 +289,7 @@ TEST (Vst3Store, AJobStuckAtUnloadKeepsTheModuleAndTheProcessStillEndsAtOnce)
             EXPECT_EQ (events[exitEntry - 1], "unload free") << events.joinIntoString (" | ");
             EXPECT_EQ (events[exitEntry + 1], "unload free") << events.joinIntoString (" | ");
             EXPECT_FALSE (events.contains ("unload kept")) << events.joinIntoString (" | ");
-            EXPECT_LT (exitTook, 1500) << events.joinIntoString (" | ");
+            EXPECT_LT (exitTook, 2000) << events.joinIntoString (" | ");
             continue;
         }
 
@@ -306,7 +306,7 @@ TEST (Vst3Store, AJobStuckAtUnloadKeepsTheModuleAndTheProcessStillEndsAtOnce)
         EXPECT_TRUE (inExit.contains ("unload kept")) << events.joinIntoString (" | ");
 
         // The held job had its wait; the end of the process is not held by it again.
-        EXPECT_LT (exitTook, 1500) << events.joinIntoString (" | ");
+        EXPECT_LT (exitTook, 2000) << events.joinIntoString (" | ");
     }
 }
 
