@@ -93,8 +93,17 @@ TEST (Vst3SessionAndScan, OneUsageSessionForThreeEditorsAndDownloadsInTheIndex)
     EXPECT_EQ (tracks.getChildWithProperty ("path", track.getFullPathName())["name"].toString(), "set one");
 }
 
+// Whether a thread of this process bears the name (the module names its job threads).
+static bool threadRuns (const juce::String& name)
+{
+    for (const auto& task : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+        if (task.getFile().getChildFile ("comm").loadFileAsString().trim() == name)
+            return true;
+    return false;
+}
+
 // The built module in a fresh process whose data folder holds a crash log: it loads, runs a few
-// blocks and gives its start-up jobs time, then ends the process (the log goes once per process).
+// blocks and waits for the upload to end, then ends the process (the log goes once per process).
 TEST (Vst3CrashLogChild, DISABLED_LoadWithACrashLog)
 {
     if (qvtest::childJob() != "vst3CrashLog")
@@ -112,9 +121,9 @@ TEST (Vst3CrashLogChild, DISABLED_LoadWithACrashLog)
             hosttest::process (*instance, buffer);
         }
 
-        const auto log = userDataFolder.getChildFile ("crashLog");
-        qvtest::pumpUntil ([&] { return ! log.exists(); }, 3000);
-        qvtest::pump (500);
+        if (! qvtest::pumpUntil ([] { return ! threadRuns ("API crash log"); }, 20000))
+            std::_Exit (3);
+        qvtest::pump (200);
     }
     qvtest::pump (200);
     std::_Exit (0);
