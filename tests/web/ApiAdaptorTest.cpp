@@ -78,7 +78,7 @@ TEST (ApiAdaptorChild, DISABLED_UploadCrashLog)
 
     if (job == "destroy")
     {
-        qvtest::pump (API_Adaptor::crashLogDelayMs + 500);
+        qvtest::pump (API_Adaptor::crashLogDelayMs + 2000); // the upload has reached the server
         client.reset();
         return;
     }
