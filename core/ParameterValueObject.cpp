@@ -48,39 +48,107 @@ bool ParameterValueObject::setValueTellingLater (float x)
 
 namespace
 {
-    // The value object whose listeners this thread is telling, and how many passes deep: a
-    // listener that removes itself from its callback must not wait for its own pass.
-    thread_local const ParameterValueObject* notifyingObject = nullptr;
-    thread_local int notifyingDepth = 0;
+    // The passes this thread is running, innermost first (record -1: an untracked pass), so that
+    // a remover never waits for a pass of its own.
+    struct OwnPass
+    {
+        const ParameterValueObject* object;
+        int record;
+        const OwnPass* outer;
+    };
+
+    thread_local const OwnPass* innermostPass = nullptr;
 } // namespace
+
+int ParameterValueObject::claimPassRecord() noexcept
+{
+    for (int k = 0; k < maxTrackedPasses; ++k)
+    {
+        bool expected = false;
+        if (! passRecords[k].inUse.load (std::memory_order_relaxed)
+            && passRecords[k].inUse.compare_exchange_strong (expected, true, std::memory_order_acquire))
+            return k;
+    }
+    return -1;
+}
 
 void ParameterValueObject::notifyListeners()
 {
-    // Counted in the half of an epoch that is still current once counted: a pass that read an
-    // epoch a remover has flipped since counts again, so that remover cannot miss it.
-    unsigned half;
-    for (;;)
+    // Released however the pass leaves, so that no remover waits for it for ever.
+    struct Pass
     {
-        const auto epoch = passEpoch.load();
-        half = epoch & 1u;
-        passesRunning[half].fetch_add (1);
-        if (passEpoch.load() == epoch)
-            break;
-        passesRunning[half].fetch_sub (1);
-    }
+        explicit Pass (ParameterValueObject& o) : owner (o), record (o.claimPassRecord()), own { &o, record, innermostPass }
+        {
+            if (record < 0)
+                owner.untrackedPasses.fetch_add (1);
+            innermostPass = &own;
+        }
 
-    const auto* outerObject = notifyingObject;
-    const auto outerDepth = notifyingDepth;
-    notifyingDepth = outerObject == this ? outerDepth + 1 : 1;
-    notifyingObject = this;
+        ~Pass()
+        {
+            innermostPass = own.outer;
+            if (record < 0)
+            {
+                owner.untrackedPasses.fetch_sub (1);
+            }
+            else
+            {
+                owner.passRecords[record].calling.store (nullptr);
+                owner.passRecords[record].inUse.store (false, std::memory_order_release);
+            }
+        }
+
+        ParameterValueObject& owner;
+        const int record;
+        const OwnPass own;
+    };
+
+    const Pass pass (*this);
 
     for (int i = listenerSlotsUsed.load(); --i >= 0;)
-        if (auto* l = listeners[i].load())
-            l->valueObjectChanged (this);
+    {
+        auto* l = listeners[i].load();
+        if (l == nullptr)
+            continue;
 
-    notifyingObject = outerObject;
-    notifyingDepth = outerDepth;
-    passesRunning[half].fetch_sub (1);
+        if (pass.record < 0)
+        {
+            l->valueObjectChanged (this);
+            continue;
+        }
+
+        // The call is published before the slot is read again: a remover that clears the slot
+        // either sees the call and waits for it, or this second read sees the slot cleared.
+        auto& calling = passRecords[pass.record].calling;
+        calling.store (l);
+        if (listeners[i].load() == l)
+            l->valueObjectChanged (this);
+        calling.store (nullptr);
+    }
+}
+
+void ParameterValueObject::waitForPassesCalling (Listener* l) const
+{
+    bool own[maxTrackedPasses] = {};
+    int ownUntracked = 0;
+    for (auto* p = innermostPass; p != nullptr; p = p->outer)
+    {
+        if (p->object != this)
+            continue;
+        if (p->record >= 0)
+            own[p->record] = true;
+        else
+            ++ownUntracked;
+    }
+
+    for (int k = 0; k < maxTrackedPasses; ++k)
+        if (! own[k])
+            while (passRecords[k].calling.load() == l)
+                std::this_thread::yield();
+
+    // Untracked passes may hold any listener: wait until none but this thread's own runs.
+    while (untrackedPasses.load() > ownUntracked)
+        std::this_thread::yield();
 }
 
 void ParameterValueObject::handleAsyncUpdate()
@@ -127,26 +195,16 @@ void ParameterValueObject::removeListener (Listener* l)
     if (l == nullptr)
         return;
 
-    const std::lock_guard<std::mutex> sl (listenerWriteLock);
-    bool found = false;
-    for (int i = 0; i < listenerSlotsUsed.load(); ++i)
     {
-        if (listeners[i].load() == l)
-        {
-            listeners[i].store (nullptr);
-            found = true;
-        }
+        const std::lock_guard<std::mutex> sl (listenerWriteLock);
+        for (int i = 0; i < listenerSlotsUsed.load(); ++i)
+            if (listeners[i].load() == l)
+                listeners[i].store (nullptr);
     }
 
-    if (! found)
-        return;
-
-    // Passes that began before the flip may hold l; later ones cannot see it. This thread's own
-    // passes (l removing itself from its callback) are not waited for.
-    const auto oldHalf = passEpoch.fetch_add (1) & 1u;
-    const int own = notifyingObject == this ? notifyingDepth : 0;
-    while (passesRunning[oldHalf].load() > own)
-        std::this_thread::yield();
+    // Outside the lock: a pass being waited for may add or remove listeners from its callback.
+    // Waited for even when l was not found, since another remover may have just cleared it.
+    waitForPassesCalling (l);
 }
 
 void ParameterValueObject::setUnits (const juce::String& newUnits)

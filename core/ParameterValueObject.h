@@ -81,8 +81,9 @@ public:
     bool wasSetByHost() const noexcept { return setByHost.load (std::memory_order_acquire); }
 
     void addListener (Listener* l);
-    // Once this returns, l is never called again: a pass already telling the listeners on another
-    // thread is waited for. Control threads; a listener may remove itself from its callback.
+    // Once this returns, l is never called again: a pass calling it on another thread is waited
+    // for, without holding the listener lock. Control threads; a listener may remove itself (or
+    // add and remove others) from its callback.
     void removeListener (Listener* l);
 
     // The units the audio paths tell apart; every other text is `other`.
@@ -170,12 +171,25 @@ private:
     static constexpr int maxListeners = 32;
     std::atomic<Listener*> listeners[maxListeners] {};
     std::atomic<int> listenerSlotsUsed { 0 };
+    // Held only while slots change, never while a remover waits: a listener on another thread
+    // may add or remove listeners from its callback during that wait.
     std::mutex listenerWriteLock;
-    // Passes telling the listeners, counted by the half of the epoch they began in: a remover
-    // flips the epoch and waits for the passes of the old half (which may have read the removed
-    // listener) to end.
-    std::atomic<unsigned> passEpoch { 0 };
-    std::atomic<int> passesRunning[2] {};
+
+    // Every pass telling the listeners publishes, in a record of its own, the listener it is
+    // calling; a remover waits only for records calling the removed one (its own thread's
+    // passes aside). Passes beyond the records (deep nesting) are counted instead, and a
+    // remover waits for that count to fall to its own thread's share.
+    struct PassRecord
+    {
+        std::atomic<bool> inUse { false };
+        std::atomic<Listener*> calling { nullptr };
+    };
+    static constexpr int maxTrackedPasses = 32;
+    PassRecord passRecords[maxTrackedPasses];
+    std::atomic<int> untrackedPasses { 0 };
+
+    int claimPassRecord() noexcept;
+    void waitForPassesCalling (Listener* l) const;
     std::atomic<float> value { 0.0f };
     std::atomic<bool> restorePending { false };
     std::atomic<bool> setByHost { false };

@@ -1,5 +1,7 @@
 #include "core/ParameterValueObject.h"
 
+#include "core/ChildTestProcess.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -325,4 +327,141 @@ TEST (ParameterValueObject, RemovedHoldersAreNeverCalledAgain)
     setter.join();
 
     EXPECT_EQ (late, 0);
+}
+
+namespace
+{
+    // A holder that notes any call after its remover said it was removed.
+    struct RemovalWatch : ParameterValueObject::Listener
+    {
+        void valueObjectChanged (ParameterValueObject*) override
+        {
+            if (removed.load())
+                calledAfterRemoval = true;
+            calls.fetch_add (1);
+            if (onChange)
+                onChange();
+        }
+
+        std::atomic<bool> removed { false };
+        std::atomic<bool> calledAfterRemoval { false };
+        std::atomic<int> calls { 0 };
+        std::function<void()> onChange;
+    };
+} // namespace
+
+// Run in a process of its own, so that a remover and a callback waiting for each other fail the
+// test in time instead of holding the test program for ever.
+TEST (ParameterValueObjectChild, DISABLED_RemoveWhileCallbacksElsewhereAddAndRemoveHolders)
+{
+    if (qvtest::childJob() != "removeWhileChurning")
+        GTEST_SKIP();
+
+    ParameterValueObject::Ptr vo (new ParameterValueObject());
+
+    // Called on the setter threads: each adds and removes a holder of its own, which the other
+    // setter's passes may be calling meanwhile.
+    thread_local RemovalWatch* mine = nullptr;
+    RemovalWatch churner;
+    churner.onChange = [&] {
+        if (mine == nullptr)
+            return;
+        mine->removed = false;
+        vo->addListener (mine);
+        vo->removeListener (mine);
+        mine->removed = true;
+    };
+    vo->addListener (&churner);
+
+    std::atomic<bool> go { true };
+    RemovalWatch churned[2];
+    auto setter = [&] (int index) {
+        mine = &churned[index];
+        for (int i = 0; go; ++i)
+        {
+            vo->setValue ((float) (i % 100 + 1) / 100.0f + (float) index);
+            // Leaves the remover a turn at the listener lock, which the callbacks take all the time.
+            std::this_thread::yield();
+        }
+        mine = nullptr;
+    };
+    std::thread first (setter, 0), second (setter, 1);
+
+    int late = 0, neverCalled = 0;
+    for (int round = 0; round < 10000; ++round)
+    {
+        auto holder = std::make_unique<RemovalWatch>();
+        vo->addListener (holder.get());
+        // Removed while passes run: at least one has reached the holder.
+        for (int spin = 0; holder->calls.load() == 0 && spin < 100000; ++spin)
+            std::this_thread::yield();
+        neverCalled += holder->calls.load() == 0 ? 1 : 0;
+        vo->removeListener (holder.get());
+        holder->removed = true;
+        late += holder->calledAfterRemoval.load() ? 1 : 0;
+    }
+
+    go = false;
+    first.join();
+    second.join();
+    vo->removeListener (&churner);
+
+    EXPECT_EQ (late, 0);
+    EXPECT_EQ (neverCalled, 0);
+    EXPECT_FALSE (churned[0].calledAfterRemoval.load());
+    EXPECT_FALSE (churned[1].calledAfterRemoval.load());
+    EXPECT_GT (churner.calls.load(), 0);
+}
+
+// removeListener used to wait for running passes while holding the listener lock; a callback
+// on another thread that then added or removed a holder waited for that lock for ever.
+TEST (ParameterValueObject, RemovalWhileACallbackElsewhereAddsAndRemovesHoldersEndsInTime)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const int status = qvtest::runChildTest ("ParameterValueObjectChild.DISABLED_RemoveWhileCallbacksElsewhereAddAndRemoveHolders",
+                                             "removeWhileChurning", {}, 10000);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "wait status " << status;
+    EXPECT_LT (took, std::chrono::seconds (10));
+}
+
+// Passes nested deeper than the object tracks one by one (a holder that sets the value again
+// from its callback) still tell everyone, and a holder removed from the innermost callback is
+// not waited for by its own thread's passes and never called again.
+TEST (ParameterValueObject, DeeplyNestedPassesTellEveryHolderAndLetOneLeave)
+{
+    ParameterValueObject::Ptr vo (new ParameterValueObject());
+    RemovalWatch leaving, staying;
+    int depth = 0, deepest = 0;
+
+    RemovalWatch nester;
+    nester.onChange = [&] {
+        deepest = std::max (deepest, ++depth);
+        if (depth < 80)
+            vo->setValue ((float) depth + 1.0f);
+        else if (! leaving.removed.load())
+        {
+            vo->removeListener (&leaving);
+            leaving.removed = true;
+        }
+        --depth;
+    };
+
+    vo->addListener (&staying);
+    vo->addListener (&leaving);
+    vo->addListener (&nester);
+
+    vo->setValue (1.0f);
+    EXPECT_EQ (deepest, 80);
+    EXPECT_EQ (staying.calls.load(), 80);
+    EXPECT_TRUE (leaving.removed.load());
+    EXPECT_FALSE (leaving.calledAfterRemoval.load());
+
+    // Nothing of the passes is left behind: another thread's removal does not wait.
+    std::thread remover ([&] { vo->removeListener (&staying); });
+    remover.join();
+    vo->setValue (0.5f);
+    EXPECT_EQ (staying.calls.load(), 80);
+    vo->removeListener (&nester);
 }
