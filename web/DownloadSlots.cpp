@@ -14,8 +14,10 @@ namespace
 } // namespace
 
 DownloadSlots::DownloadSlots (ProgressCallback onProgress, FinishedCallback onFinished)
-    : progressCallback (std::move (onProgress)), finishedCallback (std::move (onFinished))
+    : state (std::make_shared<State>())
 {
+    state->progressCallback = std::move (onProgress);
+    state->finishedCallback = std::move (onFinished);
 }
 
 DownloadSlots::~DownloadSlots()
@@ -25,82 +27,69 @@ DownloadSlots::~DownloadSlots()
 
 void DownloadSlots::setLimits (const Limits& newLimits)
 {
-    const std::lock_guard<std::mutex> sl (lock);
-    limits = newLimits;
+    const std::lock_guard<std::mutex> sl (state->lock);
+    state->limits = newLimits;
 }
 
 void DownloadSlots::add (const juce::URL& url, const juce::File& target)
 {
-    const std::lock_guard<std::mutex> sl (lock);
-    if (stopped)
+    const std::lock_guard<std::mutex> sl (state->lock);
+    if (state->stopped)
         return;
 
-    waiting.emplace_back (url, target);
-    startWaiting();
+    state->waiting.emplace_back (url, target);
+    startWaiting (state);
 }
 
 bool DownloadSlots::isDownloading (const juce::String& path) const
 {
-    const std::lock_guard<std::mutex> sl (lock);
+    const std::lock_guard<std::mutex> sl (state->lock);
 
-    for (const auto& slot : slots)
+    for (const auto& slot : state->slots)
         if (! slot.done && (path.isEmpty() || slot.target.getFullPathName() == path))
             return true;
 
-    for (const auto& w : waiting)
+    for (const auto& w : state->waiting)
         if (path.isEmpty() || w.second.getFullPathName() == path)
             return true;
 
     return false;
 }
 
-void DownloadSlots::startWaiting()
+void DownloadSlots::startWaiting (const std::shared_ptr<State>& state)
 {
+    auto& st = *state;
     int running = 0;
-    for (auto i = slots.begin(); i != slots.end();)
+    for (auto i = st.slots.begin(); i != st.slots.end();)
     {
         if (i->done && ! i->worker->isRunning())
         {
-            i = slots.erase (i);
+            i = st.slots.erase (i);
             continue;
         }
         running += i->done ? 0 : 1;
         ++i;
     }
 
-    while (! stopped && running < maxRunning && ! waiting.empty())
+    while (! st.stopped && running < maxRunning && ! st.waiting.empty())
     {
-        auto& slot = slots.emplace_back();
-        slot.url = waiting.front().first;
-        slot.target = waiting.front().second;
+        auto& slot = st.slots.emplace_back();
+        slot.id = ++st.lastId;
+        slot.url = st.waiting.front().first;
+        slot.target = st.waiting.front().second;
         slot.worker = std::make_unique<WorkerThread> ("API download");
-        waiting.pop_front();
+        st.waiting.pop_front();
 
-        auto* s = &slot;
-        const auto bounds = limits;
-        const bool started = slot.worker->start ([this, s, bounds, url = slot.url, target = slot.target] (WorkerThread::Control& control) {
-            const auto progress = [this, &control] (int percent) {
-                control.withOwner ([&] { progressCallback (percent); });
-            };
-
-            const auto error = download (url, target, bounds, control, progress);
-
-            control.withOwner ([&] {
-                if (! control.shouldExit())
-                    finishedCallback ({ url, target, error });
-
-                const std::lock_guard<std::mutex> sl (lock);
-                s->done = true;
-                startWaiting();
-            });
+        const bool started = slot.worker->start ([state, id = slot.id, url = slot.url, target = slot.target, bounds = st.limits] (WorkerThread::Control& control) {
+            runDownload (state, id, url, target, bounds, control);
         });
 
         if (! started)
         {
             // No thread to be had: it is reported as failed rather than lost.
             const Outcome failed { slot.url, slot.target, "no thread for the download" };
-            slots.pop_back();
-            finishedCallback (failed);
+            st.slots.pop_back();
+            st.finishedCallback (failed);
             continue;
         }
 
@@ -108,13 +97,39 @@ void DownloadSlots::startWaiting()
     }
 }
 
+void DownloadSlots::runDownload (const std::shared_ptr<State>& state, juce::uint64 id, const juce::URL& url,
+                                 const juce::File& target, const Limits& bounds, WorkerThread::Control& control)
+{
+    const auto progress = [&state, &control] (int percent) {
+        control.withOwner ([&] { state->progressCallback (percent); });
+    };
+
+    const auto error = download (url, target, bounds, control, progress);
+
+    control.withOwner ([&] {
+        if (! control.shouldExit())
+            state->finishedCallback ({ url, target, error });
+    });
+
+    // Only now, outside the owner lock: starting the next download takes the lock of the new
+    // worker's owner under `lock`, and so does a caller of add.
+    const std::lock_guard<std::mutex> sl (state->lock);
+
+    // Found by id: once stopAll has taken the slots, this job's slot is gone.
+    for (auto& slot : state->slots)
+        if (slot.id == id)
+            slot.done = true;
+
+    startWaiting (state);
+}
+
 void DownloadSlots::signalStopAll()
 {
     // Nothing new starts: a download that ends meanwhile must not start a waiting one.
-    const std::lock_guard<std::mutex> sl (lock);
-    stopped = true;
-    waiting.clear();
-    for (auto& slot : slots)
+    const std::lock_guard<std::mutex> sl (state->lock);
+    state->stopped = true;
+    state->waiting.clear();
+    for (auto& slot : state->slots)
         slot.worker->signalStop();
 }
 
@@ -122,10 +137,10 @@ bool DownloadSlots::stopAll (int timeoutMs)
 {
     std::list<Slot> taken;
     {
-        const std::lock_guard<std::mutex> sl (lock);
-        stopped = true;
-        waiting.clear();
-        taken.swap (slots);
+        const std::lock_guard<std::mutex> sl (state->lock);
+        state->stopped = true;
+        state->waiting.clear();
+        taken.swap (state->slots);
     }
 
     for (auto& slot : taken)
@@ -139,7 +154,8 @@ bool DownloadSlots::stopAll (int timeoutMs)
         allEnded = slot.worker->stopAndDetach (juce::jmax (0, left)) && allEnded;
     }
 
-    // Detached: a job still running reaches neither these slots nor the owner.
+    // Detached: a job still running reaches neither the owner nor these slots; what it shares
+    // with them (the state) it holds itself.
     for (auto& slot : taken)
         slot.worker.reset();
 

@@ -69,23 +69,37 @@ public:
 private:
     struct Slot
     {
+        juce::uint64 id = 0;
         juce::URL url;
         juce::File target;
         bool done = false;
         std::unique_ptr<WorkerThread> worker;
     };
 
+    // What these slots share with their download jobs, which may outlive them. Lock order:
+    // `lock` before any worker's owner lock (starting or forgetting a worker takes it). A job
+    // reports through its worker's Control::withOwner and takes `lock` only after leaving it.
+    struct State
+    {
+        ProgressCallback progressCallback;
+        FinishedCallback finishedCallback;
+
+        mutable std::mutex lock;
+        std::list<Slot> slots;
+        std::deque<std::pair<juce::URL, juce::File>> waiting;
+        Limits limits;
+        bool stopped = false;
+        juce::uint64 lastId = 0;
+    };
+
     // Under the lock: forgets slots whose job has left, starts waiting downloads.
-    void startWaiting();
+    static void startWaiting (const std::shared_ptr<State>& state);
 
-    ProgressCallback progressCallback;
-    FinishedCallback finishedCallback;
+    // A started download's job: the transfer, its report, then the next waiting download.
+    static void runDownload (const std::shared_ptr<State>& state, juce::uint64 id, const juce::URL& url,
+                             const juce::File& target, const Limits& bounds, WorkerThread::Control& control);
 
-    mutable std::mutex lock;
-    std::list<Slot> slots;
-    std::deque<std::pair<juce::URL, juce::File>> waiting;
-    Limits limits;
-    bool stopped = false;
+    const std::shared_ptr<State> state;
 
     JUCE_DECLARE_NON_COPYABLE (DownloadSlots)
 };

@@ -5,6 +5,9 @@
 #include "core/Constants.h"
 #include "web/API_Adaptor.h"
 
+#include <algorithm>
+#include <map>
+
 namespace
 {
     // The store's preset files in a folder the server serves, and the client's target folder
@@ -210,6 +213,56 @@ TEST_F (Downloads, TwelveDownloadsAtOnceAllArriveWithoutHoldingUpARequest)
         EXPECT_FALSE (replyFor (client, target (name)).response.hasProperty ("error_message")) << name;
     }
     EXPECT_EQ (server.countRequestsTo ("presets/download_preset/"), 12);
+}
+
+// Several clients, each with more downloads than it runs at once, queue theirs while the
+// downloads of the others finish: a finishing download starts the next waiting one of its
+// client while other threads queue and report. Run under ThreadSanitizer too (lock order).
+TEST_F (Downloads, SeveralClientsQueueMoreThanTheyRunWhileOthersFinish)
+{
+    constexpr int numClients = 4, perClient = 14;
+    const auto nameOf = [] (int c, int i) { return "C" + juce::String (c) + "P" + juce::String (i); };
+
+    std::map<juce::String, juce::MemoryBlock> bytes;
+    for (int c = 0; c < numClients; ++c)
+        for (int i = 0; i < perClient; ++i)
+            bytes[nameOf (c, i)] = putInStore (nameOf (c, i), 600 + (size_t) (i * 97));
+    server.updateRoute ("presets/download_preset/", [] (LocalHttpServer::Reply& r) { r.trickleBytesPerSecond = 4000; });
+
+    std::vector<std::unique_ptr<API_Adaptor>> clients;
+    for (int c = 0; c < numClients; ++c)
+    {
+        clients.push_back (std::make_unique<API_Adaptor>());
+        for (int i = 0; i < perClient; ++i)
+            clients.back()->downloadPreset (nameOf (c, i), "Moravel");
+
+        // The next client queues while these run and finish.
+        qvtest::pump (120);
+    }
+
+    // Replies are noted as they come: a client forgets old ones after a while.
+    std::map<juce::String, ApiReply> replies;
+    const auto noteReplies = [&] {
+        for (int c = 0; c < numClients; ++c)
+            for (int i = 0; i < perClient; ++i)
+                if (const auto reply = replyFor (*clients[(size_t) c], target (nameOf (c, i))); reply.text.isNotEmpty())
+                    replies[nameOf (c, i)] = reply;
+    };
+    EXPECT_TRUE (qvtest::pumpUntil ([&] {
+        noteReplies();
+        return std::none_of (clients.begin(), clients.end(), [] (auto& client) { return client->isDownloadPending ({}); });
+    }, 60000));
+    noteReplies();
+
+    for (int c = 0; c < numClients; ++c)
+        for (int i = 0; i < perClient; ++i)
+        {
+            const auto name = nameOf (c, i);
+            EXPECT_EQ (contents (target (name)), bytes[name]) << name;
+            EXPECT_EQ (replies[name].text, target (name).getFullPathName()) << name;
+            EXPECT_FALSE (replies[name].response.hasProperty ("error_message")) << name;
+        }
+    EXPECT_EQ (server.countRequestsTo ("presets/download_preset/"), numClients * perClient);
 }
 
 TEST_F (Downloads, DestroyingTheClientStopsARequestAndADownloadWithinTheBound)
