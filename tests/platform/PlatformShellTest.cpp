@@ -45,7 +45,8 @@ TEST (PlatformShell, StartsOnlyAnExecutableRegularFileWithoutArguments)
     noInterpreter.replaceWithText ("#!/nonexistent/interpreter\n");
     noInterpreter.setExecutePermission (true);
     const auto notAProgram = temp.folder.getChildFile ("notaprogram.exe");
-    notAProgram.replaceWithData ("\x01\x02\x03\x04 not a program", 20);
+    const char notAProgramBytes[] = "\x01\x02\x03\x04 not a program";
+    notAProgram.replaceWithData (notAProgramBytes, sizeof (notAProgramBytes) - 1);
     notAProgram.setExecutePermission (true);
 
     for (const auto& file : { plain, folder, temp.folder.getChildFile ("missing.exe"), juce::File(), noInterpreter, notAProgram })
