@@ -13,6 +13,52 @@ namespace
     juce::File settingsFile() { return libraryFolder.getChildFile ("Settings"); }
 } // namespace
 
+// The items of "Samples" and "Tracks" by "path", so that an item finds its match without a walk
+// through the whole index. Items join through addItem, which keeps the maps; a map is made again
+// when its tree's children were added or removed elsewhere, and dropped when a tree is replaced.
+struct LibraryManager::PathIndex
+{
+    struct Map
+    {
+        std::unordered_map<juce::String, juce::ValueTree> items;
+        int children = -1; // the tree's child count the map accounts for
+    };
+    Map samples, tracks;
+
+    juce::ValueTree find (const juce::ValueTree& tree, bool isSample, const juce::String& path)
+    {
+        auto& map = isSample ? samples : tracks;
+        if (map.children != tree.getNumChildren())
+            rebuild (map, tree);
+
+        auto found = map.items.find (path);
+        if (found != map.items.end() && (found->second.getParent() != tree || found->second["path"].toString() != path))
+        {
+            rebuild (map, tree); // an item was changed behind the map's back
+            found = map.items.find (path);
+        }
+        return found != map.items.end() ? found->second : juce::ValueTree();
+    }
+
+    void added (bool isSample, const juce::String& path, const juce::ValueTree& child)
+    {
+        auto& map = isSample ? samples : tracks;
+        map.items.emplace (path, child);
+        ++map.children;
+    }
+
+private:
+    static void rebuild (Map& map, const juce::ValueTree& tree)
+    {
+        // The first item of a path wins, as it does for a search from the front.
+        map.items.clear();
+        map.items.reserve ((size_t) tree.getNumChildren());
+        for (const auto& child : tree)
+            map.items.emplace (child.getProperty ("path").toString(), child);
+        map.children = tree.getNumChildren();
+    }
+};
+
 //==============================================================================
 LibraryReader::LibraryReader (LibraryManager& ownerToUse)
 {
@@ -226,6 +272,7 @@ namespace
 void LibraryManager::applyLoadedTrees (const juce::Array<juce::ValueTree>& trees, const juce::StringArray& unreadable)
 {
     keepOnDisk = unreadable;
+    pathIndex.reset(); // the stored items replace the trees' children
 
     for (int i = 0; i < trees.size(); ++i)
     {
@@ -522,6 +569,7 @@ void LibraryManager::setSearchPaths (const juce::Array<juce::File>& paths)
     searchPaths = paths;
     samplesTree.removeAllChildren (nullptr);
     tracksTree.removeAllChildren (nullptr);
+    pathIndex.reset();
 
     auto directories = libraryTree.getOrCreateChildWithName ("directories", nullptr);
     juce::StringArray folders;
@@ -571,29 +619,6 @@ void LibraryManager::handOverScanned (const juce::Array<juce::ValueTree>& items)
     scannedCall->post();
 }
 
-// The items of "Samples" and "Tracks" by "path", made for one pass over scanned items, so that
-// each of them finds its match without a walk through the whole index.
-struct LibraryManager::PathIndex
-{
-    std::unordered_map<juce::String, juce::ValueTree> samples, tracks;
-    bool samplesMade = false, tracksMade = false;
-
-    std::unordered_map<juce::String, juce::ValueTree>& of (const juce::ValueTree& tree, bool isSample)
-    {
-        auto& map = isSample ? samples : tracks;
-        auto& made = isSample ? samplesMade : tracksMade;
-        if (! made)
-        {
-            // The first item of a path wins, as it does for a search from the front.
-            map.reserve ((size_t) tree.getNumChildren());
-            for (const auto& child : tree)
-                map.emplace (child.getProperty ("path").toString(), child);
-            made = true;
-        }
-        return map;
-    }
-};
-
 void LibraryManager::applyScannedItems()
 {
     // Items join the index only after the stored one has arrived: numbering goes on from the
@@ -613,11 +638,10 @@ void LibraryManager::applyScannedItems()
     // One pass works for a bounded time and leaves the rest to the next: a host waiting for the
     // message thread (to delete an instance, say) waits for one pass at most.
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + applyPassMs;
-    PathIndex index;
     int done = 0;
     while (done < items.size())
     {
-        addItem (items.getReference (done++), &index);
+        addItem (items.getReference (done++));
         if (juce::Time::getMillisecondCounterHiRes() >= deadline)
             break;
     }
@@ -636,7 +660,7 @@ void LibraryManager::applyScannedItems()
     sendChangeMessage();
 }
 
-juce::ValueTree LibraryManager::addItem (juce::ValueTree item, PathIndex* index)
+juce::ValueTree LibraryManager::addItem (juce::ValueTree item)
 {
     if (! item.isValid())
         return {};
@@ -646,18 +670,10 @@ juce::ValueTree LibraryManager::addItem (juce::ValueTree item, PathIndex* index)
 
     const juce::ScopedLock sl (libraryLock);
 
-    const auto path = item.getProperty ("path");
-    juce::ValueTree existing;
-    if (index != nullptr)
-    {
-        auto& map = index->of (tree, isSample);
-        if (const auto found = map.find (path.toString()); found != map.end())
-            existing = found->second;
-    }
-    else
-    {
-        existing = tree.getChildWithProperty ("path", path);
-    }
+    if (pathIndex == nullptr)
+        pathIndex = std::make_unique<PathIndex>();
+    const auto path = item.getProperty ("path").toString();
+    auto existing = pathIndex->find (tree, isSample, path);
 
     if (existing.isValid())
     {
@@ -686,8 +702,7 @@ juce::ValueTree LibraryManager::addItem (juce::ValueTree item, PathIndex* index)
     {
         auto stored = item.createCopy();
         tree.appendChild (stored, nullptr);
-        if (index != nullptr)
-            index->of (tree, isSample).emplace (path.toString(), stored);
+        pathIndex->added (isSample, path, stored);
     }
 
     return item;

@@ -153,10 +153,11 @@ private:
     void installDownloadedArchive (const ApiReply& reply);
 
     // Message thread: numbers one built item and adds it to its tree, or refreshes the item of
-    // the same path there, found through the index when one is given. Returns the item (the
-    // built one when it is new).
+    // the same path there, found through pathIndex. Returns the item (the built one when it is
+    // new).
+    juce::ValueTree addItem (juce::ValueTree item);
     struct PathIndex;
-    juce::ValueTree addItem (juce::ValueTree item, PathIndex* index = nullptr);
+    std::unique_ptr<PathIndex> pathIndex;
     // Adds scanned items for at most applyPassMs, then posts itself again for the rest.
     void applyScannedItems();
     void startScan (const juce::StringArray& folders);

@@ -208,6 +208,44 @@ TEST_F (Scanner, DestroyingTheLibraryMidScanLeavesCompleteIndexFiles)
         EXPECT_TRUE (readTreeFromFile (libraryFolder.getChildFile (name)).isValid()) << name;
 }
 
+// Scanned files match the items already there, whichever way those came: by hand, from the
+// stored index, or next to entries the library adds itself (a clip placeholder).
+TEST_F (Scanner, RescansMatchItemsAddedByHandStoredOrBesidePlaceholders)
+{
+    for (const auto* name : { "a.wav", "b.wav", "c.wav" })
+        ASSERT_TRUE (qvtest::writeSilentWav (temp.folder.getChildFile (name), 500));
+
+    const auto uniquePaths = [&] {
+        std::set<juce::String> paths;
+        for (const auto& item : manager->samplesTree)
+            if (item.hasProperty ("path") && ! paths.insert (item["path"].toString()).second)
+                return false;
+        return true;
+    };
+
+    ASSERT_TRUE (manager->addSample (temp.folder.getChildFile ("c.wav")).isValid());
+    manager->addDirectory (temp.folder.getFullPathName());
+    waitForScan();
+    EXPECT_EQ (manager->samplesTree.getNumChildren(), 3);
+
+    manager->getClip (77); // a placeholder joins "Samples"
+    manager->addDirectory (temp.folder.getFullPathName());
+    waitForScan();
+    EXPECT_EQ (manager->samplesTree.getNumChildren(), 4);
+    EXPECT_TRUE (uniquePaths());
+
+    // The next library starts from the stored index and scans the same folder.
+    manager.reset();
+    manager = std::make_unique<LibraryManager>();
+    waitForScan();
+    ASSERT_EQ (manager->samplesTree.getNumChildren(), 4);
+    manager->addDirectory (temp.folder.getFullPathName());
+    waitForScan();
+    EXPECT_EQ (manager->samplesTree.getNumChildren(), 4);
+    EXPECT_TRUE (uniquePaths());
+    EXPECT_TRUE (itemOf (temp.folder.getChildFile ("a.wav")).isValid());
+}
+
 // A "Downloads" folder whose "loop" links to itself ("again") and back up to "Downloads"
 // ("up"): each real folder is walked once, so the scan ends with one item per file, and the
 // library, deleted as a host deletes an instance (another thread, holding JUCE's message lock)
