@@ -97,7 +97,7 @@ public:
 
     // Asks every running job of the process to stop, runs their abort steps and waits up to
     // timeoutMs for them to end. True when none runs any more; a job that has ended has also
-    // left its thread. Run at module unload with unloadWaitMs.
+    // left its thread. It waits for every job, also one given up on at an unload decision.
     static bool stopAllJobs (int timeoutMs);
 
     // The unload rule: asks every running job to stop and waits up to timeoutMs for those not
