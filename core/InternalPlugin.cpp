@@ -399,6 +399,11 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
         // A state that holds no values leaves the values as they are, and the processor as clean
         // and as owned as an applied state would: the state it then reports restores to the same
         // bytes.
+        if (tree.isValid() && isTopLevel)
+        {
+            finishRestoreLater (tree);
+            return;
+        }
         if (tree.isValid())
         {
             if (getPresetName() == currentPresetName)
@@ -434,15 +439,23 @@ void InternalPlugin::applyStateJob (juce::ValueTree tree)
 
     restoreSubStates (tree);
 
-    if (getPresetName() == currentPresetName)
-        setOwned (true);
-
     if (isTopLevel)
+    {
         setLoaded();
 
-    setDirty (false);
+        // "meta" may be an entry of the shared preset index: the message thread marks it owned
+        // and clean, and only then is the restore no longer pending.
+        finishRestoreLater (tree);
+    }
+    else
+    {
+        if (getPresetName() == currentPresetName)
+            setOwned (true);
+        setDirty (false);
+        forgetRestoredState (tree);
+    }
+
     sendChangeMessage();
-    forgetRestoredState (tree);
     applied = true;
 }
 

@@ -323,6 +323,27 @@ private:
     juce::ValueTree getPendingState() const;
     bool hasPendingRestore() const;
 
+    // The part of a restore that writes shared trees (the preset index, "meta") and starts its
+    // job: the message thread's. A host restores on any thread; what it leaves for the message
+    // thread waits in restoresHandedOver, oldest first, under restoreLock.
+    void applyRestoreToTrees (juce::ValueTree tree);
+    void handOverRestore (const juce::ValueTree& tree);
+    juce::Array<juce::ValueTree> restoresHandedOver;
+    std::atomic<bool> restoresHandedOverDue { false };
+
+    // A state job of the host-facing processor leaves its "meta" writes (owned, clean) to the
+    // message thread, and the restore counts as pending until they are made. restoreToFinish is
+    // guarded by restoreLock.
+    void finishRestoreLater (const juce::ValueTree& tree);
+    void finishRestore();
+    juce::ValueTree restoreToFinish;
+    std::atomic<bool> restoreFinishDue { false };
+
+    // Message thread: what a job and host restores left for it, in the order they came. With
+    // waitForJobs, host restores wait while a job holds processorLock (their index merge would be
+    // skipped) and are taken on a later pass.
+    void takeRestoreWork (bool waitForJobs);
+
     // Work other threads (the audio thread, the host's, the load thread) hand to the message
     // thread without locking or allocating.
     struct AudioThreadPoster : public PostedWorkTarget

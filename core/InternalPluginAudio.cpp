@@ -350,6 +350,9 @@ void InternalPlugin::performPostedProcessorWork()
     if (presetIndexAnswerDue.exchange (false))
         takePresetSearchAnswer();
 
+    // Before the restores are counted out: their "meta" writes are part of them.
+    takeRestoreWork (true);
+
     if (const int ended = restoresEnded.exchange (0); ended > 0)
     {
         // The restores' parameter notifications first: those the restore left queued with the

@@ -7,6 +7,8 @@
 #include "presets/PresetAvailability.h"
 #include "web/ReplyValues.h"
 
+#include <utility>
+
 namespace
 {
     juce::String reduceToStateType (const juce::String& name)
@@ -117,11 +119,13 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
     // (the state queues behind it).
     loadSaveThread->supersedeStateJobs (5000);
 
-    applyPresetTree (tree);
+    // Hosts restore on any thread; the preset index and "meta" are the message thread's, and so
+    // are their listeners.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
 
-    auto asset = tree.getChildWithName ("asset");
-    if (asset.hasProperty ("id"))
-        mergeAssetInfo (asset);
+    // What earlier restores left for the message thread goes first: it must not come after this.
+    if (onMessageThread)
+        takeRestoreWork (false);
 
     if (! keepSession)
     {
@@ -159,6 +163,20 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
         });
     }
 
+    if (onMessageThread)
+        applyRestoreToTrees (tree);
+    else
+        handOverRestore (tree);
+}
+
+void InternalPlugin::applyRestoreToTrees (juce::ValueTree tree)
+{
+    applyPresetTree (tree);
+
+    auto asset = tree.getChildWithName ("asset");
+    if (asset.hasProperty ("id"))
+        mergeAssetInfo (asset);
+
     stateTree = tree;
 
     if (isTopLevel)
@@ -171,6 +189,91 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
     applyStateBroadcaster.sendChangeMessage();
 }
 
+void InternalPlugin::handOverRestore (const juce::ValueTree& tree)
+{
+    {
+        const juce::ScopedLock sl (restoreLock);
+        restoresHandedOver.add (tree);
+    }
+    restoresHandedOverDue = true;
+    if (poster != nullptr)
+        poster->postWork();
+}
+
+void InternalPlugin::finishRestoreLater (const juce::ValueTree& tree)
+{
+    {
+        const juce::ScopedLock sl (restoreLock);
+        restoreToFinish = tree;
+        restoreFinishDue = true;
+    }
+    if (poster != nullptr)
+        poster->postWork();
+}
+
+void InternalPlugin::finishRestore()
+{
+    juce::ValueTree tree;
+    {
+        const juce::ScopedLock sl (restoreLock);
+        tree = std::exchange (restoreToFinish, {});
+        restoreFinishDue = false;
+    }
+
+    if (! tree.isValid())
+        return;
+
+    if (getPresetName() == currentPresetName)
+        setOwned (true);
+    setDirty (false);
+    forgetRestoredState (tree);
+}
+
+void InternalPlugin::takeRestoreWork (bool waitForJobs)
+{
+    // A job's end first: it belongs to a restore older than any handed over since.
+    if (restoreFinishDue.load())
+        finishRestore();
+
+    if (! restoresHandedOverDue.load())
+        return;
+
+    // The index merge is skipped while a job holds the processor (applyPresetTree): the host's
+    // restore waits for the next pass instead of losing it.
+    const juce::ScopedTryLock jobLock (processorLock);
+    if (waitForJobs && ! jobLock.isLocked())
+    {
+        if (poster != nullptr)
+            poster->postWork();
+        return;
+    }
+
+    juce::Array<juce::ValueTree> trees;
+    {
+        const juce::ScopedLock sl (restoreLock);
+        trees.swapWith (restoresHandedOver);
+        restoresHandedOverDue = false;
+    }
+
+    // Each restore's index and asset records are merged; only the newest one's job runs (a
+    // newer state supersedes an older one's job anyway).
+    for (int i = 0; i < trees.size(); ++i)
+    {
+        auto& tree = trees.getReference (i);
+        if (i + 1 < trees.size())
+        {
+            applyPresetTree (tree);
+            auto asset = tree.getChildWithName ("asset");
+            if (asset.hasProperty ("id"))
+                mergeAssetInfo (asset);
+        }
+        else
+        {
+            applyRestoreToTrees (tree);
+        }
+    }
+}
+
 bool InternalPlugin::hasPendingRestore() const
 {
     const juce::ScopedLock sl (restoreLock);
@@ -180,22 +283,25 @@ bool InternalPlugin::hasPendingRestore() const
 juce::ValueTree InternalPlugin::getPendingState() const
 {
     juce::ValueTree copy;
+    bool applied = false;
     {
         const juce::ScopedLock sl (restoreLock);
         if (! restoredCopy.isValid())
             return {};
         copy = restoredCopy.createCopy();
+        applied = restoreToFinish.isValid() && restoreToFinish == restoredTree;
     }
 
     // The host sees its restored values at once and may have changed some since: the state it
-    // gets back holds the values it sees (they win when the job runs, too).
+    // gets back holds the values it sees (they win when the job runs, too). Once the job has
+    // applied the state (its "meta" writes still to come), every value is the one it sees.
     if (isTopLevel)
     {
         for (auto* p : params)
         {
             auto* vo = p->getValueObject();
             auto child = copy.getChildWithName (p->getStateId());
-            if (vo != nullptr && vo->isRestorePending() && child.isValid())
+            if (vo != nullptr && (applied || vo->isRestorePending()) && child.isValid())
                 child.setProperty ("value", (double) vo->getValue(), nullptr);
         }
     }

@@ -14,7 +14,9 @@
 #include "web/LocalFiles.h"
 #include "web/WebFixture.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -1017,4 +1019,142 @@ TEST_F (PresetStore, TheUsersRecordIsAskedForUntilItIsThere)
     }
     userData.removeProperty ("email", nullptr);
     userData.removeProperty ("userId", nullptr);
+}
+
+//==============================================================================
+namespace
+{
+    // Counts the calls of the trees it listens to, and those made on another thread than the
+    // one it was made on (the message thread). Any thread; no lock, so that it adds no ordering
+    // between the threads it watches.
+    struct ThreadWatch : juce::ValueTree::Listener
+    {
+        void note()
+        {
+            ++calls;
+            if (juce::Thread::getCurrentThreadId() != home)
+                ++elsewhere;
+        }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { note(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { note(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { note(); }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { note(); }
+        void valueTreeParentChanged (juce::ValueTree&) override { note(); }
+        void valueTreeRedirected (juce::ValueTree&) override { note(); }
+
+        const juce::Thread::ThreadID home = juce::Thread::getCurrentThreadId();
+        std::atomic<int> calls { 0 }, elsewhere { 0 };
+    };
+
+    juce::ValueTree treeOfState (const juce::MemoryBlock& state)
+    {
+        return juce::ValueTree::readFromData (state.getData(), state.getSize());
+    }
+} // namespace
+
+// A host restores on a thread of its own while the preset index is rebuilt and a store record
+// comes in: the index and "meta" (an index entry here) change on the message thread only, the
+// restored values are there when the call returns, and the state reported meanwhile and after
+// holds what was restored.
+TEST_F (PresetStore, AHostRestoreOnItsOwnThreadLeavesTheSharedTreesToTheMessageThread)
+{
+    writePreset (productPresets().getChildFile ("User/Lead.fx"), "Lead", quarterMixState(), { { "id", 7 } });
+    auto product = makeProduct();
+    ASSERT_TRUE (waitUntilIdle (*product));
+
+    // "meta" becomes the index entry of the loaded preset.
+    product->buildPresetList (false);
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->isPresetIndexSettled(); }));
+    product->loadPresetByName ("Lead");
+    ASSERT_TRUE (waitUntilIdle (*product));
+    auto index = product->sharedData->getLibraryManager()->getPresetIndex ("Moravel");
+    ASSERT_EQ (product->presetsTree, index);
+    auto entry = index.getChildWithProperty ("name", "Lead");
+    ASSERT_EQ (product->getMetaTree(), entry);
+
+    // The state to restore: another "Mix", a new key for the entry and a clip record.
+    setMix (*product, 0.6f);
+    juce::MemoryBlock saved;
+    product->getStateInformation (saved);
+    auto tree = treeOfState (saved);
+    tree.setProperty ("rating", 3, nullptr);
+    auto asset = tree.getOrCreateChildWithName ("asset", nullptr);
+    asset.setProperty ("id", 12, nullptr);
+    asset.setProperty ("title", "Clip", nullptr);
+    juce::MemoryOutputStream chunk;
+    tree.writeToStream (chunk);
+    setMix (*product, 0.25f);
+    qvtest::pump (50);
+
+    // The store's record arrives while the restore and its job run; the rebuild finds two new
+    // files.
+    server.setRoute ("presets/get_preset/", [] {
+        auto r = Reply::text (R"([{"name": "Lead", "product_name": "Moravel", "product_version": "8.28", "id": 7, "price": 5}])");
+        r.delayMs = 40;
+        return r;
+    }());
+    for (auto name : { "Pad", "Bass" })
+        writePreset (productPresets().getChildFile (juce::String ("User/") + name + ".fx"), name, quarterMixState());
+
+    ThreadWatch indexWatch, metaWatch;
+    index.addListener (&indexWatch);
+    auto meta = product->getMetaTree();
+    meta.addListener (&metaWatch);
+
+    std::atomic<bool> returned { false };
+    float mixOnReturn = -1.0f;
+    juce::MemoryBlock reportedWhilePending;
+    {
+        // The job cannot end before the host has read the state back: it waits for the lock the
+        // message thread holds.
+        const juce::ScopedLock jobHeld (product->processorLock);
+        product->requestPresetInfo (false);
+        product->buildPresetList (false);
+
+        std::thread host ([&] {
+            product->setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+            mixOnReturn = mixOf (*product);
+            product->getStateInformation (reportedWhilePending);
+            returned = true;
+        });
+        const bool hostReturned = qvtest::pumpUntil ([&] { return returned.load(); });
+        host.join();
+        ASSERT_TRUE (hostReturned);
+    }
+
+    ASSERT_TRUE (qvtest::pumpUntil ([&] {
+        return ! product->isRestoringState() && ! product->isSuspended() && product->isPresetIndexSettled()
+            && entry.hasProperty ("price");
+    })) << product->isRestoringState() << product->isSuspended() << product->isPresetIndexSettled() << entry.toXmlString();
+    qvtest::pump (100);
+    index.removeListener (&indexWatch);
+    meta.removeListener (&metaWatch);
+
+    EXPECT_NEAR (mixOnReturn, 0.6f, 1e-5f);
+    EXPECT_NEAR (mixOf (*product), 0.6f, 1e-5f);
+    EXPECT_GT (indexWatch.calls.load(), 0);
+    EXPECT_GT (metaWatch.calls.load(), 0);
+    EXPECT_EQ (indexWatch.elsewhere.load(), 0);
+    EXPECT_EQ (metaWatch.elsewhere.load(), 0);
+
+    // Nothing of the restore, the record or the rebuild is lost.
+    EXPECT_EQ ((int) entry["rating"], 3);
+    EXPECT_EQ ((int) entry["price"], 5);
+    EXPECT_EQ (product->getAssetTree()["title"].toString(), "Clip");
+    EXPECT_TRUE (index.getChildWithProperty ("name", "Pad").isValid());
+    EXPECT_TRUE (index.getChildWithProperty ("name", "Bass").isValid());
+    EXPECT_EQ (product->getMetaTree(), entry);
+    EXPECT_FALSE (product->isDirty());
+
+    // The state reported while the restore was pending and the one reported now hold the same
+    // restored values and records.
+    juce::MemoryBlock reportedAfter;
+    product->getStateInformation (reportedAfter);
+    for (const auto& reported : { treeOfState (reportedWhilePending), treeOfState (reportedAfter) })
+    {
+        ASSERT_TRUE (reported.isValid());
+        EXPECT_EQ ((int) reported["rating"], 3);
+        EXPECT_EQ (reported.getChildWithName ("asset")["title"].toString(), "Clip");
+        EXPECT_EQ (reported.getChildWithName ("Mix")["value"], tree.getChildWithName ("Mix")["value"]);
+    }
 }
