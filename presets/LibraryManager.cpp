@@ -146,7 +146,6 @@ LibraryManager::LibraryManager()
         applyLoadedTrees (trees, unreadable);
     });
     scannedCall = std::make_unique<PostedCall> ([this] { applyScannedItems(); });
-    libraryReader = std::make_unique<LibraryReader> (*this);
     formatManager.registerBasicFormats();
 
     searchResultsTree = juce::ValueTree ("searchResults");
@@ -161,9 +160,13 @@ LibraryManager::LibraryManager()
     // The constructing thread may be any: waiting here for the message thread could wait for a
     // message thread that waits for this library.
     packListCall = std::make_unique<PostedCall> ([this] { requestPackList(); });
-    packListCall->post();
 
-    addDirectory (samplesFolder.getChildFile ("Downloads").getFullPathName());
+    // Threads and posted calls start only once the object is complete: the reader's hand-over
+    // runs on the message thread and may come before this constructor has returned.
+    const auto folders = listDirectory (samplesFolder.getChildFile ("Downloads").getFullPathName());
+    startScan (folders);
+    libraryReader = std::make_unique<LibraryReader> (*this);
+    packListCall->post();
 }
 
 LibraryManager::~LibraryManager()
@@ -542,6 +545,11 @@ juce::ValueTree LibraryManager::findPackById (const juce::String& productName, i
 //==============================================================================
 void LibraryManager::addDirectory (const juce::String& path)
 {
+    startScan (listDirectory (path));
+}
+
+juce::StringArray LibraryManager::listDirectory (const juce::String& path)
+{
     auto directories = libraryTree.getOrCreateChildWithName ("directories", nullptr);
     if (! directories.getChildWithProperty ("path", path).isValid())
     {
@@ -561,7 +569,7 @@ void LibraryManager::addDirectory (const juce::String& path)
     if (downloadsFolder.exists())
         folders.add (downloadsFolder.getFullPathName());
 
-    startScan (folders);
+    return folders;
 }
 
 void LibraryManager::setSearchPaths (const juce::Array<juce::File>& paths)

@@ -46,7 +46,8 @@ class LibraryManager : public juce::ChangeBroadcaster,
                        public juce::ChangeListener
 {
 public:
-    // Any thread. Starts the reader and posts the pack-list request to the message thread.
+    // Any thread. Once everything else is made, starts the scan and the reader and posts the
+    // pack-list request to the message thread.
     LibraryManager();
     // Stops the reader and writes the index and settings files, each atomically, under
     // libraryLock. Only what was loaded is written: before the reader has handed over, no index
@@ -161,6 +162,8 @@ private:
     // Adds scanned items for at most applyPassMs, then posts itself again for the rest.
     void applyScannedItems();
     void startScan (const juce::StringArray& folders);
+    // Lists path in "directories" (once); returns the folders a scan covers.
+    juce::StringArray listDirectory (const juce::String& path);
 
     juce::CriticalSection scannedLock;
     juce::Array<juce::ValueTree> scannedItems;

@@ -5,9 +5,11 @@
 #include "core/ChildTestProcess.h"
 #include "core/Constants.h"
 #include "core/MySharedData.h"
+#include "core/PostedWork.h"
 #include "presets/LibraryManager.h"
 #include "web/LocalHttpServer.h"
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -244,6 +246,55 @@ TEST_F (Library, TwoThreadsAskingAtOnceGetOneLibraryQuickly)
     EXPECT_LT (took, 1000u);
     EXPECT_LT (otherTook, 1000u);
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return fromMessageThread->isLoaded(); }));
+}
+
+// The library made on a thread of its own, from stored index files, while another thread asks
+// for it and the message thread serves posted work all the while: the reader's hand-over never
+// meets a library that is still being made.
+TEST_F (Library, MadeOffTheMessageThreadWhileAnotherThreadAsks)
+{
+    // Big enough that the reader is still reading when the constructor would go on.
+    const int stored = 1000;
+    for (const auto& name : LibraryManager::indexNames())
+    {
+        juce::ValueTree tree (name);
+        for (int i = 0; i < stored; ++i)
+        {
+            juce::ValueTree item (name == "Presets" || name == "Packs" ? juce::String ("Product") + juce::String (i) : juce::String ("item"));
+            item.setProperty ("path", "/stored/" + name + juce::String (i), nullptr);
+            tree.appendChild (item, nullptr);
+        }
+        ASSERT_TRUE (writeTreeAtomically (libraryFolder.getChildFile (name), tree).wasOk());
+    }
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto data = getSharedData();
+        std::atomic<LibraryManager*> made { nullptr }, asked { nullptr };
+
+        std::thread maker ([&] { made = data->getLibraryManager(); });
+        std::thread asker ([&] { asked = data->getLibraryManager(); });
+        const auto end = juce::Time::getMillisecondCounter() + 5000;
+        while ((made == nullptr || asked == nullptr) && juce::Time::getMillisecondCounter() < end)
+        {
+            PostedWork::flush();
+            std::this_thread::yield();
+        }
+        maker.join();
+        asker.join();
+
+        ASSERT_NE (made.load(), nullptr);
+        EXPECT_EQ (made.load(), asked.load());
+        auto* library = made.load();
+        ASSERT_TRUE (qvtest::pumpUntil ([&] { return library->isLoaded(); }));
+        EXPECT_EQ (library->samplesTree.getNumChildren(), stored);
+        EXPECT_EQ (library->tracksTree.getNumChildren(), stored);
+        EXPECT_EQ (library->presetsTree.getNumChildren(), stored);
+        EXPECT_EQ (library->packsTree.getNumChildren(), stored);
+        EXPECT_TRUE (library->libraryTree.getChildWithName ("directories").isValid());
+        data.reset(); // writes the index for the next round
+    }
 }
 
 // Child of the next test: the library writes its files under a file-size limit that the big
