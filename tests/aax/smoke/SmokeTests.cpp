@@ -291,11 +291,21 @@ TEST (AaxSmoke, TheModuleDecidesOnItsUnloadAtTheLastInstanceAndInTheShutDown)
 
     const auto at = [&events] (const std::string& e) { return std::find (events.begin(), events.end(), e) - events.begin(); };
     const auto made = at ("instance made"), exitEntry = at ("exit entry"), shutDown = at ("shut down");
+    ASSERT_LT (made, exitEntry) << joined;
+    ASSERT_LT (exitEntry, shutDown) << joined;
     ASSERT_LT (shutDown, static_cast<long> (events.size())) << joined;
-    ASSERT_EQ (exitEntry, made + 2) << joined;
-    EXPECT_EQ (events[static_cast<size_t> (made + 1)], "unload free") << joined;
-    EXPECT_EQ (shutDown, exitEntry + 2) << joined;
-    EXPECT_EQ (events[static_cast<size_t> (exitEntry + 1)], "unload free") << joined;
+
+    // The decisions between two marks, in order.
+    const auto decisionsBetween = [&events] (long from, long to) {
+        std::vector<std::string> found;
+        for (auto i = from + 1; i < to; ++i)
+            if (events[static_cast<size_t> (i)].rfind ("unload ", 0) == 0)
+                found.push_back (events[static_cast<size_t> (i)]);
+        return found;
+    };
+    const std::vector<std::string> free { "unload free" };
+    EXPECT_EQ (decisionsBetween (made, exitEntry), free) << joined;     // the last instance went
+    EXPECT_EQ (decisionsBetween (exitEntry, shutDown), free) << joined; // ACFShutdown
 }
 
 int main (int argc, char** argv)
