@@ -232,6 +232,7 @@ TEST (Vst3Store, TheFirstBlockDownloadsInstallsAndLoadsDefaultAndASecondRunFinds
     find (index);
     ASSERT_TRUE (entry.isValid()) << index.toXmlString();
     EXPECT_EQ (entry["pack"].toString(), "Keys");
+    EXPECT_EQ (entry["path"].toString(), home.dataFolder().getChildFile ("Presets/Moravel/Keys/Default.fx").getFullPathName());
     EXPECT_EQ ((int) entry["id"], 501);
 
     // A second run in that HOME loads it from disk without asking the store.
@@ -333,7 +334,6 @@ TEST (Vst3Store, AFailedDownloadLeavesNothingAndIsAskedForAgain)
     server.addOneShot ("presets/download_preset/", Reply::text ("<html><body>Sign in</body></html>", 200, "text/html"));
 
     ChildHome home (server);
-    EXPECT_EQ (entry["path"].toString(), home.dataFolder().getChildFile ("Presets/Moravel/Keys/Default.fx").getFullPathName());
     ASSERT_EQ (exitCode (home.run ("failing")), passed);
     EXPECT_EQ (downloadsOfDefault (server).size(), 3u);
 }
