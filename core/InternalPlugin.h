@@ -332,12 +332,16 @@ private:
     std::atomic<bool> restoresHandedOverDue { false };
 
     // A state job of the host-facing processor leaves its "meta" writes (owned, clean) to the
-    // message thread, and the restore counts as pending until they are made. restoreToFinish is
-    // guarded by restoreLock.
+    // message thread, and the restore counts as pending until they are made. The job waits for
+    // them up to finishWaitMs (or until asked to stop), so that a processor whose job has ended
+    // has its "meta" final; a message thread that does not serve meanwhile finds them posted.
+    // restoreToFinish is guarded by restoreLock.
     void finishRestoreLater (const juce::ValueTree& tree);
     void finishRestore();
     juce::ValueTree restoreToFinish;
     std::atomic<bool> restoreFinishDue { false };
+    juce::WaitableEvent restoreFinished;
+    static constexpr int finishWaitMs = 500;
 
     // Message thread: what a job and host restores left for it, in the order they came. With
     // waitForJobs, host restores wait while a job holds processorLock (their index merge would be

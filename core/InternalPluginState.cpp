@@ -206,9 +206,17 @@ void InternalPlugin::finishRestoreLater (const juce::ValueTree& tree)
         const juce::ScopedLock sl (restoreLock);
         restoreToFinish = tree;
         restoreFinishDue = true;
+        restoreFinished.reset();
     }
-    if (poster != nullptr)
-        poster->postWork();
+    if (poster == nullptr)
+        return;
+    poster->postWork();
+
+    // Bounded and given up when the job is asked to stop: the message thread may be waiting for
+    // this job (a newer restore supersedes it), or not serving at all.
+    for (int waited = 0; waited < finishWaitMs; waited += 5)
+        if (restoreFinished.wait (5) || juce::Thread::currentThreadShouldExit())
+            break;
 }
 
 void InternalPlugin::finishRestore()
@@ -227,6 +235,7 @@ void InternalPlugin::finishRestore()
         setOwned (true);
     setDirty (false);
     forgetRestoredState (tree);
+    restoreFinished.signal();
 }
 
 void InternalPlugin::takeRestoreWork (bool waitForJobs)

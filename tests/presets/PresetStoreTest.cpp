@@ -1058,18 +1058,18 @@ namespace
 // holds what was restored.
 TEST_F (PresetStore, AHostRestoreOnItsOwnThreadLeavesTheSharedTreesToTheMessageThread)
 {
-    writePreset (productPresets().getChildFile ("User/Lead.fx"), "Lead", quarterMixState(), { { "id", 7 } });
+    writePreset (productPresets().getChildFile ("User/Restored Lead.fx"), "Restored Lead", quarterMixState(), { { "id", 7 } });
     auto product = makeProduct();
     ASSERT_TRUE (waitUntilIdle (*product));
 
     // "meta" becomes the index entry of the loaded preset.
     product->buildPresetList (false);
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->isPresetIndexSettled(); }));
-    product->loadPresetByName ("Lead");
+    product->loadPresetByName ("Restored Lead");
     ASSERT_TRUE (waitUntilIdle (*product));
     auto index = product->sharedData->getLibraryManager()->getPresetIndex ("Moravel");
     ASSERT_EQ (product->presetsTree, index);
-    auto entry = index.getChildWithProperty ("name", "Lead");
+    auto entry = index.getChildWithProperty ("name", "Restored Lead");
     ASSERT_EQ (product->getMetaTree(), entry);
 
     // The state to restore: another "Mix", a new key for the entry and a clip record.
@@ -1088,12 +1088,13 @@ TEST_F (PresetStore, AHostRestoreOnItsOwnThreadLeavesTheSharedTreesToTheMessageT
 
     // The store's record arrives while the restore and its job run; the rebuild finds two new
     // files.
+    ASSERT_EQ ((int) entry["id"], 7);
     server.setRoute ("presets/get_preset/", [] {
-        auto r = Reply::text (R"([{"name": "Lead", "product_name": "Moravel", "product_version": "8.28", "id": 7, "price": 5}])");
+        auto r = Reply::text (R"([{"name": "Restored Lead", "product_name": "Moravel", "product_version": "8.28", "id": 7, "price": 5}])");
         r.delayMs = 40;
         return r;
     }());
-    for (auto name : { "Pad", "Bass" })
+    for (auto name : { "Restored Pad", "Restored Bass" })
         writePreset (productPresets().getChildFile (juce::String ("User/") + name + ".fx"), name, quarterMixState());
 
     ThreadWatch indexWatch, metaWatch;
@@ -1141,8 +1142,8 @@ TEST_F (PresetStore, AHostRestoreOnItsOwnThreadLeavesTheSharedTreesToTheMessageT
     EXPECT_EQ ((int) entry["rating"], 3);
     EXPECT_EQ ((int) entry["price"], 5);
     EXPECT_EQ (product->getAssetTree()["title"].toString(), "Clip");
-    EXPECT_TRUE (index.getChildWithProperty ("name", "Pad").isValid());
-    EXPECT_TRUE (index.getChildWithProperty ("name", "Bass").isValid());
+    EXPECT_TRUE (index.getChildWithProperty ("name", "Restored Pad").isValid());
+    EXPECT_TRUE (index.getChildWithProperty ("name", "Restored Bass").isValid());
     EXPECT_EQ (product->getMetaTree(), entry);
     EXPECT_FALSE (product->isDirty());
 
