@@ -33,7 +33,8 @@ tsan_runs() {
             < /dev/null || return 1
     done < "$runs"
 }
-# The runs go on while the AddressSanitizer build compiles; their output follows it.
+# The runs go on while the AddressSanitizer build compiles, which runs at a lower priority so the
+# runs' waits see a machine as free as without it; their output follows it.
 tsan_log="$root/build-tsan/tsan-runs.log"
 tsan_runs > "$tsan_log" 2>&1 &
 tsan_pid=$!
@@ -42,7 +43,7 @@ tsan_pid=$!
 # QV_SKIP_ASAN=1 leaves this out.
 asan_status=0
 if [ "${QV_SKIP_ASAN:-0}" != "1" ]; then
-    QV_JOBS="$jobs" "$root/tools/test-asan.sh" || asan_status=$?
+    QV_JOBS="$jobs" nice -n 10 "$root/tools/test-asan.sh" || asan_status=$?
 fi
 tsan_status=0
 wait "$tsan_pid" || tsan_status=$?
