@@ -100,6 +100,8 @@ InternalPlugin::~InternalPlugin()
     metaTree.removeListener (this);
     stateTree.removeListener (this);
     apiAdaptor.removeChangeListener (this);
+    if (heardLibrary != nullptr)
+        heardLibrary->removeChangeListener (this);
     applyStateBroadcaster.removeChangeListener (this);
     savePresetBroadcaster.removeChangeListener (this);
 
@@ -354,6 +356,8 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
         loadSaveThread->requestJob (PlugLoadSave::savePresetMode, stateTree);
     else if (source == &apiAdaptor)
         handleApiResponses();
+    else if (source != nullptr && source == heardLibrary)
+        libraryChanged();
     else if (source == &liveParam)
     {
         const auto v = liveParam.getPlainValue();

@@ -380,6 +380,11 @@ private:
     // for once.
     std::atomic<bool> presetIndexRebuildDue { false };
     std::atomic<bool> startRebuildRequested { false };
+    // The library, once the host-facing processor listens to it for pack installs (message
+    // thread), and the install count its index has followed.
+    juce::ChangeBroadcaster* heardLibrary = nullptr;
+    int followedPackInstalls = 0;
+    void libraryChanged();
     void beginDuePresetIndexRebuild();
     std::atomic<bool> defaultPresetLoadPosted { false };
 

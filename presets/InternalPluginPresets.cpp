@@ -241,9 +241,28 @@ void InternalPlugin::bindPresetIndex()
     if (name.isEmpty())
         return;
 
-    const auto index = sharedData->getLibraryManager()->getPresetIndex (name);
+    auto* library = sharedData->getLibraryManager();
+    const auto index = library->getPresetIndex (name);
     if (presetsTree != index)
         presetsTree = index;
+
+    // A pack the library installs may add presets to the folder.
+    if (isTopLevel && heardLibrary == nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        followedPackInstalls = library->getPackInstallCount();
+        heardLibrary = library;
+        library->addChangeListener (this);
+    }
+}
+
+void InternalPlugin::libraryChanged()
+{
+    const auto installs = sharedData->getLibraryManager()->getPackInstallCount();
+    if (installs != followedPackInstalls)
+    {
+        followedPackInstalls = installs;
+        requestPresetIndexRebuild();
+    }
 }
 
 void InternalPlugin::setPresetIndex (juce::ValueTree index)

@@ -468,6 +468,7 @@ juce::Result LibraryManager::installPackArchive (const juce::File& archive)
 
     auto result = unpackArchive (archive, staging, archiveLimits);
 
+    int moved = 0;
     juce::Array<juce::File> staged;
     if (result.wasOk())
         for (const auto& entry : juce::RangedDirectoryIterator (staging, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
@@ -481,9 +482,17 @@ juce::Result LibraryManager::installPackArchive (const juce::File& archive)
             result = juce::Result::fail ("cannot move " + file.getFileName() + " into " + target.getParentDirectory().getFullPathName());
             break;
         }
+        ++moved;
     }
 
     staging.deleteRecursively();
+
+    // The presets folder may have changed: the processors' indexes follow it.
+    if (moved > 0)
+    {
+        ++packInstalls;
+        sendChangeMessage();
+    }
     return result;
 }
 

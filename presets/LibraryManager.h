@@ -99,6 +99,10 @@ public:
     juce::Result installPackArchive (const juce::File& archive);
     ArchiveLimits archiveLimits; // bounds of the archives installed
 
+    // Any thread: how many installs put files into the data folder so far. Each one sends the
+    // change message, on which processors rebuild their preset index when this has moved.
+    int getPackInstallCount() const noexcept { return packInstalls.load(); }
+
     // The clip record of an id: in "Samples" by "id", then "UID", then in "Tracks" likewise.
     // When there is none, a placeholder "clip" with that "id" is appended to "Samples" and the
     // server is asked for the clip.
@@ -133,6 +137,7 @@ public:
     int nextUid = 10000;
     static constexpr double applyPassMs = 20.0; // the longest the message thread adds scanned items in one go
     std::unique_ptr<AudioScanner> audioScanner; // the latest scan
+    std::atomic<int> packInstalls { 0 };
 
 private:
     friend class LibraryReader;

@@ -2,6 +2,7 @@
 
 #include "PresetFileWriter.h"
 #include "TestSupport.h"
+#include "support/ZipArchives.h"
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
 #include "core/MoravelProcessor.h"
@@ -233,6 +234,16 @@ TEST_F (PresetIndexTest, FollowsTheFolderFromTheStartAndAfterEverySave)
     expectListed ("Moved", "User");
     EXPECT_EQ (product->getMetaTree(), entryNamed (index, "Moved"));
     expectListed ("Fresh", "User");
+
+    // A pack the sound library installs is listed too.
+    qvtest::TempFolder temp;
+    const auto written = writePreset (temp.folder.getChildFile ("Installed.fx"), "Installed", "00");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (written.loadFileAsData (bytes));
+    const auto archive = qvtest::buildZip (temp.folder.getChildFile ("pack.zip"), { { "Presets/Moravel/Packed/Installed.fx", bytes } });
+    ASSERT_TRUE (product->sharedData->getLibraryManager()->installPackArchive (archive).wasOk());
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return settled() && entryNamed (index, "Installed").hasProperty ("path"); }));
+    expectListed ("Installed", "Packed");
 }
 
 TEST_F (PresetIndexTest, AListenerSeesEveryChangeOfALargeRebuildOnTheMessageThread)
