@@ -28,6 +28,11 @@ namespace qvtest
         pump (2);
     }
 
+    int threadsOfThisProcess()
+    {
+        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+    }
+
     TempFolder::TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                       .getChildFile ("tmp")

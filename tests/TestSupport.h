@@ -16,6 +16,9 @@ namespace qvtest
     // then pumps briefly for what that work posted in turn.
     void deliverPosted();
 
+    // The number of threads this process runs now (Linux: /proc/self/task).
+    int threadsOfThisProcess();
+
     // A fresh, empty folder below the test's HOME, removed when this goes.
     struct TempFolder
     {

@@ -33,25 +33,13 @@ tsan_runs() {
             < /dev/null || return 1
     done < "$runs"
 }
-# The runs go on while the AddressSanitizer build compiles, which runs at a lower priority so the
-# runs' waits see a machine as free as without it; their output follows it.
-tsan_log="$root/build-tsan/tsan-runs.log"
-tsan_runs > "$tsan_log" 2>&1 &
-tsan_pid=$!
+# Run on a machine of their own: several of them bound how long a wait may take.
+tsan_runs
 
 # AddressSanitizer (and UndefinedBehaviorSanitizer over the AAX library) in build-asan/.
 # QV_SKIP_ASAN=1 leaves this out.
-asan_status=0
 if [ "${QV_SKIP_ASAN:-0}" != "1" ]; then
-    QV_JOBS="$jobs" nice -n 10 "$root/tools/test-asan.sh" || asan_status=$?
-fi
-tsan_status=0
-wait "$tsan_pid" || tsan_status=$?
-echo "ThreadSanitizer runs (build-tsan/tsan-runs.log):"
-cat "$tsan_log"
-if [ "$tsan_status" != 0 ] || [ "$asan_status" != 0 ]; then
-    echo "Sanitizer step failed (ThreadSanitizer: $tsan_status, AddressSanitizer: $asan_status)" >&2
-    exit 1
+    QV_JOBS="$jobs" "$root/tools/test-asan.sh"
 fi
 
 # Every test program of the build, last, so its summary closes the run.

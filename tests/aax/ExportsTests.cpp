@@ -80,10 +80,10 @@ TEST (AaxExports, ShutDownRunsThePluginsStepBeforeUnloadFirst)
         EXPECT_TRUE (servicesWereSet);
         gBeforeUnload = [] {};
 
-        // Whatever the step did, a second shut-down clears the services.
-        EXPECT_EQ (ACFShutdown (nullptr), 0);
+        // Whatever the step did, the one shut-down a host makes lets the services go.
         EXPECT_EQ (AAX_CHostServices::Get(), nullptr);
         EXPECT_EQ (host.Live(), 0);
+        EXPECT_EQ (ACFShutdown (nullptr), 0);
     }
 }
 

@@ -121,6 +121,8 @@ TEST (Vst3CrashLogChild, DISABLED_LoadWithACrashLog)
             hosttest::process (*instance, buffer);
         }
 
+        // Seen first (a thread takes its name once it runs), then waited for to its end.
+        qvtest::pumpUntil ([] { return threadRuns ("API crash log"); }, 5000);
         if (! qvtest::pumpUntil ([] { return ! threadRuns ("API crash log"); }, 20000))
             std::_Exit (3);
         qvtest::pump (200);

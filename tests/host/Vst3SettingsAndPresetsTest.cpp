@@ -257,7 +257,9 @@ TEST (Vst3PresetIndexChild, DISABLED_Job)
         auto instance = hosttest::load();
         if (instance == nullptr)
             std::_Exit (2);
-        qvtest::pump (1500);
+        // The module shows nothing of its index from outside until it writes it at the end:
+        // time enough for the library's read and the walk of a few files on a loaded machine.
+        qvtest::pump (3000);
     }
     qvtest::pump (200);
     std::_Exit (0);

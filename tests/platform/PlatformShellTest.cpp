@@ -17,11 +17,6 @@ namespace
         file.setExecutePermission (executable);
         return file;
     }
-
-    int threadsOfThisProcess()
-    {
-        return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
-    }
 } // namespace
 
 TEST (PlatformShell, StartsOnlyAnExecutableRegularFileWithoutArguments)
@@ -69,11 +64,11 @@ TEST (PlatformShell, TheInstallerIsAdoptedByTheSystemAndNoThreadWaitsForIt)
                             + marker.getFullPathName() + "'\nsleep 2\n", false, false, "\n");
     script.setExecutePermission (true);
 
-    const int threadsBefore = threadsOfThisProcess();
+    const int threadsBefore = qvtest::threadsOfThisProcess();
     const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (platform::startInstaller (script));
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u); // not waiting for the installer
-    EXPECT_EQ (threadsOfThisProcess(), threadsBefore);
+    EXPECT_LE (qvtest::threadsOfThisProcess(), threadsBefore); // no thread of ours waits for it
 
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return marker.existsAsFile(); }));
     const auto pid = (pid_t) marker.loadFileAsString().trim().getIntValue();

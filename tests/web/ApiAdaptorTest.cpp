@@ -603,6 +603,9 @@ TEST (WorkerThreadChild, DISABLED_EndWithJobsRunning)
 
     if (job == "givenUpAtUnload")
         EXPECT_TRUE (WorkerThread::stopJobsBeforeUnload (300));
+
+    // When the end began, so the parent times the end alone, not the program's start.
+    juce::File (marker.getFullPathName() + ".end").replaceWithText (juce::String (juce::Time::currentTimeMillis()));
 }
 
 TEST (WorkerThreadUnload, TheEndOfTheProcessStopsRunningJobsAndWaitsForThemWithinItsBound)
@@ -627,15 +630,16 @@ TEST (WorkerThreadUnload, TheEndOfTheProcessDoesNotWaitAgainForAJobGivenUpOnAtUn
     qvtest::TempFolder temp;
     const auto marker = temp.folder.getChildFile ("marker");
 
-    const auto start = juce::Time::getMillisecondCounter();
     const int status = qvtest::runChildTest ("WorkerThreadChild.DISABLED_EndWithJobsRunning", "givenUpAtUnload",
                                              { "QV_MARKER=" + marker.getFullPathName().toStdString() }, 30000);
-    const auto took = juce::Time::getMillisecondCounter() - start;
+    const auto ended = juce::Time::currentTimeMillis();
 
     ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
     EXPECT_EQ (marker.loadFileAsString(), "aborted");
-    // The unload rule's 300 ms, not the end's bound on top.
-    EXPECT_LT (took, (juce::uint32) WorkerThread::unloadWaitMs);
+    // The end took less than the end's own bound: the job given up on was not waited for again.
+    const auto endBegan = juce::File (marker.getFullPathName() + ".end").loadFileAsString().getLargeIntValue();
+    ASSERT_GT (endBegan, 0);
+    EXPECT_LT (ended - endBegan, (juce::int64) WorkerThread::unloadWaitMs);
 }
 
 //==============================================================================

@@ -12,7 +12,10 @@
 #include "web/AutoUpdater.h"
 #include "web/AutoUpdaterUI.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <csignal>
+#include <sys/wait.h>
 
 namespace
 {
@@ -308,7 +311,9 @@ TEST_F (PanelFixture, InstallRunsTheInstallerAndMovesTheModuleOnlyForThisProduct
         const char* product;
         bool moves;
     };
-    const auto script = "#!/bin/sh\necho ran > '" + marker.getFullPathName() + "'\n";
+    // The installer outlives the click, as a real one does: nothing of the module waits for it.
+    const auto pidFile = temp.folder.getChildFile ("pid");
+    const auto script = "#!/bin/sh\necho $$ > '" + pidFile.getFullPathName() + "'\necho ran > '" + marker.getFullPathName() + "'\nsleep 2\n";
     server.setRoute ("/web/files/Setup%20Tool.exe", LocalHttpServer::Reply::text (script, 200, "application/octet-stream"));
     const auto installer = updatesFolder.getChildFile ("Setup Tool.exe");
 
@@ -334,8 +339,21 @@ TEST_F (PanelFixture, InstallRunsTheInstallerAndMovesTheModuleOnlyForThisProduct
         juce::Component::SafePointer<juce::Component> window (new SettingsWindow ("Quenford Software Plugins", panel));
         juce::Component::SafePointer<juce::Component> panelAlive (panel);
 
+        const int threadsBefore = qvtest::threadsOfThisProcess();
+        const auto clicked = juce::Time::getMillisecondCounter();
         panel->buttonClicked (panel->getRowButton (0));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - clicked, 1000u);
+        EXPECT_LE (qvtest::threadsOfThisProcess(), threadsBefore); // no thread waits for it
         EXPECT_TRUE (qvtest::pumpUntil ([&] { return marker.existsAsFile(); }));
+
+        // Adopted by the system, not this process's child: an unload leaves nothing behind.
+        const auto pid = (pid_t) pidFile.loadFileAsString().trim().getIntValue();
+        ASSERT_GT (pid, 0);
+        EXPECT_EQ (::kill (pid, 0), 0);
+        int status = 0;
+        errno = 0;
+        EXPECT_EQ (::waitpid (pid, &status, WNOHANG), -1);
+        EXPECT_EQ (errno, ECHILD);
         qvtest::deliverPosted();
         qvtest::pump (100);
 

@@ -66,16 +66,26 @@ AAX_EXPORT ACFRESULT ACFStartup (IACFUnknown* host)
 
 AAX_EXPORT ACFRESULT ACFShutdown (IACFUnknown*)
 {
+    // The host services are let go whatever the plug-in's step did: the host unloads next.
+    ACFRESULT result = ACF_OK;
     try
     {
         prepareModuleUnload();
-        AAX_CHostServices::Reset();
-        return ACF_OK;
     }
     catch (...)
     {
-        return ACF_E_UNEXPECTED;
+        result = ACF_E_UNEXPECTED;
     }
+
+    try
+    {
+        AAX_CHostServices::Reset();
+    }
+    catch (...)
+    {
+        result = ACF_E_UNEXPECTED;
+    }
+    return result;
 }
 
 AAX_EXPORT ACFRESULT ACFGetSDKVersion (uint64_t* version)
