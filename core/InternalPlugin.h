@@ -327,6 +327,7 @@ private:
     // job: the message thread's. A host restores on any thread; what it leaves for the message
     // thread waits in restoresHandedOver, oldest first, under restoreLock.
     void applyRestoreToTrees (juce::ValueTree tree);
+    void mergeRestoredRecords (juce::ValueTree tree); // its index entry and asset only
     void handOverRestore (const juce::ValueTree& tree);
     juce::Array<juce::ValueTree> restoresHandedOver;
     std::atomic<bool> restoresHandedOverDue { false };

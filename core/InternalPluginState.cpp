@@ -169,14 +169,18 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool keepSession)
         handOverRestore (tree);
 }
 
-void InternalPlugin::applyRestoreToTrees (juce::ValueTree tree)
+void InternalPlugin::mergeRestoredRecords (juce::ValueTree tree)
 {
     applyPresetTree (tree);
 
     auto asset = tree.getChildWithName ("asset");
     if (asset.hasProperty ("id"))
         mergeAssetInfo (asset);
+}
 
+void InternalPlugin::applyRestoreToTrees (juce::ValueTree tree)
+{
+    mergeRestoredRecords (tree);
     stateTree = tree;
 
     if (isTopLevel)
@@ -270,16 +274,9 @@ void InternalPlugin::takeRestoreWork (bool waitForJobs)
     {
         auto& tree = trees.getReference (i);
         if (i + 1 < trees.size())
-        {
-            applyPresetTree (tree);
-            auto asset = tree.getChildWithName ("asset");
-            if (asset.hasProperty ("id"))
-                mergeAssetInfo (asset);
-        }
+            mergeRestoredRecords (tree);
         else
-        {
             applyRestoreToTrees (tree);
-        }
     }
 }
 

@@ -249,7 +249,7 @@ int WorkerThread::getNumRunningJobs()
     return running;
 }
 
-bool WorkerThread::stopAllJobs (int timeoutMs)
+void WorkerThread::requestStopOfRunningJobs()
 {
     auto& list = jobList();
 
@@ -264,6 +264,12 @@ bool WorkerThread::stopAllJobs (int timeoutMs)
 
     for (auto& c : running)
         c->requestStop();
+}
+
+bool WorkerThread::stopAllJobs (int timeoutMs)
+{
+    auto& list = jobList();
+    requestStopOfRunningJobs();
 
     bool allEnded = false;
     std::vector<std::thread> ended;
@@ -280,17 +286,7 @@ bool WorkerThread::stopAllJobs (int timeoutMs)
 bool WorkerThread::stopJobsBeforeUnload (int timeoutMs)
 {
     auto& list = jobList();
-
-    std::vector<std::shared_ptr<Control>> running;
-    {
-        const std::lock_guard<std::mutex> ll (list.lock);
-        for (const auto& job : list.jobs)
-            if (! job.ended)
-                running.push_back (job.control);
-    }
-
-    for (auto& c : running)
-        c->requestStop();
+    requestStopOfRunningJobs();
 
     bool stillRunning = false;
     std::vector<std::thread> ended;

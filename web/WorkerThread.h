@@ -110,6 +110,10 @@ public:
     static constexpr int unloadWaitMs = 3000;
 
 private:
+    // Any thread: asks every job of the process that still runs to stop (the first step of both
+    // stops above).
+    static void requestStopOfRunningJobs();
+
     const juce::String name;
     std::shared_ptr<Control> control;
 

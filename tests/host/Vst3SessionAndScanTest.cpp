@@ -145,22 +145,14 @@ TEST (Vst3CrashLog, SentOnceAndDeletedOnlyWhenTheServerTookIt)
     {
         LocalHttpServer server;
         server.setRoute ("crashlogs/report_crash/", LocalHttpServer::Reply::text ("{}", c.status));
-        qvtest::TempFolder home;
-        const auto appData = home.folder.getChildFile (".config");
-        const auto settings = appData.getChildFile ("Quenford Software/Settings/Moravel.settings");
-        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
-        ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"apiBaseAddress\" val=\""
-                                               + server.getBaseUrl() + "\"/>\n</PROPERTIES>\n"));
+        const hosttest::ChildHome home (server.getBaseUrl(), "Vst3CrashLogChild.DISABLED_LoadWithACrashLog");
 
         const juce::String text ("0: QV Moravel.so: frame + 0x10\r\n1: host: main + 0x20");
-        const auto log = appData.getChildFile ("Application Support/Quenford Software/crashLog");
+        const auto log = home.dataFolder().getChildFile ("crashLog");
         ASSERT_TRUE (log.getParentDirectory().createDirectory());
         ASSERT_TRUE (log.replaceWithText (text));
 
-        const auto homePath = home.folder.getFullPathName().toStdString();
-        const int status = qvtest::runChildTest ("Vst3CrashLogChild.DISABLED_LoadWithACrashLog", "vst3CrashLog",
-                                                 { "HOME=" + homePath, "XDG_CONFIG_HOME=" + homePath + "/.config",
-                                                   "XDG_DATA_HOME=" + homePath + "/.local/share", "XDG_CACHE_HOME=" + homePath + "/.cache" });
+        const int status = home.run ("vst3CrashLog");
         ASSERT_TRUE (WIFEXITED (status)) << status;
         ASSERT_EQ (WEXITSTATUS (status), 0);
 
