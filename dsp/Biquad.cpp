@@ -1,14 +1,10 @@
 #include "dsp/Biquad.h"
+#include "dsp/MathConstants.h"
 
 #include <cmath>
 
 namespace Dsp
 {
-    namespace
-    {
-        constexpr double twoPi = 6.283185307179586;
-    }
-
     Complex BiquadCoefficients::getResponse (double f) const
     {
         const double w = twoPi * f;

@@ -1,4 +1,5 @@
 #include "dsp/Cascade.h"
+#include "dsp/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,6 @@ namespace Dsp
 {
     namespace
     {
-        constexpr double pi = 3.14159265358979323846;
-        constexpr double twoPi = 6.283185307179586;
 
         bool isSingleRootEntry (const PoleZeroLayout& layout, int index)
         {

@@ -1,4 +1,5 @@
 #include "dsp/Elliptic.h"
+#include "dsp/MathConstants.h"
 
 #include "dsp/AnalogPrototype.h"
 
@@ -11,7 +12,6 @@ namespace Dsp
 {
     namespace
     {
-        constexpr double pi = 3.14159265358979323846;
     }
 
     double ellipticK (double k)

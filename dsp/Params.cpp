@@ -1,4 +1,5 @@
 #include "dsp/Params.h"
+#include "dsp/MathConstants.h"
 
 #include <cmath>
 #include <iomanip>
@@ -90,7 +91,6 @@ namespace Dsp
 
     namespace
     {
-        constexpr double pi = 3.14159265358979323846;
 
         ParamInfo linear (ParamId id, const char* shortName, const char* label, double lo, double hi, double def, ParamInfo::ToTextFunction text)
         {

@@ -56,12 +56,6 @@ namespace
 
     juce::File crashLogFile() { return userDataFolder.getChildFile ("crashLog"); }
 
-    bool isWebAddress (const juce::URL& url)
-    {
-        const auto scheme = url.getScheme();
-        return scheme == "http" || scheme == "https";
-    }
-
     juce::String withoutBrand (const juce::String& productName)
     {
         return productName.startsWith ("QV ") ? productName.substring (3) : productName;

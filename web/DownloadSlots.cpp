@@ -4,15 +4,6 @@
 
 #include <cstdio>
 
-namespace
-{
-    bool isWebAddress (const juce::URL& url)
-    {
-        const auto scheme = url.getScheme();
-        return scheme == "http" || scheme == "https";
-    }
-} // namespace
-
 DownloadSlots::DownloadSlots (ProgressCallback onProgress, FinishedCallback onFinished)
     : state (std::make_shared<State>())
 {

@@ -5,6 +5,13 @@
 #include <functional>
 #include <memory>
 
+// True for http and https addresses: the only ones a transfer is started for.
+inline bool isWebAddress (const juce::URL& url)
+{
+    const auto scheme = url.getScheme();
+    return scheme == "http" || scheme == "https";
+}
+
 // A deadline for one network transfer. A blocking read of JUCE's WebInputStream only returns
 // when data comes or the connection fails, so a slow trickle would hold its thread for ever:
 // when the deadline passes, a process-wide watcher runs the cancel step (typically the stream's

@@ -7,7 +7,6 @@
 
 namespace
 {
-    constexpr float twoPi = 6.2831855f;
     const juce::Identifier stateChildType ("WaveGenProcessor");
 
     const juce::String unitsMeasures ("meas");
@@ -308,7 +307,7 @@ void WaveGenProcessor::updateFrequency()
     if (std::isnan (f))
         return;
 
-    const auto inc = (float) (1.0 / sr) * (float) juce::jlimit (0.001, 20000.0, f) * twoPi;
+    const auto inc = (float) (1.0 / sr) * (float) juce::jlimit (0.001, 20000.0, f) * juce::MathConstants<float>::twoPi;
     oscillator.toneIncrement = inc * oscillator.toneRatio;
     oscillator.masterIncrement = inc * oscillator.masterRatio;
     oscillator.actualIncrement = oscillator.toneIncrement * oscillator.frequencyMultiplier.getCurrentValue();
@@ -379,13 +378,13 @@ void WaveGenProcessor::alignToHostPosition (const juce::AudioPlayHead::PositionI
 
     // The offset and the phase may both be negative: the distance forward is wrapped into
     // 0 .. 2 pi as a whole.
-    const auto target = std::fmod (s * oscillator.toneIncrement + oscillator.phaseOffset.getTargetValue(), twoPi);
-    auto d = std::fmod (target - std::fmod (oscillator.wavePhase, twoPi), twoPi);
+    const auto target = std::fmod (s * oscillator.toneIncrement + oscillator.phaseOffset.getTargetValue(), juce::MathConstants<float>::twoPi);
+    auto d = std::fmod (target - std::fmod (oscillator.wavePhase, juce::MathConstants<float>::twoPi), juce::MathConstants<float>::twoPi);
 
     if (d < 0.0f)
-        d += twoPi;
-    if (d >= twoPi)
-        d -= twoPi;
+        d += juce::MathConstants<float>::twoPi;
+    if (d >= juce::MathConstants<float>::twoPi)
+        d -= juce::MathConstants<float>::twoPi;
 
     const auto k = juce::jmin (15000.0f, d / oscillator.masterIncrement);
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace AudioNodeTestCases
+{
+
 namespace
 {
     // The pan law written out independently: dB = 3 - 3/(1-p) left, 3 - 3/p right.
@@ -163,3 +166,5 @@ TEST (AudioNode, LevelsRiseAtOnceAndFallByFivePercent)
     node.updateInputLevels (sine);
     EXPECT_NEAR (node.inputRms[0], 0.5 / std::sqrt (2.0), 1.0e-5);
 }
+
+} // namespace AudioNodeTestCases

@@ -15,6 +15,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace AudioThreadAllocationTestCases
+{
+
 namespace
 {
     std::atomic<long> allocations { 0 };
@@ -239,3 +242,5 @@ TEST (AudioThread, AutomatorsAndTheWaveGeneratorAllocateNothing)
     EXPECT_EQ (allocations.load(), 0);
     qvtest::pump (50);
 }
+
+} // namespace AudioThreadAllocationTestCases

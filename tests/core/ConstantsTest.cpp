@@ -2,6 +2,9 @@
 
 #include "core/Constants.h"
 
+namespace ConstantsTestCases
+{
+
 namespace
 {
     struct Conversion
@@ -74,3 +77,5 @@ TEST (Constants, FoldersAndLists)
     EXPECT_EQ (reduceToIdentifier ("QV Moravel-2_x!"), "QVMoravel2_x");
     EXPECT_TRUE (userDataHandle.hasType ("userData"));
 }
+
+} // namespace ConstantsTestCases

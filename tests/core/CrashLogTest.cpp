@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace CrashLogTestCases
+{
+
 namespace
 {
     const juce::File crashLog = userDataFolder.getChildFile ("crashLog");
@@ -114,3 +117,5 @@ TEST (CrashLog, AnAbortIsLoggedAndStillAborts)
     EXPECT_TRUE (crashLog.existsAsFile());
     crashLog.deleteFile();
 }
+
+} // namespace CrashLogTestCases

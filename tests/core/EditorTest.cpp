@@ -12,6 +12,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace EditorTestCases
+{
+
 namespace
 {
     StyleSheet& look()
@@ -153,3 +156,5 @@ TEST (Editor, OnlyTheHostFacingProcessorsEditorAppliesTheStoredScheme)
     module.reset();
     midiMapsFolder.getChildFile ("Plugin").deleteFile(); // written by the host-facing one
 }
+
+} // namespace EditorTestCases

@@ -14,6 +14,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace InstancesTogetherTestCases
+{
+
 namespace
 {
     // A host's transport, playing: each block moves it on.
@@ -115,3 +118,5 @@ TEST (InstancesTogether, RunOnTheirOwnAudioThreadsWithoutRaces)
     products.clear();
     qvtest::pump (50);
 }
+
+} // namespace InstancesTogetherTestCases

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+namespace MidiLearnTestCases
+{
+
 namespace
 {
     using Range = juce::NormalisableRange<float>;
@@ -431,3 +434,5 @@ TEST (MidiLearn, SettingsJobsAndLearningKeepTheTreeWhole)
     for (const auto& entry : p.getMidiMapNode())
         EXPECT_EQ (entry.getProperty ("type").toString(), "Control");
 }
+
+} // namespace MidiLearnTestCases

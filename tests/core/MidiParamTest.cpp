@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <functional>
 
+namespace MidiParamTestCases
+{
+
 namespace
 {
     struct ChangeCounter : juce::ChangeListener
@@ -386,3 +389,5 @@ TEST (ObjectWithParamArray, GetParamAppendsNumberedParameters)
     EXPECT_EQ (items, 6);
     EXPECT_EQ (ticked, 30001);
 }
+
+} // namespace MidiParamTestCases

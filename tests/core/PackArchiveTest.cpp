@@ -6,6 +6,9 @@
 #include "support/FolderSnapshot.h"
 #include "support/ZipArchives.h"
 
+namespace PackArchiveTestCases
+{
+
 namespace
 {
     using Entry = qvtest::ZipEntrySpec;
@@ -183,3 +186,5 @@ TEST (PackArchive, TheStartUpInstallRefusesWhatNoPackMayHold)
     userDataFolder.getChildFile (good.name).getParentDirectory().deleteRecursively();
     userDataFolder.getChildFile ("Samples/Kit").deleteRecursively();
 }
+
+} // namespace PackArchiveTestCases

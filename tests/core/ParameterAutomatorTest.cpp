@@ -10,6 +10,11 @@
 #include <cmath>
 #include <thread>
 
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace ParameterAutomatorTestCases
+{
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586;
@@ -342,8 +347,6 @@ TEST (ParameterAutomator, ParameterStateCarriesTheAutomator)
     EXPECT_EQ (q.getExistingAutomator()->depth->getValue(), 50.0f);
 }
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 TEST (ParameterAutomator, ProductsMixFollowsTheHostTempoFromAChunk)
 {
     // The product restores an automator on "Mix" (depth 50 %, 1 measure, sine) from its chunk and
@@ -481,3 +484,5 @@ TEST (ParameterAutomator, MadeOnceAndSeenWholeByTheAudioThread)
         ASSERT_EQ (p.getExistingAutomator(), seen[0]);
     }
 }
+
+} // namespace ParameterAutomatorTestCases

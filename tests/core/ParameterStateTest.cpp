@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ParameterStateTestCases
+{
+
 namespace
 {
     using Range = juce::NormalisableRange<float>;
@@ -222,3 +225,5 @@ TEST (ParameterState, SettingsPartHoldsInvertedAndForSaveModeOneTheParameter)
     EXPECT_EQ (settings0.getChildWithName ("Plain").getNumChildren(), 0);
     EXPECT_FALSE ((bool) settings0.getChildWithName ("Plain").getProperty ("inverted"));
 }
+
+} // namespace ParameterStateTestCases

@@ -8,6 +8,9 @@
 #include <functional>
 #include <thread>
 
+namespace ParameterValueObjectTestCases
+{
+
 namespace
 {
     struct CountingListener : ParameterValueObject::Listener
@@ -465,3 +468,5 @@ TEST (ParameterValueObject, DeeplyNestedPassesTellEveryHolderAndLetOneLeave)
     EXPECT_EQ (staying.calls.load(), 80);
     vo->removeListener (&nester);
 }
+
+} // namespace ParameterValueObjectTestCases

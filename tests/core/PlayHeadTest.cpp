@@ -2,6 +2,9 @@
 
 #include "core/CustomPlayHead.h"
 
+namespace PlayHeadTestCases
+{
+
 namespace
 {
     using PositionInfo = juce::AudioPlayHead::PositionInfo;
@@ -151,3 +154,5 @@ TEST (PlayHead, FreeRunFollowsTempoAndBars)
     EXPECT_EQ (*head.getPositionInfo().getTimeInSeconds(), seconds);
     EXPECT_EQ (*head.getPositionInfo().getPpqPosition(), ppq);
 }
+
+} // namespace PlayHeadTestCases

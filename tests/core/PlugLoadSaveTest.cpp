@@ -6,6 +6,9 @@
 #include <mutex>
 #include <vector>
 
+namespace PlugLoadSaveTestCases
+{
+
 namespace
 {
     // Records the jobs it runs. A job blocks until released (or, if it honours stops, until its
@@ -163,3 +166,5 @@ TEST (PlugLoadSave, DestructionStopsARunningJobCooperatively)
     EXPECT_TRUE (jobs[0].sawStop);
     qvtest::pump (50); // nothing posted may run on the destroyed thread object
 }
+
+} // namespace PlugLoadSaveTestCases

@@ -9,6 +9,9 @@
 #include "ui/toolkit/StyleSheet.h"
 #include "web/API_Adaptor.h"
 
+namespace PluginWindowsTestCases
+{
+
 namespace
 {
 // Snapshots go to the test's HOME so they can be looked at after a run.
@@ -307,3 +310,5 @@ TEST_F (PluginWindowsTest, ContentFrameFramesItsContentAndPaintsAPanel)
     empty.setSize (50, 40);
     EXPECT_EQ (empty.resizeCorner->getBounds(), juce::Rectangle<int> (30, 20, 20, 20));
 }
+
+} // namespace PluginWindowsTestCases

@@ -7,6 +7,9 @@
 #include <functional>
 #include <thread>
 
+namespace PostedWorkTestCases
+{
+
 namespace
 {
     struct Target : PostedWorkTarget
@@ -88,3 +91,5 @@ TEST (PostedWork, RemovalWaitsForTheTargetsOwnWorkOnly)
     EXPECT_EQ (outer.runs.load(), 1);
     EXPECT_EQ (inner.runs.load(), 1);
 }
+
+} // namespace PostedWorkTestCases

@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace ProcessorSettingsFileTestCases
+{
+
 namespace
 {
     juce::ValueTree sampleSettings()
@@ -126,3 +129,5 @@ TEST (ProcessorSettingsFile, CorruptOrTruncatedFilesReadAsNothing)
         EXPECT_EQ (file.getSize(), (juce::int64) cut); // reading leaves the file alone
     }
 }
+
+} // namespace ProcessorSettingsFileTestCases

@@ -12,6 +12,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace ProcessorTestCases
+{
+
 namespace
 {
     // A host's play head with a plain position.
@@ -1065,3 +1068,5 @@ TEST (Processor, APresetFileThatCannotBeLoadedIsKeptAsItIs)
     EXPECT_EQ (statelessAfter, statelessBytes);
     productPresets().deleteRecursively();
 }
+
+} // namespace ProcessorTestCases

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace QuantiserTestCases
+{
+
 namespace
 {
     struct BeatCase
@@ -146,3 +149,5 @@ TEST (Quantisers, BeatMenuOffersSixModes)
     items = itemsOf (buildQuantiseMenu (4, false));
     EXPECT_TRUE (items[3].ticked);
 }
+
+} // namespace QuantiserTestCases

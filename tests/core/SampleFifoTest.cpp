@@ -7,6 +7,9 @@
 #include <thread>
 #include <vector>
 
+namespace SampleFifoTestCases
+{
+
 namespace
 {
     std::vector<float> ramp (int n, float first = 0.0f)
@@ -171,3 +174,5 @@ TEST (SampleFifo, WriterAndReaderThreadsLoseAndDuplicateNothing)
     EXPECT_FALSE (failed);
     EXPECT_EQ (fifo.getNumReady(), 0);
 }
+
+} // namespace SampleFifoTestCases

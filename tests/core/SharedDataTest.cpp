@@ -16,6 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
+namespace SharedDataTestCases
+{
+
 namespace
 {
     const juce::File userFile = settingsFolder.getChildFile ("user");
@@ -423,3 +426,5 @@ TEST_F (SharedDataTest, MidiRingCommandsAndLibrary)
     ASSERT_TRUE (writeTreeAtomically (midiMapsFolder.getChildFile ("Moravel"), map).wasOk());
     EXPECT_TRUE (MySharedData::loadMidiMap ("Moravel").hasType ("map"));
 }
+
+} // namespace SharedDataTestCases

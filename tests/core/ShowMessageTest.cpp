@@ -6,6 +6,9 @@
 
 #include <thread>
 
+namespace ShowMessageTestCases
+{
+
 TEST (ShowMessage, CallsFromOtherThreadsReturnAtOnceAndArriveOnTheMessageThread)
 {
     juce::StringArray seen;
@@ -86,3 +89,5 @@ TEST (ShowMessage, AThreadAskedToExitRaisesNothing)
     EXPECT_EQ (seen, juce::StringArray ("New Presets Installed"));
     setShowMessageObserver (nullptr);
 }
+
+} // namespace ShowMessageTestCases

@@ -4,6 +4,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace StateChunkTestCases
+{
+
 namespace
 {
     juce::ValueTree makeSampleTree()
@@ -340,3 +343,5 @@ TEST (StateChunk, SurvivesRandomAndMutatedInput)
         StateChunk::decode (exact.get(), block.getSize());
     }
 }
+
+} // namespace StateChunkTestCases

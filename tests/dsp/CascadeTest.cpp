@@ -8,6 +8,9 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace CascadeTestCases
+{
+
 using namespace Dsp;
 using namespace dsptest;
 
@@ -482,3 +485,5 @@ TEST (CascadeTest, RejectedDesignsKeepTheCascade)
     EXPECT_NO_THROW (Butterworth::setupBandPass (c, 6, 48000, 5000, 500));
     EXPECT_EQ (c.getNumStages(), 6);
 }
+
+} // namespace CascadeTestCases

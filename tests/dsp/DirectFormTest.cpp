@@ -7,6 +7,9 @@
 
 #include <random>
 
+namespace DirectFormTestCases
+{
+
 using namespace Dsp;
 using namespace dsptest;
 namespace D = Dsp::RBJ::Design;
@@ -175,3 +178,5 @@ TEST (DirectFormTest, UndesignedFilterPassesInput)
     EXPECT_NEAR (x[1], -0.25, 1e-7);
     EXPECT_NEAR (x[2], 1.0, 1e-7);
 }
+
+} // namespace DirectFormTestCases

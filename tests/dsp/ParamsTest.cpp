@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+namespace ParamsTestCases
+{
+
 using namespace Dsp;
 namespace D = Dsp::RBJ::Design;
 
@@ -290,3 +293,5 @@ TEST (FilterParamsTest, SetParamByIdAndSetParam)
     // A peaking filter shows its full gain at the centre.
     EXPECT_NEAR (std::abs (f.getResponse (1000.0 / 48000)), std::pow (10.0, 6.0 / 20), 1e-12);
 }
+
+} // namespace ParamsTestCases

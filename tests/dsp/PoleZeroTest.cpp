@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace PoleZeroTestCases
+{
+
 using namespace Dsp;
 using namespace dsptest;
 namespace D = Dsp::RBJ::Design;
@@ -124,3 +127,5 @@ TEST (PoleZeroTest, PlacedSections)
     EXPECT_EQ (pair.b0, 0.7);
     EXPECT_EQ (pair.b1, 1);
 }
+
+} // namespace PoleZeroTestCases

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace PrototypeTestCases
+{
+
 using namespace Dsp;
 
 namespace
@@ -289,3 +292,5 @@ TEST (PrototypeTest, FailedDesignIsReportedAndForgotten)
     p.designEllipticLowPass (3, 1, 1);
     EXPECT_EQ (p.getNumPoles(), 3);
 }
+
+} // namespace PrototypeTestCases

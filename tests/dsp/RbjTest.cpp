@@ -8,6 +8,9 @@
 #include <functional>
 #include <memory>
 
+namespace RbjTestCases
+{
+
 using namespace Dsp;
 using namespace dsptest;
 namespace D = Dsp::RBJ::Design;
@@ -232,3 +235,5 @@ TEST (RbjTest, SpecialResponses)
     EXPECT_EQ (bp1.a1, bp2.a1);
     EXPECT_EQ (bp1.a2, bp2.a2);
 }
+
+} // namespace RbjTestCases

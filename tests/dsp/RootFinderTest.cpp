@@ -6,6 +6,9 @@
 #include <random>
 #include <stdexcept>
 
+namespace RootFinderTestCases
+{
+
 using namespace Dsp;
 
 namespace
@@ -126,3 +129,5 @@ TEST (RootFinderTest, SortKeepsEqualImaginaryPartsInOrder)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ (roots[i], expected[i]);
 }
+
+} // namespace RootFinderTestCases

@@ -7,6 +7,9 @@
 
 #include <random>
 
+namespace SmoothedTestCases
+{
+
 using namespace Dsp;
 using namespace dsptest;
 namespace D = Dsp::RBJ::Design;
@@ -185,3 +188,5 @@ TEST (SmoothedTest, TwoChannelsGlideAlike)
     f.process (1000, ch);
     EXPECT_EQ (l, r);
 }
+
+} // namespace SmoothedTestCases

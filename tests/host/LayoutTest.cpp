@@ -5,6 +5,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace LayoutTestCases
+{
+
 namespace
 {
     using Layout = juce::AudioProcessor::BusesLayout;
@@ -112,3 +115,5 @@ TEST (HostLayout, OneChannelBufferTouchesNoMissingChannel)
     stereo.reset();
     hosttest::settingsFile().deleteFile(); // "Enabled" is kept there
 }
+
+} // namespace LayoutTestCases

@@ -1,5 +1,8 @@
 #include "HostTestSupport.h"
 
+namespace Vst3AudioTestCases
+{
+
 
 namespace
 {
@@ -169,3 +172,5 @@ TEST (Vst3Audio, MidiPassesThroughWhileStatesAreApplied)
     RecordProperty ("restores", restores);
     RecordProperty ("blocksInsideJobs", blocksInsideJobs.load());
 }
+
+} // namespace Vst3AudioTestCases

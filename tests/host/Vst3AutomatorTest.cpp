@@ -1,6 +1,9 @@
 // A parameter automator restored from a host chunk, run and saved through the built VST3.
 #include "HostTestSupport.h"
 
+namespace Vst3AutomatorTestCases
+{
+
 namespace
 {
     constexpr double sampleRate = 44100.0;
@@ -191,3 +194,5 @@ TEST (Vst3Automator, DepthRateAndSkewSurviveSaveAndReload)
     for (auto key : { "depth", "rate", "automatorSkew", "skew", "phase", "waveType", "enabled", "baseValue" })
         EXPECT_EQ (again[key], automator[key]) << key;
 }
+
+} // namespace Vst3AutomatorTestCases

@@ -1,5 +1,8 @@
 #include "HostTestSupport.h"
 
+namespace Vst3CompressorTestCases
+{
+
 namespace
 {
     juce::ValueTree treeOf (const juce::MemoryBlock& chunk)
@@ -97,3 +100,5 @@ TEST (Vst3Compressor, CompressorValuesInAChunkLeaveTheOutputBitIdentical)
     EXPECT_EQ ((double) saved.getChildWithName ("Threshold")["value"], -48.0);
     EXPECT_EQ ((int) saved["compressorMode"], 3);
 }
+
+} // namespace Vst3CompressorTestCases

@@ -6,6 +6,9 @@
 #include <complex>
 #include <vector>
 
+namespace Vst3EqualiserTestCases
+{
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -225,3 +228,5 @@ TEST (Vst3Equaliser, LowSampleRateStaysFiniteWhileQIsAutomated)
     EXPECT_GT (peak, 0.0f);
     EXPECT_LT (peak, 10.0f);
 }
+
+} // namespace Vst3EqualiserTestCases

@@ -7,6 +7,9 @@
 
 #include <sys/wait.h>
 
+namespace Vst3LibraryTestCases
+{
+
 // The built module in a process of its own whose HOME is fresh and whose process settings file
 // names the local server as the web service: the first preset step brings up the sound library,
 // which asks for the product's packs, and the library's index files are written when the host
@@ -78,3 +81,5 @@ TEST (Vst3Library, APresetStepAsksForThePacksAndTheIndexIsWrittenWhenTheInstance
     }
     EXPECT_EQ (packLists, 1);
 }
+
+} // namespace Vst3LibraryTestCases

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace Vst3LoadTestCases
+{
+
 namespace
 {
     juce::OwnedArray<juce::PluginDescription> findTypes (juce::VST3PluginFormat& format)
@@ -56,3 +59,5 @@ TEST (Vst3Module, LoadsWithStereoBuses)
     mono.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
     EXPECT_FALSE (instance->checkBusesLayoutSupported (mono));
 }
+
+} // namespace Vst3LoadTestCases

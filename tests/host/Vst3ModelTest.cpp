@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+namespace Vst3ModelTestCases
+{
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -217,3 +220,5 @@ TEST (Vst3Model, FullRenderOfNoiseMatchesTheDoublePrecisionModel)
         std::cout << "[ model ] largest deviation " << deviation << " (peak " << peak << ")\n";
     }
 }
+
+} // namespace Vst3ModelTestCases

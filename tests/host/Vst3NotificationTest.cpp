@@ -1,6 +1,9 @@
 // What the plug-in tells the host about its parameters, and when.
 #include "HostTestSupport.h"
 
+namespace Vst3NotificationTestCases
+{
+
 namespace
 {
     // Counts the edits the plug-in reports for one host parameter (its performEdit calls reach
@@ -105,3 +108,5 @@ TEST (Vst3Notifications, ChangesBeforeActivationArriveAfterIt)
     qvtest::pump (100);
     EXPECT_NEAR (mix->getValue(), 0.6f, 1e-6f);
 }
+
+} // namespace Vst3NotificationTestCases

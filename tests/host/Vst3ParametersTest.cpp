@@ -1,5 +1,8 @@
 #include "HostTestSupport.h"
 
+namespace Vst3ParametersTestCases
+{
+
 namespace
 {
     // The host's id of a parameter: JUCE's client hashes the parameter's string id and clears the
@@ -128,3 +131,5 @@ TEST (Vst3Parameters, QDefaultsToTheFlatResponse)
     EXPECT_NEAR (q->getValue(), q->getDefaultValue(), 1e-5); // and once its job has run
     EXPECT_NEAR (q->getText (q->getValue(), 100).getDoubleValue(), 0.7071, 1e-3);
 }
+
+} // namespace Vst3ParametersTestCases

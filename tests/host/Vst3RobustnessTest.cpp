@@ -1,5 +1,8 @@
 #include "HostTestSupport.h"
 
+namespace Vst3RobustnessTestCases
+{
+
 // What a plug-in validator does: odd block sizes, every common sample rate, repeated
 // prepare/release and restores in the middle of the stream. Nothing may crash, and the output
 // must stay finite and bounded.
@@ -78,3 +81,5 @@ TEST (Vst3Robustness, InstancesComeAndGoWhileJobsRun)
     }
     qvtest::pump (100);
 }
+
+} // namespace Vst3RobustnessTestCases

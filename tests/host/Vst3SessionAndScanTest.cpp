@@ -7,6 +7,9 @@
 
 #include <sys/wait.h>
 
+namespace Vst3SessionAndScanTestCases
+{
+
 // The built module in a process of its own (the usage session goes once per process) with a
 // fresh HOME whose process settings file names the local server: the editor is made three
 // times, and a preset step brings up the sound library, which scans "Downloads".
@@ -176,3 +179,5 @@ TEST (Vst3CrashLog, SentOnceAndDeletedOnlyWhenTheServerTookIt)
             EXPECT_EQ (log.loadFileAsString(), text);
     }
 }
+
+} // namespace Vst3SessionAndScanTestCases

@@ -10,6 +10,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace Vst3SettingsAndPresetsTestCases
+{
+
 namespace
 {
     juce::File settingsFile() { return hosttest::settingsFile(); }
@@ -297,3 +300,5 @@ TEST (Vst3PresetIndex, ListsTheUsersFilesWithPathAndPackAndDropsADeletedOne)
     expectListed (index, "Lead", "User");
     expectListed (index, "Saved", "User");
 }
+
+} // namespace Vst3SettingsAndPresetsTestCases

@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+namespace Vst3StateTestCases
+{
+
 namespace
 {
     // Distinct values for every parameter of the product (the host's "Bypass" excepted).
@@ -496,3 +499,5 @@ TEST (Vst3State, ChunksWithALyingOrTruncatedTrailerChangeNothing)
     EXPECT_TRUE (qvtest::pumpUntil ([&] { return trailerBypass (componentChunk (*instance)) == 0; }));
     EXPECT_EQ (qvtest::withoutDirtyMarks (hosttest::pluginChunk (*instance)).toXmlString(), qvtest::withoutDirtyMarks (state).toXmlString());
 }
+
+} // namespace Vst3StateTestCases

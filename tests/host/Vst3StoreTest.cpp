@@ -14,6 +14,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace Vst3StoreTestCases
+{
+
 namespace
 {
     using Reply = LocalHttpServer::Reply;
@@ -337,3 +340,5 @@ TEST (Vst3Store, AFailedDownloadLeavesNothingAndIsAskedForAgain)
     ASSERT_EQ (exitCode (home.run ("failing")), passed);
     EXPECT_EQ (downloadsOfDefault (server).size(), 3u);
 }
+
+} // namespace Vst3StoreTestCases

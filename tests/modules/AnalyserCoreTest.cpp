@@ -6,6 +6,9 @@
 #include <complex>
 #include <vector>
 
+namespace AnalyserCoreTestCases
+{
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -161,3 +164,5 @@ TEST (AnalyserCore, LogPositionsSpanTenHertzToTenKilohertz)
     EXPECT_EQ (AnalyserCore::logPositionFromFrequency (1.0e-6), 0.0);
     EXPECT_EQ (AnalyserCore::logPositionFromFrequency (0.0), 0.0);
 }
+
+} // namespace AnalyserCoreTestCases

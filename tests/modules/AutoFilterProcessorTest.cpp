@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+namespace AutoFilterProcessorTestCases
+{
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -519,3 +522,5 @@ TEST (AutoFilterProcessor, ANewTypeStartsOnTheModulatedCutoff)
     EXPECT_EQ (rig.filter.getFilterParam (1), (double) cutoff);
     EXPECT_EQ (rig.filter.getKind(), (int) Dsp::highPass);
 }
+
+} // namespace AutoFilterProcessorTestCases

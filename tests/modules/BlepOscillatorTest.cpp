@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+namespace BlepOscillatorTestCases
+{
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -752,3 +755,5 @@ TEST (BlepOscillator, ScopeRingKeepsOneSampleInTwenty)
     low.setSampleRate (1000.0f);
     EXPECT_EQ (low.scopeRing.getTotalSize(), 512);
 }
+
+} // namespace BlepOscillatorTestCases

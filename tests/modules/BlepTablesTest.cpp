@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+namespace BlepTablesTestCases
+{
+
 namespace
 {
     using cd = std::complex<double>;
@@ -241,3 +244,5 @@ TEST (BlepTables, FirstBuildIsSafeFromSeveralThreadsAtOnce)
         testing::ExitedWithCode (0),
         "");
 }
+
+} // namespace BlepTablesTestCases

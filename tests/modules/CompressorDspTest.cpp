@@ -9,6 +9,9 @@
 #include <iterator>
 #include <vector>
 
+namespace CompressorDspTestCases
+{
+
 namespace
 {
     float dbToLinear (double db) { return (float) std::pow (10.0, db / 20.0); }
@@ -550,3 +553,5 @@ TEST (CompressorDetector, WindowsRebuiltForFractionalWindowsAndAfterClearing)
     auto cleared = runSteps (detector, s, 1.0f, 24, 24);
     EXPECT_NEAR (cleared[0], std::sqrt (1.0 / 12.0), 1e-5);
 }
+
+} // namespace CompressorDspTestCases

@@ -10,6 +10,9 @@
 #include <functional>
 #include <vector>
 
+namespace CompressorProcessorTestCases
+{
+
 namespace
 {
     struct PlayingHead : juce::AudioPlayHead
@@ -700,3 +703,5 @@ TEST (CompressorProcessor, TimesInMeasuresFollowUnitsAndTempoAtEveryBlock)
     rig.comp.prepareToPlay (rig.sampleRate, rig.blockSize);
     EXPECT_NEAR (rig.comp.attackMs.load(), 4000.0f, 1e-3f);
 }
+
+} // namespace CompressorProcessorTestCases

@@ -13,6 +13,9 @@
 #include <complex>
 #include <thread>
 
+namespace EqualiserModuleTestCases
+{
+
 namespace
 {
     struct TestPlayHead : juce::AudioPlayHead
@@ -313,3 +316,5 @@ TEST (GraphicEQProcessor, PrepareAndRebuildOnTwoThreadsKeepTheCurveWhole)
     host.join();
     EXPECT_EQ (torn, 0);
 }
+
+} // namespace EqualiserModuleTestCases

@@ -15,6 +15,9 @@
 #include <set>
 #include <thread>
 
+namespace FilterHandoverTestCases
+{
+
 namespace
 {
     // A low-pass that records on which thread it dies.
@@ -257,3 +260,5 @@ TEST (FilterHandover, CurrentValuesFollowTheRunningFilter)
     handover.publishLiveValues();
     EXPECT_EQ (handover.currentValues (controlB)[1], 200.0);
 }
+
+} // namespace FilterHandoverTestCases

@@ -10,6 +10,9 @@
 #include <thread>
 #include <vector>
 
+namespace GraphicEQBankTestCases
+{
+
 using qv::simd::Level;
 
 namespace
@@ -480,3 +483,5 @@ TEST (GraphicEQBank, SteadyStateRenderingDoesNotAllocate)
         EXPECT_EQ (allocations, 0) << qv::simd::levelName (level);
     }
 }
+
+} // namespace GraphicEQBankTestCases

@@ -14,6 +14,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace OutputStagesTestCases
+{
+
 namespace
 {
     constexpr double pi = 3.14159265358979323846;
@@ -201,3 +204,5 @@ TEST (OutputStages, AllocationCounterSeesNewMallocAndJuceBlocks)
     EXPECT_EQ (afterHeapBlock, 2);
     EXPECT_EQ (afterBuffer, 3);
 }
+
+} // namespace OutputStagesTestCases

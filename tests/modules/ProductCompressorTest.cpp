@@ -5,6 +5,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace ProductCompressorTestCases
+{
+
 namespace
 {
     struct HostHead : juce::AudioPlayHead
@@ -112,3 +115,5 @@ TEST (ProductCompressor, CompressorSettingsNeverReachTheOutput)
             ASSERT_EQ (memcmp (x.getReadPointer (ch), y.getReadPointer (ch), 256 * sizeof (float)), 0) << block;
     }
 }
+
+} // namespace ProductCompressorTestCases

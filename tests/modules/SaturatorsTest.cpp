@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+namespace SaturatorsTestCases
+{
+
 using qv::simd::Level;
 
 namespace
@@ -186,3 +189,5 @@ TEST (SaturationLimiter, LoudInputPeaksAtExactlyOneAndTheCurveHasNoJump)
     EXPECT_EQ (SaturationLimiter::processSample (2.0f), 1.0f);
     EXPECT_EQ (SaturationLimiter::processSample (-2.0f), -1.0f);
 }
+
+} // namespace SaturatorsTestCases

@@ -11,6 +11,9 @@
 #include <functional>
 #include <thread>
 
+namespace WaveGenProcessorTestCases
+{
+
 namespace
 {
     constexpr double twoPi = 6.283185307179586;
@@ -594,3 +597,5 @@ TEST (WaveGenProcessor, AnyBlockLengthWithinThePreparedSizeAllocatesNothing)
     EXPECT_EQ (allocations, 0);
     EXPECT_GT (peak, 0.1f); // it rendered
 }
+
+} // namespace WaveGenProcessorTestCases

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace PlatformShellTestCases
+{
+
 namespace
 {
     juce::File writeScript (const juce::File& file, const juce::File& marker, bool executable)
@@ -129,3 +132,5 @@ TEST (ModulePin, AProgramIsNoLoadableModuleAndIsNeverPinned)
     EXPECT_FALSE (isInLoadableModule());
     EXPECT_FALSE (pinThisModule());
 }
+
+} // namespace PlatformShellTestCases

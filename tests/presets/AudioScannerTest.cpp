@@ -13,6 +13,9 @@
 #include <set>
 #include <thread>
 
+namespace AudioScannerTestCases
+{
+
 namespace
 {
     struct Scanner : ::testing::Test
@@ -313,3 +316,5 @@ TEST_F (Scanner, LinkLoopsAreWalkedOnceAndTheLibraryGoesInTime)
     const auto samples = readTreeFromFile (libraryFolder.getChildFile ("Samples"));
     EXPECT_EQ (samples.getNumChildren(), count);
 }
+
+} // namespace AudioScannerTestCases

@@ -18,6 +18,9 @@
 #include <thread>
 #include <unistd.h>
 
+namespace LibraryManagerTestCases
+{
+
 namespace
 {
     struct LibraryFixture : ::testing::Test
@@ -371,3 +374,5 @@ TEST_F (Library, AReaderStuckInTheFileSystemDoesNotHoldTheManager)
     auto again = makeLoaded();
     EXPECT_EQ (again->tracksTree.getNumChildren(), 1);
 }
+
+} // namespace LibraryManagerTestCases

@@ -11,6 +11,9 @@
 
 #include <functional>
 
+namespace LibraryRepliesTestCases
+{
+
 namespace
 {
     // A loaded library whose client talks to the local server, with the popups it shows.
@@ -313,3 +316,5 @@ TEST_F (LibraryReplies, HostileArchivesInstallNothing)
     }
     bomb.deleteFile();
 }
+
+} // namespace LibraryRepliesTestCases

@@ -4,6 +4,9 @@
 #include "PresetFileWriter.h"
 #include "presets/PresetFiles.h"
 
+namespace PresetFilesTestCases
+{
+
 namespace
 {
     using qvtest::writePreset;
@@ -141,3 +144,5 @@ TEST (PresetFiles, StateTextIsLowerCaseHexPairs)
     EXPECT_EQ (PresetFiles::decodeState ("00A1FF"), block);
     EXPECT_EQ (PresetFiles::decodeState ("").getSize(), 0u);
 }
+
+} // namespace PresetFilesTestCases

@@ -13,6 +13,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace PresetIndexTestCases
+{
+
 namespace
 {
     using qvtest::writePreset;
@@ -408,3 +411,5 @@ TEST_F (PresetIndexTest, ADownloadedPresetIsInstalledIntoItsPack)
     EXPECT_EQ (entryNamed (index, "Dl")["pack"].toString(), "Keys");
     product->removeChangeListener (&flag);
 }
+
+} // namespace PresetIndexTestCases

@@ -6,6 +6,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace PresetListTestCases
+{
+
 namespace
 {
     juce::File productPresets() { return userPresetsFolder.getChildFile ("Moravel"); }
@@ -38,3 +41,5 @@ TEST (PresetList, BuiltOnFirstUseAndRefreshedInTheBackground)
     }
     productPresets().deleteRecursively();
 }
+
+} // namespace PresetListTestCases

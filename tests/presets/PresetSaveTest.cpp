@@ -15,6 +15,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace PresetSaveTestCases
+{
+
 namespace
 {
     using Outcome = InternalPlugin::SaveOutcome;
@@ -444,3 +447,5 @@ TEST_F (PresetSave, AWriteThatFailsPartWayKeepsEveryCopy)
         EXPECT_EQ (qvtest::folderSnapshot (productPresets()), before);
     }
 }
+
+} // namespace PresetSaveTestCases

@@ -14,6 +14,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace PresetScannerTestCases
+{
+
 namespace
 {
     juce::File productPresets() { return userPresetsFolder.getChildFile ("Moravel"); }
@@ -408,3 +411,5 @@ TEST_F (ScannerFixture, ALoadTheMessageThreadNeverTakesIsSkippedAndLoggedAfterTh
     EXPECT_TRUE (lines[0].contains ("\"B2\"") && lines[0].contains ("skipped"));
     EXPECT_TRUE (lines[1].contains ("\"B1\""));
 }
+
+} // namespace PresetScannerTestCases

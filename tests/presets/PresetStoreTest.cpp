@@ -20,6 +20,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace PresetStoreTestCases
+{
+
 namespace
 {
     using Reply = LocalHttpServer::Reply;
@@ -1159,3 +1162,5 @@ TEST_F (PresetStore, AHostRestoreOnItsOwnThreadLeavesTheSharedTreesToTheMessageT
         EXPECT_EQ (reported.getChildWithName ("Mix")["value"], tree.getChildWithName ("Mix")["value"]);
     }
 }
+
+} // namespace PresetStoreTestCases

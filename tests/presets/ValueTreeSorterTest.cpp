@@ -2,6 +2,9 @@
 
 #include "presets/ValueTreeSorter.h"
 
+namespace ValueTreeSorterTestCases
+{
+
 namespace
 {
     juce::ValueTree rowsNamed (std::initializer_list<const char*> names)
@@ -143,3 +146,5 @@ TEST (ValueTreeSorter, IsAStrictWeakOrderingOverMixedRows)
             EXPECT_LE (sorter.compareElements (sorted.getChild (i - 1), sorted.getChild (i)), 0) << i;
     }
 }
+
+} // namespace ValueTreeSorterTestCases

@@ -10,6 +10,9 @@
 
 #include <functional>
 
+namespace AccountAndClipRequestsTestCases
+{
+
 namespace
 {
     using Reply = LocalHttpServer::Reply;
@@ -274,3 +277,5 @@ TEST (AccountRequests, LoginGivesAnEmptyTreeWhenTheServerIsAwayOrSilent)
 
     API_Adaptor::setBaseUrl (previous);
 }
+
+} // namespace AccountAndClipRequestsTestCases

@@ -11,6 +11,9 @@
 
 #include <sys/wait.h>
 
+namespace ApiAdaptorTestCases
+{
+
 namespace
 {
     using qvtest::ChangeCounter;
@@ -920,3 +923,5 @@ TEST_F (ApiAdaptor, TheTestServerRoutesByPathAndMethod)
         EXPECT_GE (log[i].timeMs, log[i - 1].timeMs);
     EXPECT_TRUE (log[0].headers.containsIgnoreCase ("Content-Type: application/x-www-form-urlencoded"));
 }
+
+} // namespace ApiAdaptorTestCases

@@ -6,6 +6,9 @@
 #include "platform/PlatformShell.h"
 #include "web/AutoUpdater.h"
 
+namespace AutoUpdaterTestCases
+{
+
 namespace
 {
     // The web site at the local server and a fixture module file whose write time the test sets.
@@ -154,3 +157,5 @@ TEST_F (UpdaterFixture, IsDestroyedWithinASecondDuringAStalledCheck)
     EXPECT_FALSE (AutoUpdater().getUpdateFile().exists());
     EXPECT_EQ (server.getRequests().size(), 1u);
 }
+
+} // namespace AutoUpdaterTestCases

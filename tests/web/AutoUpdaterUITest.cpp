@@ -17,6 +17,9 @@
 #include <csignal>
 #include <sys/wait.h>
 
+namespace AutoUpdaterUITestCases
+{
+
 namespace
 {
     juce::String productJson (const juce::String& name, const juce::String& version, const juce::String& link)
@@ -418,3 +421,5 @@ TEST_F (PanelFixture, GetUpdatesMenuItemOpensThePanelInAFloatingWindow)
     delete screen;
     EXPECT_EQ (layout.getLastOverlay(), nullptr);
 }
+
+} // namespace AutoUpdaterUITestCases

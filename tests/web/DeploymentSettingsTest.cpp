@@ -6,6 +6,9 @@
 #include "core/MySharedData.h"
 #include "web/API_Adaptor.h"
 
+namespace DeploymentSettingsTestCases
+{
+
 namespace
 {
     // Writes the process settings file with the given keys (none when the value is null).
@@ -129,3 +132,5 @@ TEST (DeploymentSettings, AnEmptyBaseSendsAndDownloadsNothing)
     EXPECT_TRUE (server.getRequests().empty());
     API_Adaptor::setBaseUrl (apiBefore);
 }
+
+} // namespace DeploymentSettingsTestCases

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <map>
 
+namespace DownloadTestCases
+{
+
 namespace
 {
     // The store's preset files in a folder the server serves, and the client's target folder
@@ -341,3 +344,5 @@ TEST_F (Downloads, ACacheDownloadLandsAtTheAddressesSubPath)
     EXPECT_EQ (server.getRequests().back().method, "GET");
     expected.getParentDirectory().deleteRecursively();
 }
+
+} // namespace DownloadTestCases

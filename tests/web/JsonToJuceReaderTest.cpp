@@ -3,6 +3,9 @@
 #include "web/JsonToJuceReader.h"
 #include "web/SearchParams.h"
 
+namespace JsonToJuceReaderTestCases
+{
+
 namespace
 {
     juce::StringArray propertyNames (const juce::ValueTree& t)
@@ -243,3 +246,5 @@ TEST (JsonToJuceReader, NestingAndNumbersStayWithinTheParsersLimits)
             EXPECT_TRUE (tree.isEquivalentTo (before));
     }
 }
+
+} // namespace JsonToJuceReaderTestCases

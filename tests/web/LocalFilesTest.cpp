@@ -6,6 +6,9 @@
 #include "web/API_Adaptor.h"
 #include "web/LocalFiles.h"
 
+namespace LocalFilesTestCases
+{
+
 namespace
 {
     using LocalFiles = qvtest::ServerFixture;
@@ -112,3 +115,5 @@ TEST (PlainPathElement, FollowsTheNameRule)
     for (const auto* bad : { "", ".", "..", "a/b", "a\\b", "C:", "a*", "a?", "a\"b", "<a", "a>", "a|b", "a\nb", "\x7f" })
         EXPECT_FALSE (isPlainPathElement (bad)) << bad;
 }
+
+} // namespace LocalFilesTestCases

@@ -5,6 +5,9 @@
 
 #include <limits>
 
+namespace ReplyValuesTestCases
+{
+
 // Integers read from replies: what JSON can carry beyond int's range is clamped, never
 // converted out of range.
 TEST (ReplyValues, IntegersStayInRange)
@@ -73,3 +76,5 @@ TEST (ReplyValues, NumbersStayReadableAndInRange)
     }
     EXPECT_EQ (replyFloat (std::numeric_limits<double>::quiet_NaN(), -5.0f), -5.0f);
 }
+
+} // namespace ReplyValuesTestCases

@@ -9,6 +9,9 @@
 #include <functional>
 #include <limits>
 
+namespace StoreRequestsTestCases
+{
+
 namespace
 {
     using Pairs = LocalHttpServer::Pairs;
@@ -410,3 +413,5 @@ TEST_F (Store, ThePanelPagesThroughPresetResults)
     EXPECT_EQ (block.page, 2);
     client.removeChangeListener (&listener);
 }
+
+} // namespace StoreRequestsTestCases

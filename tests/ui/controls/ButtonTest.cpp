@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ButtonTestCases
+{
+
 using Event = qvtest::ProductHost::Event;
 
 namespace
@@ -149,3 +152,5 @@ TEST (QV_Button, SquareBackgroundIsLitWhenOn)
     named.setBounds (0, 0, 60, 30);
     EXPECT_EQ (named.getMidiParam()->getName (100), "button");
 }
+
+} // namespace ButtonTestCases

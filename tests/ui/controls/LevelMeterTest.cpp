@@ -10,6 +10,9 @@
 #include <atomic>
 #include <thread>
 
+namespace LevelMeterTestCases
+{
+
 namespace
 {
     juce::AudioBuffer<float> constantBlock (float value, int channels = 2, int n = 256)
@@ -158,3 +161,5 @@ TEST (AudioLevelIndicator, ReadsWhileARenderThreadMetersAndPreparesAgain)
     EXPECT_EQ (node.outputRms[AudioNode::Levels::capacity], 0.0f);
     EXPECT_GT (meter.getHeld (0), 0.5f);
 }
+
+} // namespace LevelMeterTestCases

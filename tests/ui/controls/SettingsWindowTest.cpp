@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace SettingsWindowTestCases
+{
+
 namespace
 {
     using SafeWindow = juce::Component::SafePointer<SettingsWindow>;
@@ -121,3 +124,5 @@ TEST (SettingsWindow, TheHostFacingProcessorTakesPoppedOutWindowsWithIt)
     EXPECT_TRUE (b == nullptr);
     EXPECT_TRUE (detachedSettingsWindows.isEmpty());
 }
+
+} // namespace SettingsWindowTestCases

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace SliderMenuTestCases
+{
+
 namespace
 {
     struct Row
@@ -172,3 +175,5 @@ TEST (SliderMenu, ResultsLinkQuantiseAndSetTheKey)
     QV_Slider::menuResult (60008, &s);
     EXPECT_EQ (q.getValueObject()->getPitchRoot(), 8);
 }
+
+} // namespace SliderMenuTestCases

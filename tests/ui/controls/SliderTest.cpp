@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+namespace SliderTestCases
+{
+
 using qvtest::mouseAt;
 using Event = qvtest::ProductHost::Event;
 
@@ -324,3 +327,5 @@ TEST (NameAndValueLabel, ShowsEachValueForASecondThenTheNameWithoutTypingIt)
     EXPECT_EQ (label.getText(), "12");
     EXPECT_FLOAT_EQ (p.getPlainValue(), 40.0f); // the name "12" is no typed value
 }
+
+} // namespace SliderTestCases

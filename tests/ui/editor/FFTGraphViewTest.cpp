@@ -10,6 +10,9 @@
 
 #include <cmath>
 
+namespace FFTGraphViewTestCases
+{
+
 namespace
 {
     constexpr double rate = 44100.0;
@@ -270,3 +273,5 @@ TEST (FFTHistogram, ALineHasTheHueOfItsFrequencyAndTheBrightnessOfItsLevel)
     EXPECT_TRUE (qvtest::pixelNear (image, 10, H - 1, qvtest::premultiplied (juce::Colour::fromHSV (purpleHue + 0.10f, 1.0f, 0.0f, 1.0f))));
     EXPECT_EQ (image.getPixelAt (61, H - 1).getAlpha(), 0);
 }
+
+} // namespace FFTGraphViewTestCases

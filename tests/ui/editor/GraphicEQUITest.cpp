@@ -9,6 +9,9 @@
 
 #include <cmath>
 
+namespace GraphicEQUITestCases
+{
+
 using Event = qvtest::HostRecorder::Event;
 
 namespace
@@ -258,3 +261,5 @@ TEST (GraphicEQUI, ShowsTheLiveSpectrumOverTheBars)
             traced += image.getPixelAt (x, y) != bare.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (traced, 1000);
 }
+
+} // namespace GraphicEQUITestCases

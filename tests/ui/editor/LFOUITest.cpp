@@ -10,6 +10,9 @@
 #include <atomic>
 #include <thread>
 
+namespace LFOUITestCases
+{
+
 using Event = qvtest::HostRecorder::Event;
 
 namespace
@@ -237,3 +240,5 @@ TEST (WaveGeneratorGraph, TheModulesGraphIsAPadForFreqAndAmp)
     corner.release();
     EXPECT_FALSE (w.param (WaveGenProcessor::ampIndex).isInGesture());
 }
+
+} // namespace LFOUITestCases

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace DisplayWindowTestCases
+{
+
 using SafePopup = juce::Component::SafePointer<DisplayWindow>;
 
 TEST (DisplayWindow, ShowsCentredOnTheMainDisplayAndGoesAboutTwoSecondsLater)
@@ -80,3 +83,5 @@ TEST (DisplayWindow, APopupOnAPanelMovesToTheDesktopWhereItIs)
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return popup == nullptr && other == nullptr; }, 4000));
     EXPECT_EQ (panel.getNumChildComponents(), 0);
 }
+
+} // namespace DisplayWindowTestCases

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+namespace MenuRowsAndComboBoxTestCases
+{
+
 namespace
 {
     juce::DrawablePath redSquare()
@@ -187,3 +190,5 @@ TEST (QV_ComboBox, NamedLTComboboxWithAHiddenItalicCaption)
     EXPECT_EQ (box.nameLabel.getFont().getHeight(), 11.0f);
     EXPECT_EQ (box.nameLabel.getParentComponent(), nullptr);
 }
+
+} // namespace MenuRowsAndComboBoxTestCases

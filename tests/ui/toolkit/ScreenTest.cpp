@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ScreenTestCases
+{
+
 namespace
 {
     struct Panel : juce::Component
@@ -106,3 +109,5 @@ TEST (Screen, EndsWithItsContent)
         EXPECT_EQ (screen->getContent(), nullptr);
     }
 }
+
+} // namespace ScreenTestCases

@@ -7,6 +7,9 @@
 
 #include "support/LookSupport.h"
 
+namespace StyleSheetTestCases
+{
+
 using qvtest::OwnedLook;
 
 namespace
@@ -352,3 +355,5 @@ TEST (StyleSheet, IconSheetSnapshots)
         qvtest::writeSnapshot (sheet, juce::String ("icons-") + scheme.second);
     }
 }
+
+} // namespace StyleSheetTestCases

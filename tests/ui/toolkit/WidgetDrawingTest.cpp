@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace WidgetDrawingTestCases
+{
+
 // Expected colours come from expected_colours.py (black scheme: seed 0xff000000, sat 1,
 // contrast 0); pixels are compared premultiplied within +-2 per channel.
 
@@ -296,3 +299,5 @@ TEST (WidgetDrawing, StandardWidgetsSnapshot)
     EXPECT_TRUE (anyPixelPainted (image));
     qvtest::writeSnapshot (image, "widgets");
 }
+
+} // namespace WidgetDrawingTestCases
