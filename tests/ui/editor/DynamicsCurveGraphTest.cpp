@@ -263,3 +263,39 @@ TEST (DynamicsCurveGraph, AtAZeroDecibelThresholdNoDotOrBarIsDrawn)
         EXPECT_TRUE (qvtest::anyPixelPainted (levels));
     }
 }
+
+// The two painters the module panels share, on a plain component (colours from its look).
+TEST (DynamicsCurveGraph, PaintersUseTheComponentsColours)
+{
+    qvtest::OwnedLook look { true };
+    juce::Component c;
+    const auto shade = c.findColour (StyleSheet::shadeColourId);
+    juce::Path diagonal;
+    diagonal.startNewSubPath (0.0f, 60.0f);
+    diagonal.lineTo (100.0f, 0.0f);
+
+    const auto paintCurve = [&] (int w, int h) {
+        c.setSize (w, h);
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        drawCurvePath (g, c, diagonal);
+        return image;
+    };
+
+    EXPECT_FALSE (qvtest::anyPixelPainted (paintCurve (19, 80)));
+    const auto curve = paintCurve (120, 80);
+    EXPECT_TRUE (qvtest::pixelNear (curve, 116, 4, qvtest::premultiplied (shade)));   // outside the fitted curve
+    EXPECT_TRUE (qvtest::pixelNear (curve, 116, 76, qvtest::premultiplied (shade)));
+    EXPECT_FALSE (qvtest::pixelNear (curve, 60, 40, qvtest::premultiplied (shade))); // on the stroke
+
+    c.setSize (200, 100);
+    juce::Image section (juce::Image::ARGB, 200, 100, true);
+    {
+        juce::Graphics g (section);
+        drawTitledSection (g, c, "Detector", { 20.0f, 10.0f, 160.0f, 60.0f });
+    }
+    EXPECT_TRUE (qvtest::pixelNear (section, 100, 10, qvtest::premultiplied (c.findColour (StyleSheet::midtoneColourId))));
+    EXPECT_TRUE (qvtest::pixelNear (section, 20, 10, qvtest::premultiplied (c.findColour (StyleSheet::panelColourId))));
+    EXPECT_FALSE (qvtest::anyPixelPainted (section.getClippedImage ({ 0, 72, 200, 28 })));
+    EXPECT_TRUE (qvtest::anyPixelPainted (section.getClippedImage ({ 20, 70, 160, 1 }))); // the bottom line, below the fill
+}
