@@ -255,7 +255,11 @@ public:
     juce::ChangeBroadcaster applyStateBroadcaster;
     juce::ChangeBroadcaster savePresetBroadcaster;
     bool presetListBuilt = false;
+    // The share of its block's duration that the last timed block took (audio thread writes).
     std::atomic<float> cpuLoad { 0.0f };
+    // Audio thread only: samples of short blocks since the last timed one (see processBlock).
+    int untimedLoadSamples = 0;
+    static constexpr int loadTimingRun = 256;
     std::atomic<bool> isTopLevel { false };
     juce::Array<int> gestureParameters;
     bool armToRec = false;

@@ -61,8 +61,16 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (numSamples == 0)
         return;
 
-    // The load is published for blocks longer than 64 samples only: shorter ones skip the clock.
-    const bool measureLoad = numSamples > 64;
+    // Blocks longer than 64 samples are each timed. Shorter ones are timed one per run of at
+    // least loadTimingRun samples (the block that completes the run), so the meter reads them
+    // too while reading the clock no more often per sample than for a 65-sample block. A timed
+    // block that ends early (no play head, suspended) leaves the run open for the next one.
+    bool measureLoad = numSamples > 64;
+    if (! measureLoad)
+    {
+        untimedLoadSamples = juce::jmin (untimedLoadSamples + numSamples, loadTimingRun);
+        measureLoad = untimedLoadSamples >= loadTimingRun;
+    }
     const auto startTicks = measureLoad ? juce::Time::getHighResolutionTicks() : 0;
 
     // Only the host-facing processor meters, mixes and mutes runaway channels: nothing reads an
@@ -144,6 +152,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     {
         const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
         cpuLoad.exchange ((float) (elapsed / ((double) numSamples / getSampleRate())));
+        untimedLoadSamples = 0;
     }
 }
 

@@ -11,7 +11,7 @@ class InternalPlugin;
 // pass through it. It takes its parent's size when the parent is resized and on every tick,
 // never while painting. Message thread.
 class NotificationScreen : public ColorShiftingComponent,
-                           private juce::Timer
+                           public juce::Timer
 {
 public:
     explicit NotificationScreen (InternalPlugin* plugin);
@@ -41,7 +41,7 @@ private:
 // The header's processor-load meter: a bar and a percentage that rise at once and fall slowly
 // (5 % of the shown value per repaint). Repaints every 100 ms. Message thread.
 class CPU_Monitor : public juce::Component,
-                    private juce::Timer
+                    public juce::Timer
 {
 public:
     explicit CPU_Monitor (InternalPlugin* plugin);
