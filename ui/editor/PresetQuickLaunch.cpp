@@ -42,7 +42,8 @@ void PresetQuickLaunch::PresetButton::paint (juce::Graphics& g)
     g.setColour (body);
     g.fillRoundedRectangle (2.0f, 2.0f, (float) (W - 4), (float) (H - 4), (float) (H / 4));
 
-    const bool current = plugin != nullptr && presetName == plugin->getPresetName();
+    // A free slot is never the current preset, also while no preset is loaded.
+    const bool current = filled && plugin != nullptr && presetName == plugin->getPresetName();
     g.setColour (findColour (current ? StyleSheet::accentColourId : StyleSheet::textColourId));
     g.drawText (filled ? presetName : juce::String (" - set - "), 10, 4, W - 39, H - 8,
                 juce::Justification::centredLeft, true);

@@ -169,6 +169,16 @@ TEST (PresetQuickLaunch, PlusStoresTheCurrentPresetShownInTheAccentColour)
     auto& free = *row.getSlot (2);
     const auto freeBody = free.findColour (StyleSheet::midtoneColourId);
     EXPECT_TRUE (qvtest::pixelNear (image, free.getRight() - 33, free.getBottom() - 12, qvtest::premultiplied (freeBody)));
+    EXPECT_TRUE (favourites_row_tests::textDrawnIn (image, favourites_row_tests::cleanTextArea (free), freeBody,
+                                                    free.findColour (StyleSheet::textColourId)));
+
+    // With no preset loaded a free slot is still no current one.
+    for (const char* key : { "name", "preset_name", "presetName" })
+        p.host.processor->getMetaTree().removeProperty (key, nullptr);
+    ASSERT_EQ (p.host.processor->getPresetName(), "");
+    const auto unnamed = qvtest::paintToImage (row);
+    EXPECT_TRUE (favourites_row_tests::textDrawnIn (unnamed, favourites_row_tests::cleanTextArea (free), freeBody,
+                                                    free.findColour (StyleSheet::textColourId)));
 }
 
 TEST (PresetQuickLaunch, XEmptiesASlotAndAClickElsewhereLoadsItsPreset)
