@@ -10,6 +10,9 @@
 #include "support/ProductHost.h"
 #include "ui/editor/PresetsComboBox.h"
 
+#include <atomic>
+#include <thread>
+
 namespace PresetsComboBoxTestCases
 {
 
@@ -124,7 +127,8 @@ TEST_F (PresetSelector, ListsPacksThenLoosePresetsAndLoadsTheChosenRow)
     qvtest::pump (50);
     EXPECT_EQ (box.text, "Snare");
 
-    // A dismissed menu (result 0) loads nothing.
+    // A dismissed menu (result 0) loads nothing. (Popping the menu up needs a display: a press
+    // is left to the real-window tests.)
     box.menuResultChosen (0);
     qvtest::pump (100);
     EXPECT_EQ (host.processor->getPresetName(), "Snare");
@@ -276,6 +280,43 @@ TEST_F (PresetSelector, RowsAreTintedFreeOnlyForOwnedOrZeroPricedPresets)
         if (c.free)
             qvtest::writeSnapshot (image, "preset_menu_row_free");
     }
+}
+
+// The processor's notices may come from any thread (a host's display update): the rebuild they
+// ask for runs on the message thread, and one still pending when the field goes is dropped.
+TEST_F (PresetSelector, NoticesFromOtherThreadsRebuildOnTheMessageThread)
+{
+    writePresets ({ "Keys/Epiano", "Loose" });
+    qvtest::ProductHost host;
+    auto box = std::make_unique<PresetsComboBox> (host.processor.get());
+    const auto details = juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true);
+
+    // A rebuild waits for the message thread.
+    box->menu.clear();
+    std::thread ([&] { host.processor->updateHostDisplay (details); }).join();
+    EXPECT_TRUE (subMenusOf (box->menu).empty());
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return subMenusOf (box->menu).size() == 2; }, 2000));
+
+    // Notices keep coming while the field is rebuilt and then destroyed.
+    std::atomic<bool> stop { false };
+    std::thread notifier ([&] {
+        while (! stop.load())
+        {
+            host.processor->updateHostDisplay (details);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+    qvtest::pump (200);
+    box.reset();
+    qvtest::pump (100);
+    stop = true;
+    notifier.join();
+
+    // Posted, then the field goes before the message thread serves it.
+    box = std::make_unique<PresetsComboBox> (host.processor.get());
+    std::thread ([&] { box->audioProcessorChanged (host.processor.get(), details); }).join();
+    box.reset();
+    qvtest::deliverPosted();
 }
 
 } // namespace PresetsComboBoxTestCases
