@@ -1,19 +1,47 @@
 #pragma once
 
+#include "ui/toolkit/ColorShiftingComponent.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <memory>
 
 class InternalPlugin;
+class MySharedData;
+class QV_Button;
+class NotificationScreen;
+class CPU_Monitor;
+class PresetQuickLaunch;
+class PresetsComboBox;
 
-// The frame of the editor: holds the processor's panel (and, later, the header around it) and
-// carries out the main menu's choices. Message thread.
-class AP_Layout : public juce::Component
+// The frame inside every editor window: a header row (power and live switches, preset field
+// with previous and next, save, browse, favourites star, debug marker, load meter, menu), the
+// favourites row under it while the star is on, and the processor's panel below. It sizes itself
+// to the panel, paints the shifting background and the light, and veils the panel while the
+// processor is off. Without a processor it holds the panel alone. Message thread.
+class AP_Layout : public ColorShiftingComponent,
+                  public juce::Button::Listener,
+                  public juce::ComboBox::Listener,
+                  public juce::AudioProcessorListener
 {
 public:
-    // processor: the editor's processor (may be null), whose shared data the menu uses.
+    // Takes the panel (may be null). processor: the editor's processor (may be null), whose
+    // parameters, presets and shared data the header uses.
     explicit AP_Layout (std::unique_ptr<juce::Component> panel, InternalPlugin* processor = nullptr);
     ~AP_Layout() override;
 
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
+    void lookAndFeelChanged() override;
+
+    void buttonClicked (juce::Button* button) override;
+    void comboBoxChanged (juce::ComboBox*) override {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
     juce::Component* getPanel() const noexcept { return panel.get(); }
 
     // The main menu's result: 5 opens the updates panel; 7 to 11 start the content job of mode
@@ -27,33 +55,107 @@ public:
     // The overlay last opened here, while it exists (for tests; nothing owns it here).
     juce::Component* getLastOverlay() const { return lastOverlay.getComponent(); }
 
-private:
+    // Header height without the favourites row; the panel starts below it.
+    static constexpr int headerHeight = 26;
+    // The veil leaves the header row's top this tall clear.
+    static constexpr int unveiledHeight = 24;
+
+    // The controls, in the order they are made (the header ones are null without a processor).
     std::unique_ptr<juce::Component> panel;
+    std::unique_ptr<NotificationScreen> notificationScreen;
+    std::unique_ptr<CPU_Monitor> cpuMonitor;
+    std::unique_ptr<QV_Button> enabledButton;
+    std::unique_ptr<QV_Button> liveButton;
+    std::unique_ptr<PresetQuickLaunch> quickLaunch;
+    juce::DrawableButton favoritesButton { "favorites", juce::DrawableButton::ImageOnButtonBackground };
+
+private:
     InternalPlugin* processor = nullptr;
+    std::shared_ptr<MySharedData> sharedData;
+
+public:
+    std::unique_ptr<PresetsComboBox> presetsCombo;
+    juce::TextButton nextButton { ">" };
+    juce::TextButton previousButton { "<" };
+    juce::DrawableButton menuButton { "menu", juce::DrawableButton::ImageOnButtonBackground };
+    juce::DrawableButton saveButton { "save program", juce::DrawableButton::ImageOnButtonBackground };
+    juce::DrawableButton browseButton { "browse presets", juce::DrawableButton::ImageOnButtonBackground };
+    juce::TextButton debugButton { "DEBUG" };
+
+private:
+    void buildHeader();
+    void setIcons();
+    // Centre of the window on the screen minus the frame's centre inside the window.
+    juce::Point<float> windowOffset() const;
+    juce::Point<float> centreInParent() const;
+
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Component::SafePointer<juce::Component> lastOverlay;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Layout)
 };
 
-// The editor every processor returns: its panel inside the layout frame. It restores its size
-// from the shared user data when made and stores it when destroyed. For the host-facing
-// processor it applies the colour scheme stored in the product settings ("UISeedColor", "sat",
-// "contrast").
-class AP_Editor : public juce::AudioProcessorEditor
+// The editor every processor returns: the frame, scaled to the window, with the frame's aspect
+// ratio and limits (two thirds to twice its size). It restores its width from the user data (the
+// child named after the processor), repaints when its window moves on the screen, draws the
+// version box, and in live mode holds the processor on while the mouse is pressed anywhere in it.
+// For the host-facing processor it applies the colour scheme stored in the product settings
+// ("UISeedColor", "sat", "contrast"), attaches an OpenGL context unless "useGL" is stored false
+// or no context can be made here (then it draws in software), and offers the "openGL" switch in
+// debug mode. Closing stores the size, the scheme and "useGL"; the host-facing editor makes the
+// product settings child when it is missing, so they persist. Message thread.
+class AP_Editor : public juce::AudioProcessorEditor,
+                  private juce::Timer
 {
 public:
     AP_Editor (std::unique_ptr<juce::Component> panel, InternalPlugin* processor);
     ~AP_Editor() override;
 
-    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
+    void childBoundsChanged (juce::Component* child) override;
 
     AP_Layout& getLayout() noexcept { return layout; }
+    juce::TextButton& getOpenGLButton() noexcept { return openGLButton; }
+    // Whether the OpenGL context is attached to the editor (JUCE makes the context itself once
+    // the window shows).
+    bool isOpenGLAttached() const { return openGLContext.getTargetComponent() == this; }
 
-    static constexpr int defaultWidth = 960;
-    static constexpr int defaultHeight = 560;
+    // "8.28": the product version the box shows.
+    static juce::String getVersionText();
+
+    // One 100 ms tick (tests call it in place of waiting).
+    void timerCallback() override;
 
 private:
-    void applyStoredColourScheme();
+    // Clears each GL frame to black; the components are drawn over it.
+    struct CustomOpenGlRenderer : juce::OpenGLRenderer
+    {
+        void newOpenGLContextCreated() override {}
+        void renderOpenGL() override;
+        void openGLContextClosing() override {}
+    };
 
-    InternalPlugin& owner;
+    void applyStoredSettings();
+    void applyStoredColourScheme (const juce::ValueTree& settings);
+    void setOpenGLEnabled (bool on);
+    void storeSettings();
+
     AP_Layout layout;
+    juce::OpenGLContext openGLContext;
+    InternalPlugin& owner;
+    CustomOpenGlRenderer renderer;
+    std::shared_ptr<MySharedData> sharedData;
+    juce::TextButton openGLButton { "openGL" };
+    int lastScreenX = 0, lastScreenY = 0;
+    bool openGLWanted = false; // the stored or switched choice ("useGL")
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };
+
+// Whether an OpenGL context can be made on this process's display. No display: true (nothing is
+// ever made there, so attaching is harmless). A display without GLX, without a fitting frame
+// buffer configuration or refusing a context: false. Tried once per process; message thread.
+bool canMakeOpenGLContext();

@@ -31,6 +31,17 @@ namespace DisplayArea
         return mainUserArea();
     }
 
+    juce::Array<juce::Rectangle<int>> allUserAreas()
+    {
+        juce::Array<juce::Rectangle<int>> areas;
+        for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+            if (! display.userArea.isEmpty())
+                areas.add (display.userArea);
+        if (areas.isEmpty())
+            areas.add (standIn());
+        return areas;
+    }
+
     void setStandInUserArea (juce::Rectangle<int> area)
     {
         standIn() = area;

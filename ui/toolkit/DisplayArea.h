@@ -14,6 +14,10 @@ namespace DisplayArea
     // User area of the display that holds most of `screenBounds`; the main one when none does.
     juce::Rectangle<int> userAreaFor (juce::Rectangle<int> screenBounds);
 
+    // User areas of every display JUCE lists, in its order (empty ones left out); the stand-in's
+    // alone when it lists none.
+    juce::Array<juce::Rectangle<int>> allUserAreas();
+
     // Whether JUCE lists a real display (the stand-in does not count).
     bool hasRealDisplay();
 
