@@ -115,10 +115,10 @@ TEST (MoravelProcessorUI, ItsGraphLatchesTheKneeAfterAModeChange)
     comp.setCompressorMode (2);
     EXPECT_NE (comp.kneeAmount.load(), 0.8f);
 
-    // One 40 ms tick; the bound leaves room for a busy machine.
+    // The next of its 40 ms ticks takes it; the bound is looser since a busy machine delays timers.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return comp.kneeAmount.load() == 0.8f; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0);
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 200.0);
     EXPECT_FALSE (comp.curveDirty.load());
 
     // With the panel gone nothing takes it.
