@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
+#include <vector>
 
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
@@ -45,13 +46,14 @@ namespace hosttest
                                       + apiBaseAddress + "\"/>\n</PROPERTIES>\n");
         }
 
-        // The child's wait status.
-        int run (const std::string& job) const
+        // The child's wait status; extraEnvironment ("NAME=value") goes to the child too.
+        int run (const std::string& job, const std::vector<std::string>& extraEnvironment = {}, int timeoutMs = 60000) const
         {
             const auto path = home.folder.getFullPathName().toStdString();
-            return qvtest::runChildTest (childTest, job,
-                                         { "HOME=" + path, "XDG_CONFIG_HOME=" + path + "/.config", "XDG_DATA_HOME=" + path + "/.local/share",
-                                           "XDG_CACHE_HOME=" + path + "/.cache" });
+            std::vector<std::string> env { "HOME=" + path, "XDG_CONFIG_HOME=" + path + "/.config", "XDG_DATA_HOME=" + path + "/.local/share",
+                                           "XDG_CACHE_HOME=" + path + "/.cache" };
+            env.insert (env.end(), extraEnvironment.begin(), extraEnvironment.end());
+            return qvtest::runChildTest (childTest, job, env, timeoutMs);
         }
 
         // The child's userDataFolder.

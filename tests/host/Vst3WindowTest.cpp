@@ -1,0 +1,357 @@
+#include "HostTestSupport.h"
+
+#include "core/ChildTestProcess.h"
+#include "support/LookSupport.h"
+#include "support/PrivateXServer.h"
+#include "support/ProductHost.h"
+#include "web/LocalHttpServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <sys/wait.h>
+
+
+// The product's editor through the built VST3, shown by the host as a top-level window on a
+// private X server, read back from the server. The window lives in a child process: DISPLAY
+// and the X connections are process-wide, and the other tests of this program stay headless.
+namespace vst3_window_tests
+{
+    constexpr int expectedWidth = 678;
+    constexpr int expectedHeight = 314;
+    constexpr int headerHeight = 24; // the veil never covers the top row
+    constexpr int openings = 10;
+
+    // Protocol errors are counted, not fatal (Xlib's own handler ends the process).
+    std::atomic<int> xErrors { 0 };
+    std::atomic<int> firstErrorCode { 0 };
+    std::atomic<int> firstErrorRequest { 0 };
+
+    int recordXError (Display*, XErrorEvent* event)
+    {
+        if (xErrors.fetch_add (1) == 0)
+        {
+            firstErrorCode = event->error_code;
+            firstErrorRequest = event->request_code;
+        }
+        return 0;
+    }
+
+    // A desktop's window manager defines these; JUCE looks them up without creating them and
+    // uses what it finds (None on a bare server, which the server refuses as BadAtom).
+    void defineDesktopAtoms (Display* display)
+    {
+        const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                                "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
+                                "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
+                                "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO" };
+        Atom atoms[std::size (names)];
+        XInternAtoms (display, const_cast<char**> (names), (int) std::size (names), False, atoms);
+        XSync (display, False);
+    }
+
+    // Windows on the server below `window`, at any depth.
+    int countWindows (Display* display, Window window)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        int total = (int) count;
+        for (unsigned int i = 0; i < count; ++i)
+            total += countWindows (display, children[i]);
+        if (children != nullptr)
+            XFree (children);
+        return total;
+    }
+
+    Window parentOf (Display* display, Window window)
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+            return 0;
+        if (children != nullptr)
+            XFree (children);
+        return parent;
+    }
+
+    // The window's pixels as the server holds them (opaque RGB), or an invalid image.
+    juce::Image grab (Display* display, Window window)
+    {
+        XSync (display, False);
+        XWindowAttributes attributes {};
+        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            return {};
+        const int width = attributes.width, height = attributes.height;
+        XImage* x = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        if (x == nullptr)
+            return {};
+
+        const auto channel = [] (unsigned long pixel, unsigned long mask) -> juce::uint8
+        {
+            if (mask == 0)
+                return 0;
+            int shift = 0;
+            while (((mask >> shift) & 1) == 0)
+                ++shift;
+            const auto bits = mask >> shift;
+            return (juce::uint8) (((pixel & mask) >> shift) * 255 / bits);
+        };
+
+        juce::Image image (juce::Image::RGB, width, height, false);
+        {
+            juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+            for (int y = 0; y < height; ++y)
+                for (int xx = 0; xx < width; ++xx)
+                {
+                    const auto p = XGetPixel (x, xx, y);
+                    data.setPixelColour (xx, y, juce::Colour (channel (p, x->red_mask), channel (p, x->green_mask), channel (p, x->blue_mask)));
+                }
+        }
+        XDestroyImage (x);
+        return image;
+    }
+
+    // Header pixels (y < 24, outside the load meter, whose figure moves) further than
+    // `tolerance` per channel from the reference; `first` describes the first of them.
+    int headerMismatches (const juce::Image& window, const juce::Image& reference, int tolerance, juce::String& first)
+    {
+        const juce::Rectangle<int> meter (600, 0, 56, headerHeight);
+        int count = 0;
+        for (int y = 0; y < headerHeight; ++y)
+            for (int x = 0; x < juce::jmin (window.getWidth(), reference.getWidth()); ++x)
+            {
+                if (meter.contains (x, y))
+                    continue;
+                const auto a = window.getPixelAt (x, y);
+                const auto b = reference.getPixelAt (x, y);
+                const auto off = [tolerance] (juce::uint8 u, juce::uint8 v) { return std::abs ((int) u - (int) v) > tolerance; };
+                if (off (a.getRed(), b.getRed()) || off (a.getGreen(), b.getGreen()) || off (a.getBlue(), b.getBlue()))
+                {
+                    if (count++ == 0)
+                        first = "(" + juce::String (x) + ", " + juce::String (y) + ") shows " + a.toDisplayString (false)
+                                + ", the editor paints " + b.toDisplayString (false);
+                }
+            }
+        return count;
+    }
+
+    // What the child measured, one "key value" line each, in its HOME.
+    juce::File reportFile (const juce::File& home) { return home.getChildFile ("window-report.txt"); }
+
+    struct Counts
+    {
+        int xWindows = 0, desktopComponents = 0, threads = 0;
+        juce::String toString() const
+        {
+            return juce::String (xWindows) + " " + juce::String (desktopComponents) + " " + juce::String (threads);
+        }
+    };
+
+    Counts countNow (Display* display)
+    {
+        return { countWindows (display, DefaultRootWindow (display)), juce::Desktop::getInstance().getNumComponents(),
+                 qvtest::threadsOfThisProcess() };
+    }
+
+    // The host's editor for the instance as a top-level window at the screen's origin, shown,
+    // with its view attached; null when the host made none.
+    std::unique_ptr<juce::AudioProcessorEditor> openWindow (juce::AudioPluginInstance& instance)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        if (editor == nullptr)
+            return {};
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor;
+    }
+} // namespace vst3_window_tests
+
+TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
+{
+    using namespace vst3_window_tests;
+    const auto job = qvtest::childJob();
+    if (job != "vst3WindowGL" && job != "vst3WindowSoftware")
+        GTEST_SKIP() << "runs only as a child of the real-window host test";
+
+    // Through an OpenGL context (Mesa's software GL behind Xvfb's GLX) blends round differently
+    // from painting into an image, by up to 4 at edges and in gradients.
+    const int tolerance = job == "vst3WindowGL" ? 4 : 2;
+
+    XInitThreads();
+    XSetErrorHandler (recordXError);
+
+    juce::StringArray report;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto finish = [&] (int code)
+    {
+        report.add ("xErrors " + juce::String (xErrors.load()) + " " + juce::String (firstErrorCode.load()) + " "
+                    + juce::String (firstErrorRequest.load()));
+        reportFile (home).replaceWithText (report.joinIntoString ("\n") + "\n");
+        std::_Exit (code);
+    };
+
+    // A connection of the test's own, to read what the server holds.
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        finish (3);
+    defineDesktopAtoms (display);
+
+    {
+        auto instance = hosttest::load();
+        if (instance == nullptr)
+            finish (2);
+
+        // The same editor painted in this process from the same HOME: what the window should show.
+        juce::Image reference;
+        {
+            qvtest::ProductHost product;
+            std::unique_ptr<juce::AudioProcessorEditor> editor (product.processor->createEditor());
+            qvtest::pump (100);
+            reference = qvtest::paintToImage (*editor);
+            report.add ("editorSize " + juce::String (editor->getWidth()) + " " + juce::String (editor->getHeight()));
+        }
+        qvtest::pump (100);
+
+        Counts before, afterFirst;
+        before = countNow (display);
+        int shownOpenings = 0, windowsWhileOpen = 0;
+
+        for (int opening = 0; opening < openings; ++opening)
+        {
+            auto editor = openWindow (*instance);
+            if (editor == nullptr || editor->getPeer() == nullptr)
+                finish (4);
+
+            // Shown: the host's window has the editor's size and holds as many windows as the first.
+            const auto handle = (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+            if (qvtest::pumpUntil ([&]
+                {
+                    return editor->getWidth() == expectedWidth && editor->getHeight() == expectedHeight
+                        && (opening == 0 || countWindows (display, DefaultRootWindow (display)) == windowsWhileOpen);
+                }, 2000))
+                ++shownOpenings;
+
+            if (opening == 0)
+            {
+                report.add ("windowSize " + juce::String (editor->getWidth()) + " " + juce::String (editor->getHeight()));
+
+                XWindowAttributes attributes {};
+                XSync (display, False);
+                XGetWindowAttributes (display, handle, &attributes);
+                report.add ("serverWindow " + juce::String (attributes.width) + " " + juce::String (attributes.height) + " "
+                            + juce::String ((int) (attributes.map_state == IsViewable)) + " "
+                            + juce::String ((int) (parentOf (display, handle) == DefaultRootWindow (display))));
+
+                // The plug-in paints on its own timers: wait until the header shows what the editor paints.
+                juce::Image shown;
+                juce::String firstMismatch;
+                int mismatches = -1;
+                qvtest::pumpUntil ([&]
+                {
+                    shown = grab (display, handle);
+                    mismatches = shown.isValid() ? headerMismatches (shown, reference, tolerance, firstMismatch) : -1;
+                    return mismatches == 0;
+                }, 3000);
+                report.add ("header " + juce::String (mismatches) + " " + firstMismatch);
+                windowsWhileOpen = countWindows (display, DefaultRootWindow (display));
+                report.add ("openWindows " + juce::String (windowsWhileOpen));
+                if (shown.isValid())
+                    qvtest::writeSnapshot (shown, job == "vst3WindowGL" ? "vst3-window-gl" : "vst3-window-software");
+            }
+
+            editor.reset();
+            qvtest::pump (50);
+
+            if (opening == 0)
+                afterFirst = countNow (display);
+        }
+
+        // Threads of the module's own jobs may still be ending.
+        Counts after = countNow (display);
+        qvtest::pumpUntil ([&]
+        {
+            after = countNow (display);
+            return after.threads <= afterFirst.threads && after.xWindows <= afterFirst.xWindows;
+        }, 2000);
+
+        report.add ("shownOpenings " + juce::String (shownOpenings));
+        report.add ("before " + before.toString());
+        report.add ("afterFirst " + afterFirst.toString());
+        report.add ("after " + after.toString());
+    }
+    qvtest::pump (100);
+    XCloseDisplay (display);
+    finish (0);
+}
+
+// Both ways the editor draws in a window: through an OpenGL context where the server offers GLX,
+// in software where it does not.
+TEST (Vst3Window, EditorOpensAsATopLevelWindowOnAPrivateXServer)
+{
+    using namespace vst3_window_tests;
+    if (qvtest::PrivateXServer::findProgram ("Xvfb").empty())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the editor cannot be shown in a real window";
+
+    for (const bool glx : { true, false })
+    {
+        SCOPED_TRACE (glx ? "X server with GLX" : "X server without GLX");
+        const auto started = juce::Time::getMillisecondCounter();
+        qvtest::PrivateXServer server (glx);
+        ASSERT_TRUE (server.isRunning()) << server.lastError();
+
+        LocalHttpServer web;
+        const hosttest::ChildHome home (web.getBaseUrl(), "Vst3WindowChild.DISABLED_EditorInARealWindow");
+        const int status = home.run (glx ? "vst3WindowGL" : "vst3WindowSoftware", server.environment());
+        ASSERT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines (reportFile (home.home.folder).loadFileAsString()))
+            if (line.isNotEmpty())
+                values.set (line.upToFirstOccurrenceOf (" ", false, false), line.fromFirstOccurrenceOf (" ", false, false));
+        ASSERT_EQ (WEXITSTATUS (status), 0) << "child's report: " << values.getDescription();
+
+        const auto numbers = [&] (const char* key)
+        {
+            juce::Array<int> result;
+            for (const auto& token : juce::StringArray::fromTokens (values[key], " ", {}))
+                result.add (token.getIntValue());
+            while (result.size() < 4)
+                result.add (-1);
+            return result;
+        };
+
+        // The size the editor reports, in the host's window (every time) and on the server.
+        EXPECT_EQ (numbers ("editorSize")[0], expectedWidth) << values["editorSize"];
+        EXPECT_EQ (numbers ("editorSize")[1], expectedHeight) << values["editorSize"];
+        EXPECT_EQ (numbers ("windowSize")[0], expectedWidth) << values["windowSize"];
+        EXPECT_EQ (numbers ("windowSize")[1], expectedHeight) << values["windowSize"];
+        EXPECT_EQ (numbers ("shownOpenings")[0], openings);
+        const auto serverWindow = numbers ("serverWindow");
+        EXPECT_EQ (serverWindow[0], expectedWidth);
+        EXPECT_EQ (serverWindow[1], expectedHeight);
+        EXPECT_EQ (serverWindow[2], 1) << "not viewable";
+        EXPECT_EQ (serverWindow[3], 1) << "not a top-level window";
+
+        // The header read back from the server as the editor paints it (never veiled).
+        EXPECT_EQ (numbers ("header")[0], 0) << "header pixels unlike the editor's: " << values["header"];
+
+        // Ten openings: no X error; the X windows, desktop components and threads left after
+        // the first opening are all that is left after the tenth.
+        EXPECT_EQ (numbers ("xErrors")[0], 0) << "error code, request: " << values["xErrors"];
+        const auto before = numbers ("before"), afterFirst = numbers ("afterFirst"), after = numbers ("after");
+        EXPECT_EQ (after[0], afterFirst[0]) << "X windows before, after the first and after the last: "
+                                            << before[0] << " " << afterFirst[0] << " " << after[0];
+        EXPECT_EQ (after[1], before[1]) << "host's desktop components";
+        EXPECT_LE (after[2], afterFirst[2]) << "threads before, after the first and after the last: "
+                                            << before[2] << " " << afterFirst[2] << " " << after[2];
+
+        std::cout << "[          ] " << (glx ? "with" : "without") << " GLX: " << (juce::Time::getMillisecondCounter() - started)
+                  << " ms, X windows while open " << values["openWindows"] << std::endl;
+    }
+}
