@@ -94,10 +94,12 @@ TEST (Editor, ProductEditorAppliesTheStoredColourSchemeAndPaints)
 
     // Nothing stored: the product's own scheme.
     juce::Colour productSeed;
+    juce::Image productImage;
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (product->createEditor());
         productSeed = seedInUse();
         EXPECT_NE (productSeed, stored);
+        productImage = editor->createComponentSnapshot (editor->getLocalBounds());
     }
 
     auto settings = scene.makeSettings();
@@ -111,15 +113,16 @@ TEST (Editor, ProductEditorAppliesTheStoredColourSchemeAndPaints)
     EXPECT_FLOAT_EQ (look().sat, 0.6f);
     EXPECT_FLOAT_EQ (look().contrast, 0.2f);
 
-    // Painted with no display: the whole editor, in the stored scheme's background.
+    // Painted with no display: the whole editor, opaque, in the stored scheme's colours (the
+    // frame's corner differs from the product's own scheme).
     ASSERT_GT (editor->getWidth(), 0);
     ASSERT_GT (editor->getHeight(), 0);
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
     ASSERT_EQ (image.getWidth(), editor->getWidth());
     EXPECT_EQ (pixelsOtherThan (image, juce::Colours::transparentBlack), image.getWidth() * image.getHeight());
-    const auto background = look().findColour (juce::ResizableWindow::backgroundColourId);
-    EXPECT_EQ (image.getPixelAt (3, 3), background);
-    EXPECT_GT (pixelsOtherThan (image, background), 0); // the panel's text
+    ASSERT_EQ (productImage.getBounds(), image.getBounds());
+    EXPECT_NE (image.getPixelAt (3, 3), productImage.getPixelAt (3, 3));
+    EXPECT_GT (pixelsOtherThan (image, image.getPixelAt (3, 3)), 0); // the panel's controls
     editor.reset();
 
     // A damaged stored scheme leaves the product's own one.
