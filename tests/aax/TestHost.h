@@ -274,6 +274,7 @@ class TestViewContainer : public TestObject
 public:
     TestViewContainer();
     int window = 0;  // its address is the native handle
+    std::vector<AAX_Point> viewSizes;  // every size the plug-in asked for, in order
 
 private:
     struct Facet : AAX_IACFViewContainer_V2
@@ -283,7 +284,7 @@ private:
         int32_t GetType() override { return AAX_eViewContainer_Type_HWND; }
         void* GetPtr() override { return &owner.window; }
         AAX_Result GetModifiers (uint32_t* m) override { *m = AAX_eModifiers_Shift; return 0; }
-        AAX_Result SetViewSize (const AAX_Point&) override { return 0; }
+        AAX_Result SetViewSize (const AAX_Point& size) override { owner.viewSizes.push_back (size); return 0; }
         AAX_Result HandleParameterMouseDown (AAX_CParamID, uint32_t) override { return 0; }
         AAX_Result HandleParameterMouseDrag (AAX_CParamID, uint32_t) override { return 0; }
         AAX_Result HandleParameterMouseUp (AAX_CParamID, uint32_t) override { return 0; }

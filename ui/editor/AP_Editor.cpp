@@ -382,7 +382,7 @@ void AP_Editor::applyStoredSettings()
     openGLButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff008000));
     openGLButton.setColour (StyleSheet::midtoneColourId, juce::Colour (0xff008000));
     openGLButton.setClickingTogglesState (true);
-    openGLButton.setToggleState (isOpenGLAttached(), juce::dontSendNotification);
+    openGLButton.setToggleState (openGLWanted, juce::dontSendNotification);
     openGLButton.onClick = [this] { setOpenGLEnabled (openGLButton.getToggleState()); };
 }
 
@@ -419,7 +419,7 @@ void AP_Editor::setOpenGLEnabled (bool on)
     else if (! on && isOpenGLAttached())
         openGLContext.detach();
 
-    openGLButton.setToggleState (isOpenGLAttached(), juce::dontSendNotification);
+    openGLButton.setToggleState (openGLWanted, juce::dontSendNotification);
 }
 
 AP_Editor::~AP_Editor()

@@ -101,8 +101,8 @@ private:
 // version box, and in live mode holds the processor on while the mouse is pressed anywhere in it.
 // For the host-facing processor it applies the colour scheme stored in the product settings
 // ("UISeedColor", "sat", "contrast"), attaches an OpenGL context unless "useGL" is stored false
-// or no context can be made here (then it draws in software), and offers the "openGL" switch in
-// debug mode. Closing stores the size, the scheme and "useGL"; the host-facing editor makes the
+// or no context can be made here (then it draws in software), and offers the "openGL" switch
+// (the choice, kept even where no context can be made) in debug mode. Closing stores the size, the scheme and "useGL"; the host-facing editor makes the
 // product settings child when it is missing, so they persist. Message thread.
 class AP_Editor : public juce::AudioProcessorEditor,
                   private juce::Timer
@@ -155,7 +155,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AP_Editor)
 };
 
-// Whether an OpenGL context can be made on this process's display. No display: true (nothing is
-// ever made there, so attaching is harmless). A display without GLX, without a fitting frame
-// buffer configuration or refusing a context: false. Tried once per process; message thread.
+// Whether an OpenGL context can be made on this process's display: false without a display, on
+// a display without GLX, without a fitting frame-buffer configuration or refusing a context.
+// Tried once per process; message thread.
 bool canMakeOpenGLContext();

@@ -98,8 +98,10 @@ namespace opengl_probe
 
 bool canMakeOpenGLContext()
 {
+    // Without a display JUCE may still make a window peer (a host's dummy parent), and its
+    // context would then ask GLX about no display at all.
     if (! DisplayArea::hasRealDisplay())
-        return true;
+        return false;
 
     static const bool usable = opengl_probe::probe();
     return usable;

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "core/Constants.h"
 #include "support/StateSupport.h"
+#include "ui/editor/AP_Editor.h"
 
 #include "AAX_CEffectParameters.h"
 #include "AAX_Init.h"
@@ -437,6 +438,21 @@ TEST (AaxModule, TheViewShowsTheProductsEditor)
     ASSERT_NE (wrapper, nullptr);
     EXPECT_EQ (wrapper->getWidth(), editor->getWidth());
     qvtest::pump (300);
+
+    // The product's editor, at its frame's size; the favourites star grows it, and the container
+    // is asked for the new size.
+    auto* productEditor = dynamic_cast<AP_Editor*> (editor);
+    ASSERT_NE (productEditor, nullptr);
+    EXPECT_EQ (size.horz, 678.0f);
+    EXPECT_EQ (size.vert, 314.0f);
+    productEditor->getLayout().favoritesButton.triggerClick();
+    qvtest::pump (100);
+    EXPECT_EQ (editor->getHeight(), 352);
+    ASSERT_FALSE (container.viewSizes.empty());
+    EXPECT_EQ (container.viewSizes.back().horz, 678.0f);
+    EXPECT_EQ (container.viewSizes.back().vert, 352.0f);
+    EXPECT_EQ (gui->GetViewSize (&size), 0);
+    EXPECT_EQ (size.vert, 352.0f);
 
     const auto snapshot = wrapper->createComponentSnapshot (wrapper->getLocalBounds());
     const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("aax-editor.png");

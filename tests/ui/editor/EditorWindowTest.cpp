@@ -280,25 +280,27 @@ TEST (EditorWindow, TakesItsSizeFromTheStoredWidthAndTheDisplays)
     EXPECT_EQ (editor.getHeight(), (int) (314.0f * 900.0f / 678.0f));
 }
 
-TEST (EditorWindow, TheStoredOpenGLChoiceDecidesTheContextAndTheSwitch)
+TEST (EditorWindow, TheStoredOpenGLChoiceDecidesTheSwitchAndWithoutADisplayNoContextIsMade)
 {
     EditorScene scene;
     scene.shared().debugView = true;
+    ASSERT_FALSE (DisplayArea::hasRealDisplay());
+    EXPECT_FALSE (canMakeOpenGLContext());
 
-    // Nothing stored: attached (with no display nothing is made, the editor draws in software).
+    // Nothing stored: the switch on; with no display no context is attached, the editor draws in
+    // software.
     {
         auto& editor = scene.open();
-        EXPECT_TRUE (editor.isOpenGLAttached());
         EXPECT_TRUE (editor.getOpenGLButton().getToggleState());
+        EXPECT_FALSE (editor.isOpenGLAttached());
         EXPECT_TRUE (qvtest::anyPixelPainted (paint (editor)));
 
-        // The switch detaches and attaches.
         click (editor.getOpenGLButton());
         EXPECT_FALSE (editor.getOpenGLButton().getToggleState());
-        EXPECT_FALSE (editor.isOpenGLAttached());
         click (editor.getOpenGLButton());
-        EXPECT_TRUE (editor.isOpenGLAttached());
+        EXPECT_TRUE (editor.getOpenGLButton().getToggleState());
         scene.editor.reset();
+        EXPECT_TRUE ((bool) scene.settings().getProperty ("useGL"));
     }
 
     scene.settings().setProperty ("useGL", false, nullptr);
@@ -344,7 +346,6 @@ TEST (EditorWindow, ClosingStoresTheSettingsAndANewProductRestoresThem)
         EXPECT_EQ (scene.look().findColour (StyleSheet::seedColourId), chosen);
         EXPECT_FLOAT_EQ (scene.look().sat, 0.6f);
         EXPECT_FLOAT_EQ (scene.look().contrast, 0.2f);
-        EXPECT_FALSE (editor.isOpenGLAttached());
         EXPECT_FALSE (editor.getOpenGLButton().getToggleState());
         scene.keep = false;
     }
