@@ -297,20 +297,25 @@ TEST_F (PresetSelector, NoticesFromOtherThreadsRebuildOnTheMessageThread)
     EXPECT_TRUE (subMenusOf (box->menu).empty());
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return subMenusOf (box->menu).size() == 2; }, 2000));
 
-    // Notices keep coming while the field is rebuilt and then destroyed.
+    // Notices keep coming while the message thread rebuilds. (They are sent to the field
+    // directly: JUCE's own listener list reads its size unlocked, so a listener removed while a
+    // host thread notifies is JUCE's race, not the field's.)
     std::atomic<bool> stop { false };
+    std::atomic<int> sent { 0 };
     std::thread notifier ([&] {
         while (! stop.load())
         {
-            host.processor->updateHostDisplay (details);
+            box->audioProcessorChanged (host.processor.get(), details);
+            ++sent;
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });
-    qvtest::pump (200);
-    box.reset();
-    qvtest::pump (100);
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return sent.load() > 100; }, 5000));
+    qvtest::pump (50);
     stop = true;
     notifier.join();
+    box.reset();
+    qvtest::deliverPosted();
 
     // Posted, then the field goes before the message thread serves it.
     box = std::make_unique<PresetsComboBox> (host.processor.get());
