@@ -50,6 +50,12 @@ namespace qvtest
         {
             const std::string entry (*e);
             const auto name = entry.substr (0, entry.find ('=') + 1);
+
+            // A child of one gtest shard is no shard: its one selected test would run only in shard 0,
+            // and elsewhere the child would end at once, reporting success.
+            if (name == "GTEST_TOTAL_SHARDS=" || name == "GTEST_SHARD_INDEX=" || name == "GTEST_SHARD_STATUS_FILE=")
+                continue;
+
             bool replaced = false;
             for (const auto& own : env)
                 replaced = replaced || own.compare (0, name.size(), name) == 0;

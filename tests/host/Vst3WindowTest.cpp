@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <thread>
 #include <sys/wait.h>
 
 
@@ -298,16 +299,40 @@ TEST (Vst3Window, EditorOpensAsATopLevelWindowOnAPrivateXServer)
     if (qvtest::PrivateXServer::findProgram ("Xvfb").empty())
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the editor cannot be shown in a real window";
 
+    // Each way on a server of its own, at the same time (the test is in every run).
+    struct Run
+    {
+        explicit Run (bool withGlx) : glx (withGlx), server (withGlx), home (web.getBaseUrl(), "Vst3WindowChild.DISABLED_EditorInARealWindow") {}
+        bool glx;
+        qvtest::PrivateXServer server;
+        LocalHttpServer web;
+        hosttest::ChildHome home;
+        int status = -1;
+        juce::uint32 milliseconds = 0;
+        std::thread thread;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
     for (const bool glx : { true, false })
     {
-        SCOPED_TRACE (glx ? "X server with GLX" : "X server without GLX");
-        const auto started = juce::Time::getMillisecondCounter();
-        qvtest::PrivateXServer server (glx);
-        ASSERT_TRUE (server.isRunning()) << server.lastError();
+        auto run = std::make_unique<Run> (glx);
+        ASSERT_TRUE (run->server.isRunning()) << run->server.lastError();
+        runs.push_back (std::move (run));
+    }
+    for (auto& run : runs)
+        run->thread = std::thread ([r = run.get()]
+        {
+            const auto started = juce::Time::getMillisecondCounter();
+            r->status = r->home.run (r->glx ? "vst3WindowGL" : "vst3WindowSoftware", r->server.environment());
+            r->milliseconds = juce::Time::getMillisecondCounter() - started;
+        });
+    for (auto& run : runs)
+        run->thread.join();
 
-        LocalHttpServer web;
-        const hosttest::ChildHome home (web.getBaseUrl(), "Vst3WindowChild.DISABLED_EditorInARealWindow");
-        const int status = home.run (glx ? "vst3WindowGL" : "vst3WindowSoftware", server.environment());
+    for (const auto& run : runs)
+    {
+        SCOPED_TRACE (run->glx ? "X server with GLX" : "X server without GLX");
+        const auto status = run->status;
+        const auto& home = run->home;
         ASSERT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
 
         juce::StringPairArray values;
@@ -351,7 +376,7 @@ TEST (Vst3Window, EditorOpensAsATopLevelWindowOnAPrivateXServer)
         EXPECT_LE (after[2], afterFirst[2]) << "threads before, after the first and after the last: "
                                             << before[2] << " " << afterFirst[2] << " " << after[2];
 
-        std::cout << "[          ] " << (glx ? "with" : "without") << " GLX: " << (juce::Time::getMillisecondCounter() - started)
+        std::cout << "[          ] " << (run->glx ? "with" : "without") << " GLX: child " << run->milliseconds
                   << " ms, X windows while open " << values["openWindows"] << std::endl;
     }
 }
