@@ -124,8 +124,7 @@ TEST_F (PresetSelector, ListsPacksThenLoosePresetsAndLoadsTheChosenRow)
     // Row 5 is index 4 of the list.
     box.menuResultChosen (5);
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return host.processor->getPresetName() == list[4] && ! host.processor->isSuspended(); }));
-    qvtest::pump (50);
-    EXPECT_EQ (box.text, "Snare");
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return box.text == "Snare"; }, 3000)) << box.text;
 
     // A dismissed menu (result 0) loads nothing. (Popping the menu up needs a display: a press
     // is left to the real-window tests.)
