@@ -87,17 +87,18 @@ namespace
     }
 
     // Where the frame's light adds nothing: the light's gradient is transparent at 0.3 of its
-    // radius (the frame's centre to its far corner) around the frame's centre (the window at the
-    // origin of the screen).
-    std::vector<juce::Point<int>> unlitPanelPoints (const AP_Layout& layout)
+    // radius (the frame's centre to its far corner) around its middle, which is the frame's
+    // centre moved by half the window's place on the screen.
+    std::vector<juce::Point<int>> unlitPanelPoints (const AP_Layout& layout, juce::Point<int> windowPosition)
     {
         const auto c = layout.getBounds().toFloat().getCentre();
+        const auto middle = c + windowPosition.toFloat() / 2.0f;
         const float r = 0.3f * c.getDistanceFromOrigin();
         std::vector<juce::Point<int>> points;
         for (float degrees : { 0.0f, 60.0f, 90.0f, 135.0f, 180.0f, 250.0f })
         {
             const auto a = juce::degreesToRadians (degrees);
-            const auto p = (c + juce::Point<float> (std::cos (a), std::sin (a)) * r).roundToInt();
+            const auto p = (middle + juce::Point<float> (std::cos (a), std::sin (a)) * r).roundToInt();
             if (p.y > AP_Layout::unveiledHeight + 2)
                 points.push_back (p);
         }
@@ -163,6 +164,8 @@ TEST (EditorWindow, LaysOutTheHeaderThePanelAndTheVersionBox)
         EXPECT_EQ (row.component->getParentComponent(), &layout) << row.name;
     }
     EXPECT_FALSE (layout.quickLaunch->isVisible());
+    EXPECT_EQ (layout.notificationScreen->getParentComponent(), &layout);
+    EXPECT_EQ (layout.notificationScreen->getBounds(), layout.getLocalBounds());
     EXPECT_EQ (layout.debugButton.getParentComponent(), nullptr);
     EXPECT_FALSE (editor.getOpenGLButton().isVisible());
     EXPECT_EQ (layout.nextButton.getTooltip(), "Next Preset");
@@ -383,6 +386,7 @@ TEST (EditorWindow, TheStarShowsTheFavouritesRow)
             EXPECT_EQ (layout.quickLaunch->getSlot (i)->getWidth(), 110) << i;
         }
     EXPECT_EQ (shown, 6);
+    EXPECT_EQ (layout.notificationScreen->getBounds(), layout.getLocalBounds()); // the overlay follows
     paint (editor, "editor-favourites");
 
     // In a wider window the frame scales; the row keeps its place in the frame.
@@ -403,29 +407,37 @@ TEST (EditorWindow, TheVeilCoversThePanelWhileTheProcessorIsOff)
     auto& editor = scene.open();
     auto& layout = editor.getLayout();
     auto& p = *scene.host.processor;
-    p.enabledParam.setValue (1.0f);
-    ASSERT_EQ (p.liveParam.getValue(), 0.0f);
 
-    const auto on = paint (editor, "editor-enabled-on");
-    const auto points = unlitPanelPoints (layout);
-    ASSERT_GE (points.size(), 4u);
+    // With the window at the screen's origin and moved (the light follows by half the move).
+    for (auto position : { juce::Point<int> (0, 0), juce::Point<int> (100, 40) })
+    {
+        SCOPED_TRACE (position.toString());
+        editor.setTopLeftPosition (position);
+        p.enabledParam.setValue (1.0f);
+        p.liveParam.setValue (0.0f);
 
-    p.enabledParam.setValue (0.0f);
-    const auto off = paint (editor, "editor-enabled-off");
-    const auto base = layout.findColour (StyleSheet::baseColourId);
-    for (auto pt : points)
-        EXPECT_TRUE (qvtest::pixelNear (off, pt.x, pt.y, qvtest::over (base.withAlpha ((juce::uint8) 0xBF), on.getPixelAt (pt.x, pt.y))))
-            << pt.toString();
+        const bool first = position.isOrigin();
+        const auto on = paint (editor, first ? "editor-enabled-on" : "");
+        const auto points = unlitPanelPoints (layout, position);
+        ASSERT_GE (points.size(), 4u);
 
-    // The header row stays clear (away from the power switch, which shows its own state).
-    for (auto pt : { juce::Point<int> (300, 12), juce::Point<int> (500, 3), juce::Point<int> (100, 23), juce::Point<int> (660, 10) })
-        EXPECT_EQ (off.getPixelAt (pt.x, pt.y), on.getPixelAt (pt.x, pt.y)) << pt.toString();
+        p.enabledParam.setValue (0.0f);
+        const auto off = paint (editor, first ? "editor-enabled-off" : "");
+        const auto base = layout.findColour (StyleSheet::baseColourId);
+        for (auto pt : points)
+            EXPECT_TRUE (qvtest::pixelNear (off, pt.x, pt.y, qvtest::over (base.withAlpha ((juce::uint8) 0xBF), on.getPixelAt (pt.x, pt.y))))
+                << pt.toString();
 
-    p.liveParam.setValue (1.0f);
-    const auto live = paint (editor);
-    for (auto pt : points)
-        EXPECT_TRUE (qvtest::pixelNear (live, pt.x, pt.y, qvtest::over (base.withAlpha ((juce::uint8) 0x59), on.getPixelAt (pt.x, pt.y))))
-            << pt.toString();
+        // The header row stays clear (away from the power switch, which shows its own state).
+        for (auto pt : { juce::Point<int> (300, 12), juce::Point<int> (500, 3), juce::Point<int> (100, 23), juce::Point<int> (660, 10) })
+            EXPECT_EQ (off.getPixelAt (pt.x, pt.y), on.getPixelAt (pt.x, pt.y)) << pt.toString();
+
+        p.liveParam.setValue (1.0f);
+        const auto live = paint (editor);
+        for (auto pt : points)
+            EXPECT_TRUE (qvtest::pixelNear (live, pt.x, pt.y, qvtest::over (base.withAlpha ((juce::uint8) 0x59), on.getPixelAt (pt.x, pt.y))))
+                << pt.toString();
+    }
 }
 
 TEST (EditorWindow, InLiveModeAPressAnywhereHoldsTheProcessorOn)
