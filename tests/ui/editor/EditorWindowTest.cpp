@@ -114,6 +114,16 @@ namespace
         return bounds;
     }
 
+    // Stands in for a window's image cache: counts the requests to repaint the whole component.
+    struct RepaintCounter : juce::CachedComponentImage
+    {
+        void paint (juce::Graphics&) override {}
+        bool invalidateAll() override { ++whole; return true; }
+        bool invalidate (const juce::Rectangle<int>&) override { return true; }
+        void releaseResources() override {}
+        int whole = 0;
+    };
+
     void click (juce::Button& button)
     {
         button.triggerClick(); // a click as JUCE delivers it (no real mouse over the button here)
@@ -438,6 +448,27 @@ TEST (EditorWindow, TheVeilCoversThePanelWhileTheProcessorIsOff)
             EXPECT_TRUE (qvtest::pixelNear (live, pt.x, pt.y, qvtest::over (base.withAlpha ((juce::uint8) 0x59), on.getPixelAt (pt.x, pt.y))))
                 << pt.toString();
     }
+}
+
+TEST (EditorWindow, MovingTheWindowRepaintsItOnTheNextTick)
+{
+    EditorScene scene;
+    auto& editor = scene.open();
+    auto* counter = new RepaintCounter();
+    editor.setCachedComponentImage (counter); // owned by the editor from here
+    counter->whole = 0;
+
+    editor.timerCallback();
+    EXPECT_EQ (counter->whole, 0); // where it was
+
+    editor.setTopLeftPosition (30, 40);
+    counter->whole = 0;
+    editor.timerCallback();
+    EXPECT_EQ (counter->whole, 1);
+    editor.timerCallback();
+    EXPECT_EQ (counter->whole, 1); // not moved since
+
+    editor.setCachedComponentImage (nullptr);
 }
 
 TEST (EditorWindow, InLiveModeAPressAnywhereHoldsTheProcessorOn)
