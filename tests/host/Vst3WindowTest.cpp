@@ -122,6 +122,7 @@ namespace vst3_window_tests
     int headerMismatches (const juce::Image& window, const juce::Image& reference, int tolerance, juce::String& first)
     {
         const juce::Rectangle<int> meter (600, 0, 56, headerHeight);
+        first.clear();
         int count = 0;
         for (int y = 0; y < headerHeight; ++y)
             for (int x = 0; x < juce::jmin (window.getWidth(), reference.getWidth()); ++x)
@@ -138,6 +139,57 @@ namespace vst3_window_tests
                                 + ", the editor paints " + b.toDisplayString (false);
                 }
             }
+        return count;
+    }
+
+    // Points of the panel where the frame's light adds nothing (its transparent ring at 0.3 of
+    // the way from the centre to a corner), so that a veil shows there as painted.
+    std::vector<juce::Point<int>> unlitPanelPoints (int width, int height)
+    {
+        const juce::Point<float> c (width / 2.0f, height / 2.0f);
+        const float r = 0.3f * c.getDistanceFromOrigin();
+        std::vector<juce::Point<int>> points;
+        for (float degrees : { 0.0f, 60.0f, 90.0f, 135.0f, 180.0f, 250.0f })
+        {
+            const auto a = juce::degreesToRadians (degrees);
+            const auto p = (c + juce::Point<float> (std::cos (a), std::sin (a)) * r).roundToInt();
+            if (p.y > headerHeight + 2)
+                points.push_back (p);
+        }
+        return points;
+    }
+
+    bool near (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+            && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+    }
+
+    // Veiled points: not `clear` under the base colour at `alpha`. The count of the others.
+    int unveiledPoints (const juce::Image& veiled, const juce::Image& clear, juce::Colour base, int alpha, int tolerance, juce::String& first)
+    {
+        first.clear();
+        int count = 0;
+        for (auto p : unlitPanelPoints (clear.getWidth(), clear.getHeight()))
+        {
+            const auto below = clear.getPixelAt (p.x, p.y);
+            const auto expected = below.interpolatedWith (base.withAlpha (1.0f), (float) alpha / 255.0f);
+            const auto shown = veiled.getPixelAt (p.x, p.y);
+            if (! near (shown, expected, tolerance) && count++ == 0)
+                first = p.toString() + " shows " + shown.toDisplayString (false) + ", expected " + expected.toDisplayString (false);
+        }
+        return count;
+    }
+
+    // Header pixels that differ between two pictures of the window, leaving out the power switch
+    // (it shows its own state) and the load meter.
+    int headerChanges (const juce::Image& a, const juce::Image& b, int tolerance)
+    {
+        int count = 0;
+        for (int y = 0; y < headerHeight; ++y)
+            for (int x = 24; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+                if ((x < 600 || x >= 656) && ! near (a.getPixelAt (x, y), b.getPixelAt (x, y), tolerance))
+                    ++count;
         return count;
     }
 
@@ -210,12 +262,14 @@ TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
 
         // The same editor painted in this process from the same HOME: what the window should show.
         juce::Image reference;
+        juce::Colour base;
         {
             qvtest::ProductHost product;
             std::unique_ptr<juce::AudioProcessorEditor> editor (product.processor->createEditor());
             qvtest::pump (100);
             reference = qvtest::paintToImage (*editor);
             report.add ("editorSize " + juce::String (editor->getWidth()) + " " + juce::String (editor->getHeight()));
+            base = editor->findColour (StyleSheet::baseColourId);
         }
         qvtest::pump (100);
 
@@ -260,6 +314,31 @@ TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
                     return mismatches == 0;
                 }, 3000);
                 report.add ("header " + juce::String (mismatches) + " " + firstMismatch);
+                // The host switches the processor on or off: the panel is veiled in the window
+                // (base colour at 0xBF), the header row never.
+                auto* enabled = hosttest::parameterNamed (*instance, "Enabled");
+                if (enabled == nullptr)
+                    finish (5);
+                const bool wasOn = enabled->getValue() >= 0.5f;
+                juce::Image on = shown, off = shown;
+                juce::String firstVeilMismatch;
+                int veilMismatches = -1;
+                hosttest::setParameter (*enabled, wasOn ? 0.0f : 1.0f);
+                qvtest::pumpUntil ([&]
+                {
+                    (wasOn ? off : on) = grab (display, handle);
+                    veilMismatches = on.isValid() && off.isValid() ? unveiledPoints (off, on, base, 0xBF, tolerance, firstVeilMismatch) : -1;
+                    return veilMismatches == 0;
+                }, 2000);
+                report.add ("veil " + juce::String (veilMismatches) + " " + firstVeilMismatch);
+                int darkening = 0; // the veil must show: the largest change at the points
+                for (auto p : unlitPanelPoints (on.getWidth(), on.getHeight()))
+                    darkening = juce::jmax (darkening, (int) on.getPixelAt (p.x, p.y).getRed() - (int) off.getPixelAt (p.x, p.y).getRed());
+                report.add ("veilDarkening " + juce::String (darkening));
+                report.add ("headerUnderVeil " + juce::String (on.isValid() && off.isValid() ? headerChanges (on, off, tolerance) : -1));
+                if (on.isValid())
+                    qvtest::writeSnapshot (on, job == "vst3WindowGL" ? "vst3-window-gl-on" : "vst3-window-software-on");
+
                 windowsWhileOpen = countWindows (display, DefaultRootWindow (display));
                 report.add ("openWindows " + juce::String (windowsWhileOpen));
                 if (shown.isValid())
@@ -365,6 +444,10 @@ TEST (Vst3Window, EditorOpensAsATopLevelWindowOnAPrivateXServer)
 
         // The header read back from the server as the editor paints it (never veiled).
         EXPECT_EQ (numbers ("header")[0], 0) << "header pixels unlike the editor's: " << values["header"];
+
+        EXPECT_EQ (numbers ("veil")[0], 0) << "panel with the processor off: " << values["veil"];
+        EXPECT_GT (numbers ("veilDarkening")[0], 32) << "the veil hardly shows where it is looked for";
+        EXPECT_EQ (numbers ("headerUnderVeil")[0], 0) << "header pixels that change with the processor's switch";
 
         // Ten openings: no X error; the X windows, desktop components and threads left after
         // the first opening are all that is left after the tenth.

@@ -172,7 +172,8 @@ namespace qvtest
         }
 
         // Starts the server on `number` and waits until it reports itself ready on a pipe
-        // (-displayfd), or ends.
+        // (-displayfd), or ends. The server also ends by itself once its last client has gone, so
+        // that a test process killed meanwhile leaves no server behind.
         void start (const std::string& xvfb, int number, int width, int height)
         {
             hasAuth = writeCookie (number);
@@ -187,7 +188,7 @@ namespace qvtest
 
             std::vector<std::string> args { xvfb, ":" + std::to_string (number), "-displayfd", std::to_string (readyFd),
                                             "-screen", "0", std::to_string (width) + "x" + std::to_string (height) + "x24",
-                                            "-nolisten", "tcp" };
+                                            "-nolisten", "tcp", "-terminate" };
             if (! glx)
             {
                 args.push_back ("-extension");
