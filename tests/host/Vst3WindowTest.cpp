@@ -10,9 +10,9 @@
 #include <X11/Xutil.h>
 
 #include <atomic>
+#include <iterator>
 #include <thread>
 #include <sys/wait.h>
-
 
 // The product's editor through the built VST3, shown by the host as a top-level window on a
 // private X server, read back from the server. The window lives in a child process: DISPLAY
@@ -24,13 +24,17 @@ namespace vst3_window_tests
     constexpr int headerHeight = 24; // the veil never covers the top row
     constexpr int openings = 10;
 
-    // Protocol errors are counted, not fatal (Xlib's own handler ends the process).
+    // Protocol errors are counted, not fatal (Xlib's own handler ends the process). Those of the
+    // test's own connection (a query meeting a window just destroyed) are not the editor's.
     std::atomic<int> xErrors { 0 };
     std::atomic<int> firstErrorCode { 0 };
     std::atomic<int> firstErrorRequest { 0 };
+    std::atomic<Display*> testConnection { nullptr };
 
-    int recordXError (Display*, XErrorEvent* event)
+    int recordXError (Display* display, XErrorEvent* event)
     {
+        if (display == testConnection.load())
+            return 0;
         if (xErrors.fetch_add (1) == 0)
         {
             firstErrorCode = event->error_code;
@@ -253,6 +257,7 @@ TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
     Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         finish (3);
+    testConnection = display;
     defineDesktopAtoms (display);
 
     {
