@@ -94,9 +94,8 @@ AP_Layout::AP_Layout (std::unique_ptr<juce::Component> p, InternalPlugin* proces
         debugButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffffa500));
         debugButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffa500));
 
-        for (juce::Component* c : { (juce::Component*) presetsCombo.get(), (juce::Component*) &nextButton,
-                                    (juce::Component*) &previousButton, (juce::Component*) &browseButton,
-                                    (juce::Component*) &saveButton, (juce::Component*) &favoritesButton })
+        for (auto* c : std::initializer_list<juce::Component*> { presetsCombo.get(), &nextButton, &previousButton,
+                                                                 &browseButton, &saveButton, &favoritesButton })
             c->setVisible (true);
 
         processor->addListener (this);
