@@ -6,6 +6,8 @@
 #include "core/simd/VectorMath.h"
 #include "presets/PresetSearcher.h"
 
+#include <chrono>
+
 namespace
 {
     constexpr float runawayLevel = 20.0f; // about +26 dBFS
@@ -71,7 +73,9 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
         untimedLoadSamples = juce::jmin (untimedLoadSamples + numSamples, loadTimingRun);
         measureLoad = untimedLoadSamples >= loadTimingRun;
     }
-    const auto startTicks = measureLoad ? juce::Time::getHighResolutionTicks() : 0;
+    // A nanosecond clock: JUCE's high-resolution ticks are whole microseconds on Linux, too coarse
+    // for a short block's few microseconds.
+    const auto startTime = measureLoad ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
 
     // Only the host-facing processor meters, mixes and mutes runaway channels: nothing reads an
     // embedded module's levels, and its owner does all three for the whole block.
@@ -150,7 +154,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
 
     if (measureLoad)
     {
-        const auto elapsed = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+        const auto elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - startTime).count();
         cpuLoad.exchange ((float) (elapsed / ((double) numSamples / getSampleRate())));
         untimedLoadSamples = 0;
     }
