@@ -330,7 +330,8 @@ AP_Editor::AP_Editor (std::unique_ptr<juce::Component> panel, InternalPlugin* pr
     // The whole interface scales down on displays narrower than 1280 px.
     int narrowest = 1280;
     for (const auto& area : DisplayArea::allUserAreas())
-        narrowest = juce::jmin (narrowest, area.getWidth());
+        if (! area.isEmpty())
+            narrowest = juce::jmin (narrowest, area.getWidth());
     const float scale = (float) narrowest / 1280.0f;
     if (juce::Desktop::getInstance().getGlobalScaleFactor() != scale)
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
@@ -354,7 +355,7 @@ AP_Editor::AP_Editor (std::unique_ptr<juce::Component> panel, InternalPlugin* pr
         int tallest = 0;
         for (const auto& area : DisplayArea::allUserAreas())
             tallest = juce::jmax (tallest, area.getHeight());
-        if (tallest < getHeight())
+        if (tallest > 0 && tallest < getHeight())
             setSize ((int) (ratio * 0.95f * (float) tallest), (int) ((float) tallest * 0.95f));
     }
 

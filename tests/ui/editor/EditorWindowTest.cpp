@@ -262,6 +262,7 @@ TEST (EditorWindow, TakesItsSizeFromTheStoredWidthAndTheDisplays)
         { tooWide, { 0, 0, 1920, 1080 }, { 0, 0, tallWidth, (int) (314.0f * (float) tallWidth / 678.0f) }, 1.0f },
         { 0, { 0, 0, 1024, 768 }, { 0, 0, 678, 314 }, 0.8f },
         { 1000, { 0, 0, 1280, 800 }, { 0, 0, 1000, 463 }, 1.0f },
+        { 1000, { 0, 0, 0, 0 }, { 0, 0, 1000, 463 }, 1.0f }, // a display without a user area counts for nothing
     };
 
     for (const auto& c : cases)
