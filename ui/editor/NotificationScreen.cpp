@@ -57,7 +57,6 @@ void NotificationScreen::timerCallback()
     if (p->apiAdaptor.isDownloading() || p->isLoading())
     {
         setVisible (true);
-        toFront (false);
         repaint();
         dotCount = (dotCount + 1) % 4;
     }
