@@ -351,7 +351,7 @@ TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
             }
 
             editor.reset();
-            qvtest::pump (50);
+            qvtest::pump (20);
 
             if (opening == 0)
                 afterFirst = countNow (display);
@@ -362,7 +362,7 @@ TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
         qvtest::pumpUntil ([&]
         {
             after = countNow (display);
-            return after.threads <= afterFirst.threads && after.xWindows <= afterFirst.xWindows;
+            return after.threads <= (job == "vst3WindowGL" ? afterFirst : before).threads && after.xWindows <= before.xWindows;
         }, 2000);
 
         report.add ("shownOpenings " + juce::String (shownOpenings));
@@ -454,17 +454,20 @@ TEST (Vst3Window, EditorOpensAsATopLevelWindowOnAPrivateXServer)
         EXPECT_GT (numbers ("veilDarkening")[0], 32) << "the veil hardly shows where it is looked for";
         EXPECT_EQ (numbers ("headerUnderVeil")[0], 0) << "header pixels that change with the processor's switch";
 
-        // Ten openings: no X error; the X windows, desktop components and threads left after
-        // the first opening are all that is left after the tenth.
+        // Ten openings: no X error, and every X window, desktop component and thread they made
+        // gone again. Only Mesa's software rasteriser keeps the worker threads it starts for the
+        // first OpenGL context for the rest of the process.
         EXPECT_EQ (numbers ("xErrors")[0], 0) << "error code, request: " << values["xErrors"];
         const auto before = numbers ("before"), afterFirst = numbers ("afterFirst"), after = numbers ("after");
-        EXPECT_EQ (after[0], afterFirst[0]) << "X windows before, after the first and after the last: "
-                                            << before[0] << " " << afterFirst[0] << " " << after[0];
+        EXPECT_EQ (after[0], before[0]) << "X windows before, after the first and after the last: "
+                                        << before[0] << " " << afterFirst[0] << " " << after[0];
         EXPECT_EQ (after[1], before[1]) << "host's desktop components";
-        EXPECT_LE (after[2], afterFirst[2]) << "threads before, after the first and after the last: "
-                                            << before[2] << " " << afterFirst[2] << " " << after[2];
+        EXPECT_LE (after[2], run->glx ? afterFirst[2] : before[2]) << "threads before, after the first and after the last: "
+                                                                   << before[2] << " " << afterFirst[2] << " " << after[2];
 
         std::cout << "[          ] " << (run->glx ? "with" : "without") << " GLX: child " << run->milliseconds
-                  << " ms, X windows while open " << values["openWindows"] << std::endl;
+                  << " ms; X windows, desktop components, threads before, after the first and the last opening: "
+                  << values["before"] << " / " << values["afterFirst"] << " / " << values["after"]
+                  << "; X windows while open " << values["openWindows"] << std::endl;
     }
 }
