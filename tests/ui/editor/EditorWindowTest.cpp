@@ -176,6 +176,7 @@ TEST (EditorWindow, LaysOutTheHeaderThePanelAndTheVersionBox)
     EXPECT_FALSE (layout.quickLaunch->isVisible());
     EXPECT_EQ (layout.notificationScreen->getParentComponent(), &layout);
     EXPECT_EQ (layout.notificationScreen->getBounds(), layout.getLocalBounds());
+    EXPECT_EQ (layout.getChildren().getLast(), layout.notificationScreen.get()); // over every control
     EXPECT_EQ (layout.debugButton.getParentComponent(), nullptr);
     EXPECT_FALSE (editor.getOpenGLButton().isVisible());
     EXPECT_EQ (layout.nextButton.getTooltip(), "Next Preset");
