@@ -319,6 +319,7 @@ TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
                     return mismatches == 0;
                 }, 3000);
                 report.add ("header " + juce::String (mismatches) + " " + firstMismatch);
+
                 // The host switches the processor on or off: the panel is veiled in the window
                 // (base colour at 0xBF), the header row never.
                 auto* enabled = hosttest::parameterNamed (*instance, "Enabled");
