@@ -60,6 +60,8 @@ void SearchBox::textWasChanged()
 
 void SearchBox::editorShown (juce::TextEditor* editor)
 {
+    // Typed text in the text colour, also when the editor opens before the first paint.
+    setColour (juce::TextEditor::textColourId, findColour (StyleSheet::textColourId));
     editor->setColour (juce::TextEditor::backgroundColourId, findColour (StyleSheet::baseColourId));
     editor->setColour (juce::TextEditor::textColourId, findColour (juce::TextEditor::textColourId));
 }
