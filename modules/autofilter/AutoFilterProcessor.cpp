@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/MySharedData.h"
 #include "modules/autofilter/AutoFilterDesigns.h"
+#include "ui/editor/AutoFilterUI.h"
 #include "web/ReplyValues.h"
 
 #include <cstring>
@@ -280,7 +281,7 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& buffer, juce::MidiB
 
 std::unique_ptr<juce::Component> AutoFilterProcessor::createProcessorPanel()
 {
-    auto panel = std::make_unique<juce::Component> ("AutoFilter");
+    auto panel = std::make_unique<AutoFilterUI> (this);
     panel->setSize (500, 312);
     return panel;
 }

@@ -3,6 +3,7 @@
 #include "core/MySharedData.h"
 #include "core/PostedWork.h"
 #include "modules/compressor/Saturators.h"
+#include "ui/editor/CompressorUI.h"
 #include "web/ReplyValues.h"
 
 #include <cmath>
@@ -153,7 +154,7 @@ bool CompressorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) co
 
 std::unique_ptr<juce::Component> CompressorProcessor::createProcessorPanel()
 {
-    return std::make_unique<juce::Component> ("Compressor");
+    return std::make_unique<CompressorUI> (this);
 }
 
 void CompressorProcessor::setCompressorMode (int mode)

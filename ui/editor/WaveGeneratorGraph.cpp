@@ -148,7 +148,8 @@ void WaveGeneratorGraph::mouseDown (const juce::MouseEvent& e)
         yParam->beginGesture();
         yParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, 1.0f - e.position.y / (float) getHeight()), true, 0.0);
     }
-    animator.fadeOut (&waveBox, pressFadeMs);
+    if (fadeWithMouse)
+        animator.fadeOut (&waveBox, pressFadeMs);
 }
 
 void WaveGeneratorGraph::mouseDrag (const juce::MouseEvent& e)
@@ -161,7 +162,8 @@ void WaveGeneratorGraph::mouseDrag (const juce::MouseEvent& e)
 
 void WaveGeneratorGraph::mouseUp (const juce::MouseEvent&)
 {
-    animator.fadeIn (&waveBox, pressFadeMs);
+    if (fadeWithMouse)
+        animator.fadeIn (&waveBox, pressFadeMs);
     if (isPad())
     {
         xParam->endGesture();

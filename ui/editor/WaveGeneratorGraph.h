@@ -37,6 +37,7 @@ public:
     MidiParam* xParam = nullptr;
     MidiParam* yParam = nullptr;
     WaveformComboBox waveBox { "wave" }; // the waveform selector: its owner makes it visible
+    bool fadeWithMouse = true;           // a press fades the selector out, its release back in
 
 private:
     void timerCallback() override;

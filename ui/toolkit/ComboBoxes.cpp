@@ -63,6 +63,15 @@ void QV_IconComboBox::setSelectedIndex (int index)
     sendChangeMessage();
 }
 
+void QV_IconComboBox::setSelectedIndexSilently (int index)
+{
+    if (index == selectedIndex)
+        return;
+
+    selectedIndex = index;
+    repaint();
+}
+
 juce::PopupMenu QV_IconComboBox::buildMenu() const
 {
     juce::PopupMenu menu;

@@ -30,6 +30,9 @@ public:
     void addIcon (const juce::DrawablePath& icon);
     // Shows `index` and sends a change message when it differs from the current one.
     void setSelectedIndex (int index);
+    // Shows `index` (-1 or any index without an icon: none) and tells no one: for a box that
+    // follows a value it does not own.
+    void setSelectedIndexSilently (int index);
     int getNumIcons() const noexcept { return icons.size(); }
     const juce::DrawablePath* getIcon (int index) const { return icons[index]; }
 

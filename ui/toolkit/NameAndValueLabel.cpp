@@ -165,7 +165,7 @@ void NameAndValueLabel::paint (juce::Graphics& g)
     const int w = getWidth(), h = getHeight();
     const bool disabled = disabledHere (*this) || disabledHere (*slider);
 
-    if ((float) h >= 1.5f * (float) w && ! slider->circularDrag)
+    if ((float) h >= 1.5f * (float) w && ! slider->circularDrag && ! slider->keepNameUpright)
     {
         const float s = (float) juce::jmin (15, w);
         auto colour = findColour (juce::Label::textColourId);

@@ -77,6 +77,7 @@ public:
     int style = 7;             // 7: own bar or knob; 1: vertical fader; other: fallback drawing
     bool circularDrag = false; // always a knob
     bool invertDisplay = false;
+    bool keepNameUpright = false; // a tall name label reads across rather than turned upwards
     juce::Colour shadowColour, trackColour, fillColour; // derived at every paint
 
 private:
