@@ -275,6 +275,8 @@ public:
     juce::StringArray presetList;
     juce::StringArray favouritePresets;
     bool loadsDefaultPreset = true;
+    // Whether the search panels show their search-mode button (nothing in this product sets it).
+    bool showSearchModeButton = false;
     const juce::String currentPresetName { "Default" };
     std::atomic<bool> stateRestored { false };
     int pluginId = -1;
