@@ -526,6 +526,143 @@ TEST_F (Columns, TheInspectionMenuListsChildrenThenProperties)
     EXPECT_EQ (lines.joinIntoString ("|"), "asset > 0|  download_link : http://x/a.fx -1|name : Bass 1 -1|id : 11 -1|pack : Keys -1");
 }
 
+// A row's drag carries its path, else its download link, else its preview link; a drag shorter
+// than 10 px starts nothing. The hover highlight fades over 50 ticks and the timer then stops.
+TEST_F (Columns, RowsDragTheirPlaceAndFadeTheirHighlight)
+{
+    struct Case
+    {
+        juce::NamedValueSet properties;
+        const char* description;
+    };
+    const Case cases[] = {
+        { { { "path", "/tmp/a.wav" }, { "download_link", "http://x/a.wav" }, { "preview_link", "http://x/a_p.mp3" } }, "/tmp/a.wav" },
+        { { { "download_link", "http://x/a.wav" }, { "preview_link", "http://x/a_p.mp3" } }, "http://x/a.wav" },
+        { { { "preview_link", "http://x/a_p.mp3" } }, "http://x/a_p.mp3" },
+        { {}, "" },
+    };
+    for (const auto& c : cases)
+    {
+        Row r (makeItem ("Clip", 1, "Keys", c.properties));
+        EXPECT_EQ (r.getDragDescription(), c.description);
+    }
+
+    juce::ValueTree list ("presets");
+    list.appendChild (makeItem ("Bass 1", 11, "Keys", { { "path", "/tmp/a.wav" } }), nullptr);
+    cols->presetColumn.setItems (list);
+    qvtest::PanelPointer pointer (*cols, middleOf (row (0)), true);
+    pointer.dragTo (middleOf (row (0)) + juce::Point<float> (6.0f, 0.0f));
+    EXPECT_FALSE (row (0).isDragAndDropActive());
+    pointer.release();
+
+    row (0).fadeCount = 0;
+    row (0).startTimer (10);
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! row (0).isTimerRunning(); }, 3000));
+    EXPECT_EQ (row (0).fadeCount, 50);
+}
+
+// An item added straight under a pack record whose name it carries gets the id of the library's
+// record of that pack as its "pack_id".
+TEST_F (Columns, ItemsAddedToAPackTakeTheLibrarysPackId)
+{
+    juce::ValueTree stored ("pack");
+    stored.setProperty ("id", 31, nullptr);
+    stored.setProperty ("name", "Strings", nullptr);
+    shared->getLibraryManager()->storePack ("Moravel", stored);
+
+    auto packs = SearchResults::getPacks (results, true);
+    packs.appendChild (makePack ("All", { { "id", -1 } }, { makeItem ("Cello", 40, "Strings") }), nullptr);
+    auto strings = makePack ("Strings", { { "id", 30 } }, {});
+    packs.appendChild (strings, nullptr);
+    cols->refreshColumns();
+
+    auto item = makeItem ("Violin", 41, "Strings");
+    strings.appendChild (item, nullptr);
+    EXPECT_EQ ((int) item["pack_id"], 31);
+
+    // An item of another pack, or one already carrying the pack's id, is left alone.
+    auto other = makeItem ("Flute", 42, "Winds");
+    strings.appendChild (other, nullptr);
+    EXPECT_FALSE (other.hasProperty ("pack_id"));
+    auto known = makeItem ("Viola", 43, "Strings", { { "pack_id", 30 } });
+    strings.appendChild (known, nullptr);
+    EXPECT_EQ ((int) known["pack_id"], 30);
+}
+
+// A tile reads its picture from the download cache once it is there, at half alpha; a cached
+// file no image format reads is removed, so that it is fetched again. Without it the picture is
+// asked for.
+TEST_F (Columns, TilesReadTheirPictureFromTheCache)
+{
+    const auto link = webLink ("/web/art/keys.png");
+    const auto cached = downloadsFolder.getChildFile ("web/art/keys.png");
+    auto packs = SearchResults::getPacks (results, true);
+    packs.appendChild (makePack ("Keys", { { "id", 3 }, { "image_link", link } }, {}), nullptr);
+    cols->refreshColumns();
+    ASSERT_EQ (cols->packColumn.tiles.size(), 1);
+    EXPECT_TRUE (qvtest::pumpUntil ([&] { return downloadsOf ("/web/art/keys.png") >= 1; }));
+
+    // A broken file in the cache goes.
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return ! client().isDownloadPending(); }));
+    cached.replaceWithText ("not a picture");
+    tile (0).refresh();
+    qvtest::paintToImage (tile (0));
+    EXPECT_FALSE (cached.exists());
+    EXPECT_FALSE (tile (0).image.isValid());
+
+    juce::Image picture (juce::Image::ARGB, 8, 8, true);
+    picture.clear (picture.getBounds(), juce::Colours::red);
+    {
+        juce::FileOutputStream out (cached);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+    }
+    tile (0).refresh();
+    qvtest::paintToImage (tile (0));
+    ASSERT_TRUE (tile (0).image.isValid());
+    EXPECT_EQ (tile (0).imagePath, cached.getFullPathName());
+    EXPECT_NEAR (tile (0).image.getPixelAt (4, 4).getAlpha(), 0x80, 1);
+}
+
+// An admin's dropped picture ("png" or "jpeg") goes to the store as the pack's image, and the
+// pack record is asked for again; anything else, or anyone else's drop, sends nothing.
+TEST_F (Columns, AnAdminsDroppedPictureUpdatesThePack)
+{
+    auto packs = SearchResults::getPacks (results, true);
+    packs.appendChild (makePack ("Keys", { { "id", 3 } }, {}), nullptr);
+    packs.appendChild (makePack ("Loops", { { "id", 8 }, { "producer", "Q" } }, {}), nullptr);
+    cols->refreshColumns();
+    ASSERT_EQ (cols->packColumn.tiles.size(), 2);
+
+    qvtest::TempFolder folder;
+    const auto png = folder.folder.getChildFile ("cover.png");
+    const auto jpg = folder.folder.getChildFile ("cover.jpg");
+    png.replaceWithText ("png bytes");
+    jpg.replaceWithText ("jpg bytes");
+
+    EXPECT_FALSE (tile (0).isInterestedInFileDrag ({ png.getFullPathName() }));
+    tile (0).filesDropped ({ png.getFullPathName() }, 1, 1);
+    signIn (7, "dev@quenford.example");
+    EXPECT_TRUE (tile (0).isInterestedInFileDrag ({ png.getFullPathName() }));
+    tile (0).filesDropped ({ jpg.getFullPathName() }, 1, 1);
+    qvtest::pump (300);
+    EXPECT_EQ (server.countRequestsTo ("presets/pack/update/"), 0);
+
+    tile (0).filesDropped ({ png.getFullPathName(), jpg.getFullPathName() }, 1, 1);
+    ASSERT_EQ (requestsTo ("presets/pack/update/"), 1);
+    const auto update = lastRequestTo ("presets/pack/update/");
+    EXPECT_EQ (update.field ("id"), "3");
+    ASSERT_EQ (update.parts.size(), 2u);
+    EXPECT_EQ (update.parts[1].name, "pack_image");
+    EXPECT_EQ (update.parts[1].fileName, "cover.png");
+    EXPECT_EQ (update.parts[1].bytes.toString(), "png bytes");
+    EXPECT_EQ (requestsTo ("presets/get_pack/"), 1);
+    EXPECT_EQ (lastRequestTo ("presets/get_pack/").field ("pack_id"), "3");
+
+    tile (1).filesDropped ({ png.getFullPathName() }, 1, 1);
+    EXPECT_EQ (requestsTo ("clips/pack/update/"), 1);
+    EXPECT_EQ (requestsTo ("pack/get_pack_info/"), 1);
+}
+
 // What the columns look like at the search panel's two sizes, with tiles, rows and a selected row.
 TEST_F (Columns, Snapshots)
 {

@@ -39,11 +39,13 @@ namespace qvtest
         return hex;
     }
 
-    // The product's preset folder holds exactly the given files ("Pack/Name" or "Name").
+    // The product's preset folder holds exactly the given files ("Pack/Name" or "Name"), and no
+    // library index of an earlier test is left. Call while no shared data is alive.
     inline void writeProductPresets (std::initializer_list<const char*> paths)
     {
         const auto& state = presetState();
         productPresetFolder().deleteRecursively();
+        libraryFolder.deleteRecursively();
         for (const auto* path : paths)
         {
             const juce::String p (path);
@@ -75,6 +77,7 @@ namespace qvtest
             shared.reset();
             setShowMessageObserver (nullptr);
             productPresetFolder().deleteRecursively();
+            libraryFolder.deleteRecursively();
             downloadsFolder.deleteRecursively();
             ServerFixture::TearDown();
         }
