@@ -10,6 +10,7 @@
 #include "presets/LibraryManager.h"
 #include "presets/PresetFiles.h"
 #include "presets/PresetIndex.h"
+#include "presets/PresetSaveTarget.h"
 #include "presets/PresetSearcher.h"
 #include "web/LocalFiles.h"
 #include "web/ReplyValues.h"
@@ -980,16 +981,13 @@ InternalPlugin::SaveOutcome InternalPlugin::savePreset()
         return SaveOutcome::nameRefused;
     preset.setProperty ("preset_name", name, nullptr);
 
-    // An admin saves into the preset's store pack; a pack name that is no folder name goes to
-    // "User" like everybody's.
-    auto pack = juce::String ("User");
-    if (sharedData->isAdminUser())
-        pack = preset.getProperty ("pack", "Core").toString();
-    if (! PresetFiles::isUsableName (pack))
-        pack = "User";
-
-    const auto fileName = name + PresetFiles::extension;
-    const auto written = PresetFiles::writePresetFile (productFolder.getChildFile (pack).getChildFile (fileName), preset);
+    // The same rule tells the save panel which file this wrote.
+    const auto target = presetSaveTarget (productFolder, preset, sharedData->isAdminUser());
+    if (target == juce::File())
+        return SaveOutcome::nameRefused;
+    const auto pack = target.getParentDirectory().getFileName();
+    const auto fileName = target.getFileName();
+    const auto written = PresetFiles::writePresetFile (target, preset);
     if (written.failed())
     {
         DBG ("Preset not saved: " << written.getErrorMessage());
