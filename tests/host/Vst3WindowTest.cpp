@@ -121,6 +121,22 @@ namespace vst3_window_tests
         return image;
     }
 
+    // The window once its picture has stopped changing (the plug-in repaints a change in parts,
+    // on its own timers); the last grab when it still changes after `timeoutMs`.
+    juce::Image settledGrab (Display* display, Window window, int timeoutMs = 1500)
+    {
+        auto last = grab (display, window);
+        qvtest::pumpUntil ([&]
+        {
+            qvtest::pump (60);
+            auto next = grab (display, window);
+            const bool same = next.isValid() && last.isValid() && qvtest::samePixels (next, last);
+            last = next;
+            return same;
+        }, timeoutMs);
+        return last;
+    }
+
     // Header pixels (y < 24, outside the load meter, whose figure moves) further than
     // `tolerance` per channel from the reference; `first` describes the first of them.
     int headerMismatches (const juce::Image& window, const juce::Image& reference, int tolerance, juce::String& first)
@@ -332,7 +348,7 @@ TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
                 hosttest::setParameter (*enabled, wasOn ? 0.0f : 1.0f);
                 qvtest::pumpUntil ([&]
                 {
-                    (wasOn ? off : on) = grab (display, handle);
+                    (wasOn ? off : on) = settledGrab (display, handle);
                     veilMismatches = on.isValid() && off.isValid() ? unveiledPoints (off, on, base, 0xBF, tolerance, firstVeilMismatch) : -1;
                     return veilMismatches == 0;
                 }, 2000);
