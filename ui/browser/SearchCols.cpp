@@ -126,7 +126,9 @@ void SearchCols::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
-    auto row = presetColumn.items.getChild (r);
+    // The clicked row's own record: rows added for a list's new children may stand at other
+    // places than those children.
+    auto row = presetColumn.rows[r]->item;
     presetColumn.setSelectedItem (row);
     packColumn.setSelectedPack (row.getParent().getParent());
 
@@ -166,7 +168,7 @@ void SearchCols::mouseDoubleClick (const juce::MouseEvent& event)
     if (r < 0)
         return;
 
-    const auto row = presetColumn.items.getChild (r);
+    const auto row = presetColumn.rows[r]->item;
     if (webClient != nullptr && webClient->searchParams.mode == SearchParams::presets)
     {
         if (row.hasProperty (Ids::name) && plugin != nullptr)

@@ -372,6 +372,23 @@ TEST_F (Columns, ExploreAndUnlockSendThePacksRequests)
     EXPECT_EQ (lastRequestTo ("presets/get_presets/").field ("pack_id"), "9");
 }
 
+// A row added for a list's new child may stand where the list holds another child (the list was
+// shown again before the posted row came): a click takes the clicked row's own record.
+TEST_F (Columns, AClickTakesTheClickedRowsOwnRecord)
+{
+    juce::ValueTree list ("presets");
+    for (const auto* name : { "A", "B", "C" })
+        list.appendChild (makeItem (name, 1, "Keys"), nullptr);
+    cols->presetColumn.setItems (list);
+    cols->presetColumn.addItem (list.getChild (2));
+    ASSERT_EQ (cols->presetColumn.rows.size(), 4);
+    EXPECT_EQ (row (3).item, list.getChild (2));
+
+    qvtest::pressAndRelease (*cols, middleOf (row (3)), true);
+    EXPECT_EQ (cols->presetColumn.selectedItem, list.getChild (2));
+    EXPECT_TRUE (row (3).selected);
+}
+
 // The price zone (a row's rightmost 20 px): without the file on disk a left click downloads and
 // buys nothing; with a downloaded preview it buys once, deletes the preview and marks the row
 // owned. A right click, an admin's too, only inspects; an item without an id is not bought.
