@@ -121,6 +121,10 @@ InternalPlugin::~InternalPlugin()
 
 void InternalPlugin::stopThreadsBeforeDestruction()
 {
+    // Windows whose panels keep this processor go first, while the whole processor (the
+    // concrete one calls this first thing) is still there for their panels to let go of.
+    closeWindowsOf (this);
+
     // The content jobs reach this processor only through posted calls: they go first.
     stopPresetScanners();
 

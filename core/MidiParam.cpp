@@ -177,6 +177,11 @@ void MidiParam::setOwner (juce::AudioProcessorParameter::Listener* listener, Hos
     hostNotificationHeld = false;
 }
 
+juce::AudioProcessor* MidiParam::getOwningProcessor() const noexcept
+{
+    return dynamic_cast<juce::AudioProcessor*> (owner.load());
+}
+
 void MidiParam::detachFromOwner()
 {
     detached = true;
@@ -396,6 +401,25 @@ void MidiParam::setRange (float lo, float hi)
         set.fullRange.start = lo;
         set.fullRange.end = hi;
     }
+
+    set.currentRange.start = lo;
+    set.currentRange.end = hi;
+
+    const float v = valueObject->getValue();
+    valueObject->setValue (v < lo ? lo : juce::jmin (hi, v));
+    announceChange();
+}
+
+void MidiParam::setCurrentRangeWithin (float lo, float hi)
+{
+    auto& set = valueObject->getActiveSet();
+    const float a = juce::jmin (set.fullRange.start, set.fullRange.end);
+    const float b = juce::jmax (set.fullRange.start, set.fullRange.end);
+    lo = juce::jlimit (a, b, lo);
+    hi = juce::jlimit (a, b, hi);
+
+    if (! (lo < hi) || (set.currentRange.start == lo && set.currentRange.end == hi))
+        return;
 
     set.currentRange.start = lo;
     set.currentRange.end = hi;

@@ -46,6 +46,10 @@ public:
     float getEffectiveValue() const;
     void setFromAutomator (float position);
     void setRange (float lo, float hi);
+    // Narrows (or widens) the current range within the full range, which it never redefines
+    // (setRange takes a fresh 0..1 parameter's first range as its full range), and clamps the
+    // value into it. An empty or reversed range is ignored. Message thread.
+    void setCurrentRangeWithin (float lo, float hi);
     const juce::NormalisableRange<float>& getCurrentRange() const;
     const juce::NormalisableRange<float>& getFullRange() const;
     float getCurrentRangeStart() const;
@@ -94,6 +98,8 @@ public:
     // block skips its walk over the parameters while none has.
     void setOwner (juce::AudioProcessorParameter::Listener* listener, HostGate* gate,
                    std::atomic<int>* automatorTally = nullptr) noexcept;
+    // The processor that registered the parameter; null when none did or it is going.
+    juce::AudioProcessor* getOwningProcessor() const noexcept;
     void deliverHeldHostNotification();
 
     // The owner is going: its posted work is dropped (work in progress on another thread is

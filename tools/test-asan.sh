@@ -3,7 +3,8 @@
 # included), the tests whose faults only a sanitizer sees, into build-asan/, and runs them: the
 # AAX library's own tests (with UndefinedBehaviorSanitizer too), the AAX module and its host
 # tests, the widget drawing, value-object holders removed while another thread sets values, and
-# the preset scanner's jobs stopped while they wait on a stalled server. Only these test programs
+# the preset scanner's jobs stopped while they wait on a stalled server, and the parameter
+# editor's window closed by deleting the processor it belongs to. Only these test programs
 # are built (no VST3 bundle, no benchmarks). tools/test.sh runs it unless QV_SKIP_ASAN=1;
 # QV_SKIP_AAX_SANITIZERS=1 leaves out the AAX library's own tests.
 #
@@ -22,7 +23,7 @@ aax_library=1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=OFF \
     -DQV_SANITIZE=address "-DCMAKE_CXX_FLAGS=" "-DCMAKE_C_FLAGS=" "-DCMAKE_EXE_LINKER_FLAGS=" \
     "-DCMAKE_MODULE_LINKER_FLAGS=" "-DCMAKE_SHARED_LINKER_FLAGS=" > /dev/null
-targets=(test_aax_module test_aax_smoke test_core test_ui_toolkit test_presets)
+targets=(test_aax_module test_aax_smoke test_core test_ui_toolkit test_presets test_ui_editor)
 [ "$aax_library" = 1 ] && targets+=(test_aax_library)
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
@@ -43,3 +44,4 @@ run() {
 run test_ui_toolkit
 run test_core --gtest_filter='ParameterValueObject.*'
 run test_presets --gtest_filter='ScannerFixture.ReleasingTheProcessor*'
+run test_ui_editor --gtest_filter='ParameterEditor.TheMenuRowOpensAParameterWindowThatClosesWithTheProcessor'

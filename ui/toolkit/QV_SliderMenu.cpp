@@ -2,6 +2,7 @@
 
 #include "core/MidiParam.h"
 #include "core/Quantisers.h"
+#include "ui/editor/ParameterEditor.h"
 #include "ui/toolkit/CustomMenuItem.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -10,6 +11,7 @@ namespace
     enum MenuIds
     {
         invertId = 11,
+        parameterEditorId = 12,
         firstParameterId = 30000,
         firstPitchScaleId = 40000,
         firstBeatModeId = 50000,
@@ -69,6 +71,7 @@ juce::PopupMenu QV_Slider::buildContextMenu()
         menu.addSubMenu ("Parameter", parameters, true, iconCopy (72));
 
     menu.addSubMenu ("Midi Learn", learn, true, iconCopy (51));
+    menu.addItem (parameterEditorId, "Parameter Editor");
 
     const bool beat = vo->beatSet.defined;
     const bool pitch = vo->pitchSet.defined;
@@ -145,5 +148,10 @@ void QV_Slider::menuResult (int result, QV_Slider* slider)
     {
         p->setInverted (! p->isInverted());
         slider->repaint();
+    }
+    else if (result == parameterEditorId)
+    {
+        // The editor keeps the parameter: its window goes with the processor that owns it.
+        ParameterEditor::openInWindow (p, p->getOwningProcessor());
     }
 }

@@ -9,6 +9,13 @@ namespace
 {
     constexpr int titleHeight = 30;
     constexpr int popOutIcon = 37;
+
+    // Windows that record a processor. Never destroyed: windows may still go while statics do.
+    juce::Array<SettingsWindow*>& windowsWithProcessor()
+    {
+        static auto* list = new juce::Array<SettingsWindow*>();
+        return *list;
+    }
 } // namespace
 
 SettingsWindow::SettingsWindow (const juce::String& titleText, juce::Component* ownedContent)
@@ -44,12 +51,23 @@ SettingsWindow::SettingsWindow (const juce::String& titleText, juce::Component* 
 
 SettingsWindow::~SettingsWindow()
 {
+    if (processor != nullptr)
+        windowsWithProcessor().removeFirstMatchingValue (this);
     detachedSettingsWindows.removeFirstMatchingValue (this);
     detachedSettingsWindows.minimiseStorageOverheads();
 
     if (content != nullptr)
         content->removeComponentListener (this);
     content.reset();
+}
+
+void SettingsWindow::setProcessor (const juce::AudioProcessor* newProcessor)
+{
+    auto& list = windowsWithProcessor();
+    list.removeFirstMatchingValue (this);
+    processor = newProcessor;
+    if (processor != nullptr)
+        list.add (this);
 }
 
 void SettingsWindow::paint (juce::Graphics& g)
@@ -144,10 +162,46 @@ void hideDetachedWindows()
 
 void deleteDetachedWindows()
 {
+    // Windows of a processor go with that processor, not with whichever instance goes first.
+    juce::Array<juce::Component::SafePointer<SettingsWindow>> kept;
     while (! detachedSettingsWindows.isEmpty())
     {
         auto* window = detachedSettingsWindows.getLast();
         detachedSettingsWindows.removeLast(); // also left by the destructor; never loop on a stray entry
-        delete window;
+        if (window != nullptr && window->getProcessor() != nullptr)
+            kept.insert (0, window);
+        else
+            delete window;
+    }
+    for (auto& window : kept)
+        if (window != nullptr)
+            detachedSettingsWindows.add (window.getComponent());
+}
+
+juce::Array<SettingsWindow*> getWindowsOf (const juce::AudioProcessor* processor)
+{
+    juce::Array<SettingsWindow*> result;
+    if (processor != nullptr)
+        for (auto* window : windowsWithProcessor())
+            if (window->getProcessor() == processor)
+                result.add (window);
+    return result;
+}
+
+void closeWindowsOf (const juce::AudioProcessor* processor)
+{
+    // Processors may go on other threads (a host's, a test's); windows are the message thread's.
+    if (processor == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    // One at a time: deleting a window may delete others (a panel that owns windows).
+    for (;;)
+    {
+        const auto windows = getWindowsOf (processor);
+        if (windows.isEmpty())
+            break;
+        auto* window = windows.getLast();
+        window->setProcessor (nullptr);
+        delete window; // its overlay, if any, deletes itself when the window goes
     }
 }

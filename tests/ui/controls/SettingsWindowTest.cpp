@@ -2,6 +2,7 @@
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "core/Constants.h"
+#include "modules/compressor/CompressorProcessor.h"
 
 #include "support/LookSupport.h"
 #include "support/ProductHost.h"
@@ -122,6 +123,63 @@ TEST (SettingsWindow, TheHostFacingProcessorTakesPoppedOutWindowsWithIt)
     host.reset();
     EXPECT_TRUE (a == nullptr);
     EXPECT_TRUE (b == nullptr);
+    EXPECT_TRUE (detachedSettingsWindows.isEmpty());
+}
+
+TEST (SettingsWindow, WindowsThatRecordAProcessorCloseWithItAndNoOtherInstance)
+{
+    qvtest::OwnedLook look (true);
+    auto host = std::make_unique<qvtest::ProductHost>();
+    auto other = std::make_unique<qvtest::ProductHost>();
+    auto module = std::make_unique<CompressorProcessor>(); // embedded kind: not host-facing
+
+    SafeComponent panel (panelOf (100, 100));
+    SafeWindow ofHost (new SettingsWindow ("A", panel));
+    SafeScreen overlay (new Screen (ofHost));
+    ofHost->setProcessor (host->processor.get());
+
+    SafeWindow ofOther (new SettingsWindow ("B", panelOf (100, 100)));
+    new Screen (ofOther);
+    ofOther->setProcessor (other->processor.get());
+    ofOther->detachToDesktop();
+
+    SafeWindow ofModule (new SettingsWindow ("C", panelOf (100, 100)));
+    new Screen (ofModule);
+    ofModule->setProcessor (module.get());
+    ofModule->detachToDesktop();
+
+    SafeWindow plain (new SettingsWindow ("D", panelOf (100, 100)));
+    new Screen (plain);
+    plain->detachToDesktop();
+
+    // Recorded once, unrecorded again, then deleted by its "X": never closed twice.
+    SafeWindow closedEarly (new SettingsWindow ("E", panelOf (100, 100)));
+    new Screen (closedEarly);
+    closedEarly->setProcessor (host->processor.get());
+    closedEarly->setProcessor (other->processor.get());
+    EXPECT_EQ (getWindowsOf (host->processor.get()), juce::Array<SettingsWindow*> (ofHost.getComponent()));
+    EXPECT_EQ (getWindowsOf (other->processor.get()).size(), 2);
+    closedEarly->getCloseButton().onClick();
+    EXPECT_EQ (getWindowsOf (other->processor.get()).size(), 1);
+
+    // The module goes: its window alone.
+    module.reset();
+    EXPECT_TRUE (ofModule == nullptr);
+    EXPECT_TRUE (ofHost != nullptr && ofOther != nullptr && plain != nullptr);
+    EXPECT_EQ (detachedSettingsWindows.size(), 2);
+
+    // The host-facing processor goes: its window in the overlay, with the overlay and the panel,
+    // and the popped-out window that records none; the other instance's stays popped out.
+    host.reset();
+    EXPECT_TRUE (ofHost == nullptr);
+    EXPECT_TRUE (overlay == nullptr);
+    EXPECT_TRUE (panel == nullptr);
+    EXPECT_TRUE (plain == nullptr);
+    ASSERT_TRUE (ofOther != nullptr);
+    EXPECT_EQ (detachedSettingsWindows, juce::Array<SettingsWindow*> (ofOther.getComponent()));
+
+    other.reset();
+    EXPECT_TRUE (ofOther == nullptr);
     EXPECT_TRUE (detachedSettingsWindows.isEmpty());
 }
 

@@ -62,16 +62,18 @@ TEST (SliderMenu, BuiltFromTheParameterWithIconsAndTitles)
     QV_Slider slider (&p);
     slider.owner = host.processor.get();
     auto menu = slider.buildContextMenu();
-    EXPECT_EQ (titlesOf (menu), juce::StringArray ({ "Parameter", "Midi Learn", "Beat Quantization", "Pitch Quantization", "Base Key", "Invert" }));
+    EXPECT_EQ (titlesOf (menu), juce::StringArray ({ "Parameter", "Midi Learn", "Parameter Editor", "Beat Quantization", "Pitch Quantization", "Base Key", "Invert" }));
 
     const auto rows = rowsOf (menu);
-    for (int i : { 0, 1, 2, 3 })
+    for (int i : { 0, 1, 3, 4 })
         EXPECT_TRUE (rows[(size_t) i].hasImage && rows[(size_t) i].hasSubMenu) << rows[(size_t) i].text;
-    EXPECT_FALSE (rows[4].hasImage);
-    EXPECT_EQ (rows[5].id, 11);
-    ASSERT_NE (rows[5].custom, nullptr);
-    EXPECT_EQ (rows[5].custom->text, "Invert");
-    EXPECT_FALSE (rows[5].custom->ticked);
+    EXPECT_EQ (rows[2].id, 12);
+    EXPECT_FALSE (rows[2].hasSubMenu);
+    EXPECT_FALSE (rows[5].hasImage);
+    EXPECT_EQ (rows[6].id, 11);
+    ASSERT_NE (rows[6].custom, nullptr);
+    EXPECT_EQ (rows[6].custom->text, "Invert");
+    EXPECT_FALSE (rows[6].custom->ticked);
 
     const auto keys = rowsOf (*subMenu (menu, "Base Key"));
     ASSERT_EQ (keys.size(), 12u);
@@ -83,11 +85,11 @@ TEST (SliderMenu, BuiltFromTheParameterWithIconsAndTitles)
     // One quantisation is titled plainly; without an owner there is no "Parameter".
     vo->pitchSet.defined = false;
     slider.owner = nullptr;
-    EXPECT_EQ (titlesOf (slider.buildContextMenu()), juce::StringArray ({ "Midi Learn", "Quantization", "Invert" }));
+    EXPECT_EQ (titlesOf (slider.buildContextMenu()), juce::StringArray ({ "Midi Learn", "Parameter Editor", "Quantization", "Invert" }));
     vo->beatSet.defined = false;
     vo->pitchSet.defined = true;
     vo->pitchSet.rootMenu = false;
-    EXPECT_EQ (titlesOf (slider.buildContextMenu()), juce::StringArray ({ "Midi Learn", "Quantization", "Invert" }));
+    EXPECT_EQ (titlesOf (slider.buildContextMenu()), juce::StringArray ({ "Midi Learn", "Parameter Editor", "Quantization", "Invert" }));
 
     // "Crossfade" in any case gets the plain item; a longer name the icon row.
     p.setInverted (true);
@@ -123,7 +125,7 @@ TEST (SliderMenu, TenMappingsListLastFirstUnderIdsOfTheirOwnThatDoNothing)
     EXPECT_EQ (learn[0].id, 221);
     EXPECT_EQ (learn[1].id, 222);
 
-    for (int id : { 70000, 70009, 3, 12 })
+    for (int id : { 70000, 70009, 3 })
     {
         QV_Slider::menuResult (id, &slider);
         EXPECT_EQ (p.getNumMappings(), 10) << id;
