@@ -1,6 +1,7 @@
 #include "ui/editor/WaveGeneratorGraph.h"
 
 #include "core/MidiParam.h"
+#include "core/MySharedData.h"
 #include "modules/wavegen/BlepOscillator.h"
 #include "ui/toolkit/StyleSheet.h"
 
@@ -11,7 +12,8 @@ namespace
 
 WaveGeneratorGraph::WaveGeneratorGraph (BlepOscillator* oscillator)
     : source (oscillator),
-      scopeImage (juce::Image::RGB, 400, 20, true, juce::NativeImageType())
+      scopeImage (juce::Image::RGB, 400, 20, true, juce::NativeImageType()),
+      sharedData (getSharedData())
 {
     scopeRing.insertMultiple (0, 0.0f, ringSize);
 

@@ -3,8 +3,11 @@
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/ComboBoxes.h"
 
+#include <memory>
+
 class BlepOscillator;
 class MidiParam;
+class MySharedData;
 
 // The wave display: a scrolling scope of an oscillator's output, a waveform selector in its
 // top-right corner that sets the oscillator's waveform, and an XY pad for two parameters its owner
@@ -46,6 +49,7 @@ private:
 
     juce::Image scopeImage;
     juce::ComponentAnimator animator; // destroyed before the selector it fades
+    std::shared_ptr<MySharedData> sharedData; // the process's shared data lives while a graph does
     juce::Array<float> scopeRing;     // the newest scope samples, as a ring
     int ringPosition = 0;
     float lastY = 0.0f;
