@@ -158,7 +158,7 @@ void HistoryGraph::mouseDrag (const juce::MouseEvent& e)
     if (processor == nullptr || getHeight() <= 0)
         return;
 
-    hoverX = -1;
+    hoverX = getLocalBounds().contains (e.getPosition()) ? e.x : -1; // the readouts follow a drag too
     processor->params[CompressorProcessor::thresholdIndex]->setValueQuantised (1.0f - (float) e.y / (float) getHeight(), true, 0.0);
 }
 
