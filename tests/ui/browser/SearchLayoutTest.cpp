@@ -90,6 +90,32 @@ TEST_F (Layout, PlacesItsPartsWideAndNarrow)
     EXPECT_FALSE (layout->table.isVisible());
 }
 
+// The mode button shows only for a processor that asks for it; the "Library" toggle hides it
+// while on, and both buttons run both searches again, changing no mode.
+TEST_F (Layout, ModeAndLibraryButtonsSearchAgain)
+{
+    host->processor->showSearchModeButton = true;
+    open (300, 700);
+    EXPECT_TRUE (layout->modeButton.isVisible());
+    EXPECT_EQ (layout->modeButton.getButtonText(), "Presets");
+
+    const int asked = server.countRequestsTo ("presets/get_presets/");
+    const int walks = layout->getFiledWalks();
+    layout->buttonClicked (&layout->modeButton);
+    settle();
+    EXPECT_EQ (server.countRequestsTo ("presets/get_presets/"), asked + 1);
+    EXPECT_EQ (layout->getFiledWalks(), walks + 1);
+
+    layout->libraryButton.setToggleState (true, juce::dontSendNotification);
+    layout->buttonClicked (&layout->libraryButton);
+    settle();
+    EXPECT_FALSE (layout->modeButton.isVisible());
+    EXPECT_EQ (server.countRequestsTo ("presets/get_presets/"), asked + 2);
+    EXPECT_EQ (layout->getFiledWalks(), walks + 2);
+    EXPECT_EQ (client().searchParams.mode, SearchParams::presets);
+    host->processor->showSearchModeButton = false;
+}
+
 // Typing "bass": one online search of the word, the local hits filed by pack and in "All", the
 // online records merged (each id once in "All", pack-less ones under "User"), the new pack's
 // record asked for and taken, and the page count read.
