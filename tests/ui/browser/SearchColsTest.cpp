@@ -703,6 +703,21 @@ TEST_F (Columns, Snapshots)
         qvtest::writeSnapshot (image, "search_columns_" + juce::String (size.x) + "x" + juce::String (size.y));
     }
 
+    // A selected tile with a fractional price, over the base colour.
+    cols->setSize (300, 700);
+    qvtest::pressAndRelease (*cols, middleOf (tile (3)), true);
+    {
+        auto& pads = tile (3);
+        EXPECT_EQ (pads.getHeight(), pads.getWidth());
+        juce::Image image (juce::Image::ARGB, pads.getWidth(), pads.getHeight(), true);
+        juce::Graphics g (image);
+        g.fillAll (cols->findColour (StyleSheet::baseColourId));
+        pads.paintEntireComponent (g, true);
+        qvtest::writeSnapshot (image, "search_tile_selected");
+    }
+    qvtest::pressAndRelease (*cols, middleOf (tile (1)), true);
+    qvtest::pressAndRelease (*cols, middleOf (row (1)), true);
+
     // The selected row is brighter than another row on disk.
     const auto rowImage = qvtest::paintToImage (row (1));
     const auto otherImage = qvtest::paintToImage (row (0));
