@@ -432,6 +432,31 @@ TEST_F (Table, ScrollingToTheEndPages)
     client.searchParams = SearchParams();
 }
 
+// What a row's drag carries and where a cell's item lives online: a web link is dragged as text
+// inside the program, a local file is not; the address falls back from the download link to the
+// preview, the path and the store's clip download.
+TEST_F (Table, DragsAndItemAddresses)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Keys/Bass 1.fx");
+    items.appendChild (makeItem ({ { "name", "local" }, { "path", file.getFullPathName() }, { "download_link", "http://cdn.example/a.fx" } }), nullptr);
+    items.appendChild (makeItem ({ { "name", "online" }, { "preview_link", "http://cdn.example/b_p.mp3" } }), nullptr);
+    items.appendChild (makeItem ({ { "name", "store" }, { "id", 31 }, { "path", "not a link" } }), nullptr);
+    items.appendChild (makeItem ({ { "name", "none" } }), nullptr);
+
+    juce::SparseSet<int> rows;
+    rows.addRange ({ 0, 1 });
+    EXPECT_TRUE (table->getDragSourceDescription (rows).isVoid());
+    rows.clear();
+    rows.addRange ({ 1, 2 });
+    EXPECT_EQ (table->getDragSourceDescription (rows).toString(), "http://cdn.example/b_p.mp3");
+    EXPECT_TRUE (table->getDragSourceDescription ({}).isVoid());
+
+    EXPECT_EQ (cell (1, 0)->getItemUrl().toString (false), "http://cdn.example/a.fx");
+    EXPECT_EQ (cell (1, 1)->getItemUrl().toString (false), "http://cdn.example/b_p.mp3");
+    EXPECT_EQ (cell (1, 2)->getItemUrl().toString (false), API_Adaptor::endpoint ("audioclip/download/31").toString (false));
+    EXPECT_TRUE (cell (1, 3)->getItemUrl().isEmpty());
+}
+
 // The table as the search panel shows it, with a selected row.
 TEST_F (Table, Snapshot)
 {
