@@ -278,10 +278,11 @@ void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
 
 void SearchCols::PackColumn::PackItem::requestItems()
 {
-    if (webClient == nullptr)
+    // The pseudo-pack "All" (id -1) and records without an id name no pack of the store.
+    const int id = replyInt (pack, SearchResults::Ids::id, 0);
+    if (webClient == nullptr || id < 1)
         return;
 
-    const int id = replyInt (pack, SearchResults::Ids::id, 0);
     if (pack.hasProperty ("producer"))
         webClient->searchPackClips (id, 1);
     else if (pack.hasProperty (SearchResults::Ids::id))

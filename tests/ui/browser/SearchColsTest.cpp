@@ -364,6 +364,15 @@ TEST_F (Columns, ExploreAndUnlockSendThePacksRequests)
     qvtest::pump (50);
     EXPECT_EQ (server.countRequestsTo ("presets/purchase_pack/"), 1);
 
+    // "more" on "All" after another pack's items asks for nothing: it is no pack of the store.
+    const int explored = server.countRequestsTo ("presets/get_presets/");
+    qvtest::pressAndRelease (*cols, middleOf (tile (0)), true);
+    ASSERT_EQ (cols->packColumn.selectedPack, pack ("All"));
+    cols->loadMore();
+    tile (0).requestItems();
+    qvtest::pump (300);
+    EXPECT_EQ (server.countRequestsTo ("presets/get_presets/"), explored);
+
     // "more" on a selected pack whose items were not asked for explores it.
     client().searchParams.packId = -1;
     qvtest::pressAndRelease (*cols, middleOf (tile (3)), true);
