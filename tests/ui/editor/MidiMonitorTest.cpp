@@ -1,6 +1,7 @@
 // The MIDI monitor: the last messages the product received, newest first, picking one and
 // highlighting later messages of the same controller or note.
 #include "ui/editor/MidiMonitor.h"
+#include "core/MySharedData.h"
 
 #include "MidiThroughProduct.h"
 #include "support/LookSupport.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "PanelPointer.h"
-#include "core/MySharedData.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <vector>
 
 // The product as a host runs it for MIDI: prepared, past its start-up jobs, with a play head
@@ -52,18 +52,7 @@ namespace qvtest
         MidiTestTransport playing;
     };
 
-    // The messages the monitor ring holds, newest first.
-    inline std::vector<juce::MidiMessage> ringNewestFirst()
-    {
-        const auto shared = getSharedData();
-        const auto& ring = shared->midiMonitor;
-        std::vector<juce::MidiMessage> result;
-        const int newest = ring.getWriteIndex() + MidiMonitorRing::size - 1;
-        for (int m = 0; m < MidiMonitorRing::size; ++m)
-            result.push_back (ring.getMessage ((newest - m) % MidiMonitorRing::size));
-        return result;
-    }
-
+    // Whether two messages have the same bytes.
     inline bool sameBytes (const juce::MidiMessage& a, const juce::MidiMessage& b)
     {
         return a.getRawDataSize() == b.getRawDataSize()
