@@ -74,6 +74,17 @@ TEST (CompressorUI, FullLayoutPlacesTheInputMeterWithTheModeButtonsBelowIt)
     EXPECT_EQ (panel->getParentComponent(), nullptr);
     EXPECT_EQ (rig.param (CompressorProcessor::ratioIndex).getParamLabel(), ":1");
 
+    // The detector filter's chart: its selector hidden, no fading on a press, showing the
+    // side-chain filter's type without setting it.
+    auto& chart = panel->getFilterChart();
+    EXPECT_FALSE (chart.typeBox.isVisible());
+    EXPECT_FALSE (chart.fadeWithMouse);
+    EXPECT_EQ (chart.typeBox.selectedIndex, FilterTypeEntries::indexForType (rig.module.sidechainFilter.getFilterType()));
+    rig.module.sidechainFilter.setFilterType (3);
+    qvtest::pump (60);
+    EXPECT_EQ (chart.typeBox.selectedIndex, -1);
+    EXPECT_EQ (rig.module.sidechainFilter.getFilterType(), 3);
+
     const auto full = qvtest::paintToImage (*panel);
     qvtest::writeSnapshot (full, "compressor-panel-600x500");
     EXPECT_TRUE (qvtest::anyPixelPainted (panelOnly (*panel))); // the section titles

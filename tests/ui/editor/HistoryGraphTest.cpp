@@ -61,6 +61,15 @@ TEST (HistoryGraph, ZoomDragSetsTheRateWithinItsLimits)
         EXPECT_FLOAT_EQ (rig.module.historyRate.load(), d.rate) << d.start << " by " << d.dx << ", " << d.dy;
     }
 
+    // The plus sign grows with the rate: 0.25 of the width across at 100, 0.47 at 2000.
+    auto plusWidth = [&] (float rate) {
+        rig.module.historyRate = rate;
+        return qvtest::differingArea (juce::Image (juce::Image::ARGB, 22, 22, true), qvtest::paintToImage (zoom), 0).getWidth();
+    };
+    const int small = plusWidth (100.0f), large = plusWidth (2000.0f);
+    EXPECT_GE (small, 3);
+    EXPECT_GE ((float) large, 1.6f * (float) small) << small << " / " << large;
+
     // Any drag ends inside 100 ... 2000.
     juce::Random random (38);
     for (int i = 0; i < 200; ++i)
