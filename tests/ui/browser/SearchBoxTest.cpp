@@ -8,8 +8,6 @@
 namespace SearchBoxTestCases
 {
 
-namespace
-{
     struct TextLog : juce::Label::Listener
     {
         void labelTextChanged (juce::Label* label) override { texts.add (label->getText()); }
@@ -41,7 +39,6 @@ namespace
         SearchBox box { "search", "search" };
         TextLog log;
     };
-} // namespace
 
 TEST_F (SearchBoxFixture, StartsWithItsPlaceholderCentredAndEditableOnASingleClick)
 {
