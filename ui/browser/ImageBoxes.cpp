@@ -6,6 +6,8 @@
 #include "ui/toolkit/StyleSheet.h"
 #include "web/LocalFiles.h"
 
+#include <png.h>
+
 namespace image_boxes
 {
 constexpr int userIcon = 66;
@@ -32,14 +34,73 @@ juce::Image downloadedPicture (const ApiReply& reply)
     const juce::File file (reply.text);
     if (! isPictureFile (file))
         return {};
-    return juce::ImageFileFormat::loadFrom (file);
+    return loadPictureFile (file);
 }
 
 juce::Image loadPicture (const juce::File& file)
 {
-    return file.existsAsFile() ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+    return file.existsAsFile() ? loadPictureFile (file) : juce::Image();
+}
+
+constexpr juce::int64 maxPictureBytes = 32 << 20;
+constexpr juce::uint64 maxPicturePixels = 16u << 20;
+
+// Whatever the framework would take for a PNG (its test reads only "PNG" in bytes 1 to 3).
+bool looksLikePng (const juce::MemoryBlock& data)
+{
+    return data.getSize() >= 4 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
 }
 } // namespace image_boxes
+
+juce::Image decodePngSafely (const juce::MemoryBlock& data)
+{
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory (&png, data.getData(), data.getSize()) == 0)
+        return {};
+
+    if (png.width == 0 || png.height == 0 || (juce::uint64) png.width * png.height > image_boxes::maxPicturePixels)
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    png.format = PNG_FORMAT_RGBA;
+    juce::HeapBlock<png_byte> pixels ((size_t) PNG_IMAGE_SIZE (png));
+    if (png_image_finish_read (&png, nullptr, pixels.get(), 0, nullptr) == 0)
+    {
+        png_image_free (&png);
+        return {};
+    }
+
+    const int w = (int) png.width, h = (int) png.height;
+    juce::Image image (juce::Image::ARGB, w, h, false);
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+    {
+        const auto* row = pixels.get() + (size_t) y * (size_t) w * 4;
+        for (int x = 0; x < w; ++x)
+        {
+            const auto* p = row + x * 4;
+            bits.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2], p[3]));
+        }
+    }
+    return image;
+}
+
+juce::Image loadPictureFile (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > image_boxes::maxPictureBytes)
+        return {};
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        return {};
+
+    if (image_boxes::looksLikePng (data))
+        return decodePngSafely (data);
+    return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+}
 
 bool isPictureFile (const juce::File& file)
 {
@@ -81,7 +142,7 @@ void UserImageBox::loadCachedImage()
 {
     if (cacheFile.existsAsFile())
     {
-        const auto cached = juce::ImageFileFormat::loadFrom (cacheFile);
+        const auto cached = loadPictureFile (cacheFile);
         if (cached.isValid())
             image = cached;
     }
@@ -96,13 +157,12 @@ void UserImageBox::loadAndUploadImage (const juce::File& file)
     if (format == nullptr)
         return;
 
+    // Only a picture of the format its extension names, and never through JUCE's PNG reader.
     juce::Image picture;
     {
-        // The decoders are only handed what their format recognises (JUCE's PNG reader does
-        // not survive libpng's error on a file that is no PNG at all).
         juce::FileInputStream in (file);
-        if (in.openedOk() && format->canUnderstand (in) && in.setPosition (0))
-            picture = format->decodeImage (in);
+        if (in.openedOk() && format->canUnderstand (in))
+            picture = loadPictureFile (file);
     }
     // A file that only looks like a picture is neither kept nor sent.
     if (! picture.isValid())

@@ -98,3 +98,10 @@ private:
 
 // Whether a finished download's file has one of the picture extensions (ignoring case).
 bool isPictureFile (const juce::File& file);
+
+// A picture file of any format the framework reads (null when it reads none, or the file is
+// larger than 32 MB). PNGs are decoded by libpng's error-safe reader instead: the framework's
+// PNG reader, built with the system's libpng, crashes the process on a damaged file. Any thread.
+juce::Image loadPictureFile (const juce::File& file);
+// A PNG in memory, or null when it is damaged or larger than 16 M pixels. Any thread.
+juce::Image decodePngSafely (const juce::MemoryBlock& data);

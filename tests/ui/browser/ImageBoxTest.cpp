@@ -12,6 +12,24 @@ const auto red = juce::Colour (0xffff0000);
 const auto green = juce::Colour (0xff00ff00);
 const auto blue = juce::Colour (0xff0000ff);
 
+// A PNG with a byte of its pixel data changed (its checksum fails), one cut in half, and one that
+// only starts like a PNG.
+juce::MemoryBlock damagedPng()
+{
+    auto bytes = qvtest::pngBytes (qvtest::stripedImage (64, 64, { { 0, red }, { 20, green } }));
+    bytes[bytes.getSize() / 2] = (char) ~bytes[bytes.getSize() / 2];
+    return bytes;
+}
+
+juce::MemoryBlock cutPng()
+{
+    auto bytes = qvtest::pngBytes (qvtest::stripedImage (64, 64, { { 0, red }, { 20, green } }));
+    bytes.setSize (bytes.getSize() / 2);
+    return bytes;
+}
+
+juce::MemoryBlock fakePng() { return juce::MemoryBlock ("\x89PNG and then nothing of a picture", 35); }
+
 struct ImageBoxes : qvtest::UserPanelsFixture
 {
     juce::String pictureUrl (const juce::String& path) const { return server.getWebBaseUrl() + path; }
@@ -87,6 +105,27 @@ TEST_F (ImageBoxes, AnotherUserIsAskedForOnceAndNobodyShowsTheIcon)
     EXPECT_EQ (box.chooser, nullptr);
 }
 
+// A box that has moved on to another user does not show the earlier user's picture when its
+// download arrives late; the earlier record, still cached, is not taken for the new user's.
+TEST_F (ImageBoxes, ALateDownloadOfAnEarlierUsersPictureIsNotShown)
+{
+    auto slow = qvtest::pictureReply (qvtest::pngBytes (qvtest::stripedImage (40, 40, { { 0, red } })));
+    slow.stall = true;
+    server.setRoute ("/web/media/first.png", slow, "GET");
+    server.setPickedReply ("registration/get_user_info/", "user_id", "12",
+                           LocalHttpServer::Reply::text ("{\"id\": 12, \"profile_image\": \"" + pictureUrl ("media/first.png") + "\"}"));
+    server.setPickedReply ("registration/get_user_info/", "user_id", "57", LocalHttpServer::Reply::text ("{\"id\": 57}"));
+
+    UserImageBox box;
+    ASSERT_TRUE (pumpUntil ([&] { return webRequestsTo ("media/first.png") == 1; }));
+    box.setUserId (57);
+    ASSERT_EQ (requestsTo ("registration/get_user_info/", 2), 2);
+    server.releaseStalls();
+    ASSERT_TRUE (pumpUntil ([&] { return localFileForUrl (juce::URL (pictureUrl ("media/first.png"))).existsAsFile(); }));
+    qvtest::pump (300);
+    EXPECT_TRUE (qvtest::coloursNear (box.image.getPixelAt (20, 20), juce::Colour (UserImageBox::emptyGrey), 0));
+}
+
 // A chosen 300 x 200 picture becomes its centred 200 x 200 square (x 50 to 249, all green here),
 // scaled to 80 x 80, kept as the profile picture and uploaded once.
 TEST_F (ImageBoxes, AChosenPictureIsCroppedScaledKeptAndUploaded)
@@ -134,6 +173,8 @@ TEST_F (ImageBoxes, AFileThatIsNoPictureChangesNothing)
         juce::MemoryBlock bytes;
     } cases[] = {
         { "broken.png", juce::MemoryBlock ("no picture at all", 17) },
+        { "damaged.png", damagedPng() },
+        { "cut.png", cutPng() },
         { "picture.txt", pngData },
         { "empty.jpg", juce::MemoryBlock() },
     };
@@ -182,6 +223,40 @@ TEST_F (ImageBoxes, ADownloadedPictureIsTakenByItsExtensionIgnoringCase)
             EXPECT_EQ (box.client.replies.size(), 0); // the picture's reply is taken
         }
     }
+}
+
+// Picture files are read without trusting their bytes: a damaged or cut PNG reads as nothing
+// (the framework's own PNG reader ends the process on them), in a box too; a sound one reads as
+// the framework reads it, transparency included.
+TEST_F (ImageBoxes, DamagedPicturesReadAsNothing)
+{
+    juce::Image translucent (juce::Image::ARGB, 16, 8, true);
+    juce::Graphics (translucent).fillAll (juce::Colour (0x80ff8000));
+    const auto sound = qvtest::writeBytes (temp.folder.getChildFile ("sound.png"), qvtest::pngBytes (translucent));
+    const auto read = loadPictureFile (sound);
+    ASSERT_TRUE (read.isValid());
+    EXPECT_TRUE (qvtest::samePixels (read, juce::ImageFileFormat::loadFrom (sound)));
+    EXPECT_EQ (read.getPixelAt (3, 3).getAlpha(), 0x80);
+
+    for (const auto& [name, bytes] : { std::pair { "damaged.png", damagedPng() }, std::pair { "cut.png", cutPng() },
+                                       std::pair { "fake.png", fakePng() } })
+    {
+        SCOPED_TRACE (name);
+        const auto file = qvtest::writeBytes (temp.folder.getChildFile (name), bytes);
+        EXPECT_FALSE (loadPictureFile (file).isValid());
+
+        ImageBox box;
+        box.setSize (40, 20);
+        box.setImageFromUrl (file.getFullPathName());
+        EXPECT_FALSE (box.image.isValid());
+    }
+
+    server.setRoute ("/web/media/damaged.png", qvtest::pictureReply (damagedPng()), "GET");
+    ImageBox box;
+    box.setImageFromUrl (pictureUrl ("media/damaged.png"));
+    ASSERT_TRUE (pumpUntil ([&] { return webRequestsTo ("media/damaged.png") == 1 && ! box.isWaiting(); }));
+    qvtest::pump (100);
+    EXPECT_FALSE (box.image.isValid());
 }
 
 // A picture already in the download cache is read from there; nothing is fetched.

@@ -189,12 +189,14 @@ TEST_F (SavePanel, AnAdminChoosesThePack)
 }
 
 // A save whose write fails (a file-size limit, in a process of its own since the limit is
-// process-wide) keeps the form open, raises no popup and sends nothing.
+// process-wide) keeps the form open, raises no popup and sends nothing: not even the copy of
+// the name another pack holds.
 TEST_F (SavePanel, DISABLED_SaveUnderAFileSizeLimit)
 {
     if (qvtest::childJob() != "save form under limit")
         return;
 
+    seedPreset ("Keys", "Test 1"); // another pack's copy of the name, which must not be sent instead
     auto& form = openForm();
     form.nameField.setText ("Test 1");
     qvtest::pump (200);
@@ -213,6 +215,8 @@ TEST_F (SavePanel, DISABLED_SaveUnderAFileSizeLimit)
     EXPECT_NE (screen.getComponent(), nullptr);
     EXPECT_TRUE (shown.isEmpty());
     EXPECT_EQ (server.countRequestsTo ("presets/upload_preset/"), 0);
+    EXPECT_FALSE (productPresets().getChildFile ("User/Test 1.fx").exists());
+    EXPECT_TRUE (productPresets().getChildFile ("Keys/Test 1.fx").existsAsFile());
 }
 
 TEST_F (SavePanel, AFailedWriteKeepsTheFormAndSendsNothing)
