@@ -54,6 +54,7 @@ struct SavePanel : qvtest::UserPanelsFixture
     {
         panel = new PresetSavePanel (&product());
         window = new SettingsWindow ("Save Preset", panel.getComponent());
+        window->setProcessor (&product()); // the form keeps the processor: its window goes with it
         screen = new Screen (window.getComponent());
         return *panel;
     }
@@ -186,6 +187,30 @@ TEST_F (SavePanel, AnAdminChoosesThePack)
     EXPECT_FALSE (productPresets().getChildFile ("User/Test 1.fx").exists());
     ASSERT_EQ (requestsTo ("presets/upload_preset/"), 1);
     EXPECT_EQ (requestsAt ("presets/upload_preset/").front().field ("pack"), "Keys");
+}
+
+// The form's window goes with its processor, popped out or in its overlay; another instance's
+// form stays until its own processor goes.
+TEST_F (SavePanel, TheFormGoesWithItsProcessorOnly)
+{
+    openForm();
+    std::unique_ptr<juce::AudioProcessor> other (createPluginFilter());
+    juce::Component::SafePointer<SettingsWindow> otherWindow (new SettingsWindow ("Save Preset", new PresetSavePanel (static_cast<InternalPlugin*> (other.get()))));
+    otherWindow->setProcessor (other.get());
+    juce::Component::SafePointer<Screen> otherScreen (new Screen (otherWindow.getComponent()));
+    window->detachToDesktop();
+    ASSERT_TRUE (window->isDetached());
+
+    host.reset();
+    EXPECT_EQ (panel.getComponent(), nullptr);
+    EXPECT_EQ (window.getComponent(), nullptr);
+    EXPECT_EQ (screen.getComponent(), nullptr);
+    ASSERT_NE (otherWindow.getComponent(), nullptr);
+    EXPECT_NE (otherScreen.getComponent(), nullptr);
+
+    other.reset();
+    EXPECT_EQ (otherWindow.getComponent(), nullptr);
+    EXPECT_EQ (otherScreen.getComponent(), nullptr);
 }
 
 // A save whose write fails (a file-size limit, in a process of its own since the limit is
