@@ -587,6 +587,59 @@ TEST_F (Columns, RowsDragTheirPlaceAndFadeTheirHighlight)
     EXPECT_EQ (row (0).fadeCount, 50);
 }
 
+// Where a row's file is, as its background tells: on disk (the download cache, its own paths or
+// the user's preset folder), downloadable, or nowhere. Names from a record lead to the preset
+// folder only as single plain names.
+TEST_F (Columns, RowsShowWhetherTheirFileIsOnDisk)
+{
+    const auto existing = downloadsFolder.getChildFile ("web/clips/here.wav");
+    existing.create();
+
+    enum Where { onDisk, downloadable, nowhere };
+    struct Case
+    {
+        const char* what;
+        juce::NamedValueSet properties;
+        Where where;
+    };
+    const Case cases[] = {
+        { "nothing", {}, nowhere },
+        { "missing download", { { "download_link", webLink ("/web/clips/gone.wav") } }, downloadable },
+        { "cached download", { { "download_link", webLink ("/web/clips/here.wav") } }, onDisk },
+        { "own path", { { "path", existing.getFullPathName() } }, onDisk },
+        { "own source", { { "path", "/nowhere/x.wav" }, { "source", existing.getFullPathName() } }, onDisk },
+        { "missing path", { { "path", "/nowhere/x.wav" } }, nowhere },
+        { "user preset", { { "product_name", "Moravel" }, { "pack", "Keys" } }, onDisk },
+        { "pack climbing out", { { "product_name", "Moravel" }, { "pack", "User/../Keys" } }, nowhere },
+        { "product climbing out", { { "product_name", "../Presets/Moravel" }, { "pack", "Keys" } }, nowhere },
+    };
+
+    juce::ValueTree list ("presets");
+    for (const auto& c : cases)
+    {
+        auto item = makeItem ("Bass 1", 0, {}, c.properties);
+        list.appendChild (item, nullptr);
+    }
+    auto climbingName = makeItem ("../Keys/Bass 1", 0, "User", { { "product_name", "Moravel" } });
+    list.appendChild (climbingName, nullptr);
+    cols->presetColumn.setItems (list);
+
+    const auto panel = row (0).findColour (StyleSheet::panelColourId);
+    const auto diskColour = panel.withBrightness (juce::jmin (1.0f, panel.getBrightness() * 0.75f));
+    for (int i = 0; i < list.getNumChildren(); ++i)
+    {
+        const auto where = i < (int) std::size (cases) ? cases[i].where : nowhere;
+        const auto* what = i < (int) std::size (cases) ? cases[i].what : "name climbing out";
+        EXPECT_EQ (row (i).isOnDisk(), where == onDisk) << what;
+
+        const auto expected = where == onDisk ? diskColour
+                                              : (where == downloadable ? juce::Colours::black.withAlpha ((juce::uint8) 0x40)
+                                                                       : juce::Colour (0xffff0000).withAlpha ((juce::uint8) 0x40));
+        const auto image = qvtest::paintToImage (row (i));
+        EXPECT_TRUE (qvtest::pixelNear (image, row (i).getWidth() - 40, 1, qvtest::premultiplied (expected), 3)) << what;
+    }
+}
+
 // An item added straight under a pack record whose name it carries gets the id of the library's
 // record of that pack as its "pack_id".
 TEST_F (Columns, ItemsAddedToAPackTakeTheLibrarysPackId)
