@@ -4,7 +4,8 @@
 # AAX library's own tests (with UndefinedBehaviorSanitizer too), the AAX module and its host
 # tests, the widget drawing, value-object holders removed while another thread sets values, and
 # the preset scanner's jobs stopped while they wait on a stalled server, and the parameter
-# editor's window closed by deleting the processor it belongs to. Only these test programs
+# editor's and the automation editor's windows closed by deleting the processor they belong to
+# (the automation editor showing an automator of it). Only these test programs
 # are built (no VST3 bundle, no benchmarks). tools/test.sh runs it unless QV_SKIP_ASAN=1;
 # QV_SKIP_AAX_SANITIZERS=1 leaves out the AAX library's own tests.
 #
@@ -44,4 +45,4 @@ run() {
 run test_ui_toolkit
 run test_core --gtest_filter='ParameterValueObject.*'
 run test_presets --gtest_filter='ScannerFixture.ReleasingTheProcessor*'
-run test_ui_editor --gtest_filter='ParameterEditor.TheMenuRowOpensAParameterWindowThatClosesWithTheProcessor'
+run test_ui_editor --gtest_filter='ParameterEditor.TheMenuRowOpensAParameterWindowThatClosesWithTheProcessor:AutomationEditor.DeletingTheProcessorClosesTheWindowShowingItsAutomator'

@@ -3,6 +3,8 @@
 #include "core/Constants.h"
 #include "core/InternalPlugin.h"
 #include "core/MySharedData.h"
+#include "ui/editor/AutomationControl.h"
+#include "ui/editor/ColorShifter.h"
 #include "ui/editor/NotificationScreen.h"
 #include "ui/editor/PresetQuickLaunch.h"
 #include "ui/editor/PresetsComboBox.h"
@@ -306,6 +308,31 @@ void AP_Layout::openUpdaterScreen()
 
     auto* window = new SettingsWindow ("Quenford Software Plugins", new AutoUpdaterUI (updater, userData));
     lastOverlay = new Screen (window, [] (juce::Component*) {});
+}
+
+ColorShifter* AP_Layout::openColourSettings()
+{
+    auto* shifter = new ColorShifter (getLookAndFeel().findColour (StyleSheet::tintColourId));
+    addAndMakeVisible (shifter);
+    shifter->setBounds (getWidth() / 2 - 75, 0, 150, 150);
+    shifter->grabKeyboardFocus();
+    return shifter;
+}
+
+AutomationControl* AP_Layout::openAutomationEditor()
+{
+    if (processor == nullptr)
+        return nullptr;
+
+    auto* panel = new AutomationControl();
+    panel->list.setTargetProcessor (processor);
+    panel->showSelectedAutomator();
+    panel->drawBackground = false; // the window paints its own
+
+    auto* window = new SettingsWindow ("Automation", panel);
+    window->setProcessor (processor);
+    lastOverlay = new Screen (window, [] (juce::Component*) {});
+    return panel;
 }
 
 //==============================================================================

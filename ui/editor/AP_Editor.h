@@ -14,6 +14,8 @@ class NotificationScreen;
 class CPU_Monitor;
 class PresetQuickLaunch;
 class PresetsComboBox;
+class ColorShifter;
+class AutomationControl;
 
 // The frame inside every editor window: a header row (power and live switches, preset field
 // with previous and next, save, browse, favourites star, debug marker, load meter, menu), the
@@ -51,6 +53,14 @@ public:
     // Shows the updates panel in a "Quenford Software Plugins" window inside a new overlay;
     // makes the shared data's updater when it has none (not started).
     void openUpdaterScreen();
+
+    // Drops the colour panel into the top centre of the frame and gives it the keyboard focus;
+    // the panel owns itself and goes once the focus leaves it.
+    ColorShifter* openColourSettings();
+
+    // Shows the automation editor for the processor in an "Automation" window inside a new
+    // overlay; the window records the processor and closes with it. Null without a processor.
+    AutomationControl* openAutomationEditor();
 
     // The overlay last opened here, while it exists (for tests; nothing owns it here).
     juce::Component* getLastOverlay() const { return lastOverlay.getComponent(); }
