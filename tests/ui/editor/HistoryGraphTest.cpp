@@ -155,6 +155,48 @@ TEST (HistoryGraph, RenderingMovesThePictureByAsManyColumnsAsPointsArrived)
     qvtest::writeSnapshot (qvtest::paintToImage (on.graph), "history-graph");
 }
 
+// The gain change of downward modes spans 0 ... -60 dB from 4 px below the top to half the height;
+// a segment with larger changes is fitted to its own range, and the segments before it stay.
+TEST (HistoryGraph, AGainChangeBeyondItsRangeWidensOnlyItsSegment)
+{
+    CompressorRig rig;
+    rig.module.setCompressorMode (0);
+    GraphOn on (rig.module);
+    qvtest::paintToImage (on.graph); // takes the points recorded at start
+
+    auto& detector = rig.module.detector;
+    auto push = [&] (float input, float output, float gain) {
+        for (int i = 0; i < 20; ++i)
+        {
+            detector.inputHistory[0].push (&input, 1);
+            detector.outputHistory[0].push (&output, 1);
+            detector.gainHistory[0].push (&gain, 1);
+        }
+        qvtest::paintToImage (on.graph);
+    };
+    // The row in column x nearest to the accent colour, within the gain change's half.
+    const auto accent = on.graph.findColour (StyleSheet::accentColourId);
+    auto gainRow = [&] (int x) {
+        const auto& image = on.graph.getHistoryImage();
+        int best = -1, bestDistance = 1 << 30;
+        for (int y = 0; y <= 102; ++y)
+        {
+            const auto p = image.getPixelAt (x, y);
+            const int d = std::abs (p.getRed() - accent.getRed()) + std::abs (p.getGreen() - accent.getGreen())
+                          + std::abs (p.getBlue() - accent.getBlue());
+            if (d < bestDistance)
+                best = y, bestDistance = d;
+        }
+        return best;
+    };
+
+    push (-90.0f, -95.0f, -15.0f); // levels low down, out of the way
+    EXPECT_NEAR (gainRow (290), 4 + 15 * 96 / 60, 1); // 28
+    push (-90.0f, -95.0f, -120.0f);
+    EXPECT_NEAR (gainRow (290), 100, 1);              // the widened segment reaches H / 2
+    EXPECT_NEAR (gainRow (270), 4 + 15 * 96 / 60, 1); // the one before it, moved left, as it was
+}
+
 // The pointer shows the input and output levels in the text colour and the gain change in the
 // accent colour, each a dot at its value's height with the value beside it.
 TEST (HistoryGraph, HoveringShowsTheThreeReadouts)
