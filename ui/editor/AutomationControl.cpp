@@ -33,8 +33,7 @@ AutomationList::AutomationList()
 {
     setModel (this);
 
-    if (auto* look = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-        addButton.setImages (&look->getIcon (automation_control::plusIcon));
+    setAddIcon();
     addButton.setColour (juce::TextButton::buttonColourId, juce::Colours::yellow);
     addButton.setColour (StyleSheet::midtoneColourId, juce::Colours::yellow);
     addButton.setWantsKeyboardFocus (false);
@@ -53,6 +52,18 @@ AutomationList::~AutomationList()
         t->removeChangeListener (this);
     currentAutomator = nullptr;
     setModel (nullptr);
+}
+
+void AutomationList::setAddIcon()
+{
+    if (auto* look = dynamic_cast<StyleSheet*> (&getLookAndFeel()))
+        addButton.setImages (&look->getIcon (automation_control::plusIcon));
+}
+
+void AutomationList::lookAndFeelChanged()
+{
+    // The icon is a copy: a new scheme draws it anew.
+    setAddIcon();
 }
 
 InternalPlugin* AutomationList::liveTarget() const

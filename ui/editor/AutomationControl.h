@@ -63,11 +63,13 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void lookAndFeelChanged() override;
 
     juce::DrawableButton addButton { "add", juce::DrawableButton::ImageOnButtonBackground };
 
 private:
     InternalPlugin* liveTarget() const;
+    void setAddIcon();
     void chooseRow (int row);
     // Selects the row at selectedIndex without telling the model (or none at -1).
     void showSelection();
