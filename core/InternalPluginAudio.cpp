@@ -63,12 +63,16 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     if (numSamples == 0)
         return;
 
-    // Blocks longer than 64 samples are each timed. Shorter ones are timed one per run of at
-    // least loadTimingRun samples (the block that completes the run), so the meter reads them
-    // too while reading the clock no more often per sample than for a 65-sample block. A timed
-    // block that ends early (no play head, suspended) leaves the run open for the next one.
+    // Only the host-facing processor meters, mixes and mutes runaway channels: nothing reads an
+    // embedded module's levels, and its owner does all three for the whole block.
+    const bool hostFacing = isTopLevel.load();
+
+    // Blocks longer than 64 samples are each timed. For the meter (host-facing processors only)
+    // shorter ones are timed one per run of at least loadTimingRun samples (the block that
+    // completes the run), reading the clock no more often per sample than for a 65-sample block.
+    // A timed block that ends early (no play head, suspended) leaves the run open for the next one.
     bool measureLoad = numSamples > 64;
-    if (! measureLoad)
+    if (! measureLoad && hostFacing)
     {
         untimedLoadSamples = juce::jmin (untimedLoadSamples + numSamples, loadTimingRun);
         measureLoad = untimedLoadSamples >= loadTimingRun;
@@ -77,9 +81,6 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiB
     // for a short block's few microseconds.
     const auto startTime = measureLoad ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
 
-    // Only the host-facing processor meters, mixes and mutes runaway channels: nothing reads an
-    // embedded module's levels, and its owner does all three for the whole block.
-    const bool hostFacing = isTopLevel.load();
     const unsigned runawayInput = hostFacing ? audioNode.updateInputLevels (buffer, runawayLevel) : 0u;
 
     if (getPlayHead() == nullptr)

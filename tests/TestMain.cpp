@@ -1,6 +1,7 @@
 // Test entry point: the main thread is JUCE's message thread, and the process never runs with
 // the real user's HOME (process-wide folders are fixed when the program's statics are built).
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <juce_events/juce_events.h>
 
 #include "support/PrivateHome.h"
@@ -9,6 +10,14 @@ int main (int argc, char** argv)
 {
     qvtest::ensurePrivateHome (argv);
     testing::InitGoogleTest (&argc, argv);
+    // Headless whatever the caller's session: the display stand-ins decide sizes and scales, and
+    // no OpenGL context is made. Tests that need a window start an X server of their own and hand
+    // it to a child (QV_CHILD_JOB), which keeps it.
+    if (std::getenv ("QV_CHILD_JOB") == nullptr)
+    {
+        unsetenv ("DISPLAY");
+        unsetenv ("WAYLAND_DISPLAY");
+    }
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
     juce::DeletedAtShutdown::deleteAll();

@@ -354,9 +354,10 @@ AP_Editor::AP_Editor (std::unique_ptr<juce::Component> panel, InternalPlugin* pr
     if (owner.isHostFacing())
         applyStoredSettings();
 
-    // The whole interface scales down on displays narrower than 1280 px.
+    // The whole interface scales down on displays narrower than 1280 px (measured in their own
+    // pixels: JUCE's logical ones already follow the scale chosen by an earlier editor).
     int narrowest = 1280;
-    for (const auto& area : DisplayArea::allUserAreas())
+    for (const auto& area : DisplayArea::allUserAreasUnscaled())
         if (! area.isEmpty())
             narrowest = juce::jmin (narrowest, area.getWidth());
     const float scale = (float) narrowest / 1280.0f;

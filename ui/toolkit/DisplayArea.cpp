@@ -2,10 +2,19 @@
 
 namespace
 {
-    juce::Rectangle<int>& standIn()
+    juce::Rectangle<int>& standInArea()
     {
         static juce::Rectangle<int> area = DisplayArea::defaultStandInUserArea;
         return area;
+    }
+
+    // The stand-in as JUCE would list it: in logical pixels.
+    juce::Rectangle<int> standIn()
+    {
+        const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+        if (scale == 1.0f || scale <= 0.0f)
+            return standInArea();
+        return (standInArea().toFloat() / scale).toNearestInt();
     }
 } // namespace
 
@@ -42,8 +51,17 @@ namespace DisplayArea
         return areas;
     }
 
+    juce::Array<juce::Rectangle<int>> allUserAreasUnscaled()
+    {
+        const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+        auto areas = allUserAreas();
+        for (auto& area : areas)
+            area = (area.toFloat() * scale).toNearestInt();
+        return areas;
+    }
+
     void setStandInUserArea (juce::Rectangle<int> area)
     {
-        standIn() = area;
+        standInArea() = area;
     }
 } // namespace DisplayArea

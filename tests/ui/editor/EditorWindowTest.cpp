@@ -284,6 +284,19 @@ TEST (EditorWindow, TakesItsSizeFromTheStoredWidthAndTheDisplays)
 
         DisplayArea::setStandInUserArea (DisplayArea::defaultStandInUserArea);
     }
+    // A second editor on a narrow display keeps its scale, although JUCE then lists the display
+    // in scaled (wider) pixels.
+    {
+        EditorScene scene;
+        DisplayArea::setStandInUserArea ({ 0, 0, 1024, 768 });
+        for (int opening = 0; opening < 3; ++opening)
+        {
+            scene.open();
+            EXPECT_FLOAT_EQ (juce::Desktop::getInstance().getGlobalScaleFactor(), 0.8f) << opening;
+        }
+        DisplayArea::setStandInUserArea (DisplayArea::defaultStandInUserArea);
+    }
+
     // Too tall: 95 % of the tallest display's height, the width following the frame.
     EXPECT_EQ (tallWidth, 2215);
     EXPECT_NEAR ((int) (314.0f * (float) tallWidth / 678.0f), (int) (1080 * 0.95f), 1);
