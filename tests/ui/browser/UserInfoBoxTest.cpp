@@ -89,8 +89,10 @@ TEST_F (UserInfo, LeavingTheNameEditorSavesAndSendsTheName)
     box.updateFields (record ({ { "id", 12 }, { "userId", 12 }, { "name", "Ann" } }));
     ASSERT_TRUE (box.nameEditor.isEnabled());
 
+    // The editor tells its listeners that the focus has gone through the message loop.
     box.nameEditor.setText ("Ann Arbor", false);
-    box.textEditorFocusLost (box.nameEditor);
+    box.nameEditor.focusLost (juce::Component::focusChangedByMouseClick);
+    ASSERT_EQ (requestsTo ("registration/set_user_info/"), 1);
 
     EXPECT_EQ (shared->userData["user_name"].toString(), "Ann Arbor");
     EXPECT_EQ (readTreeFromFile (MySharedData::getUserFile())["user_name"].toString(), "Ann Arbor");
@@ -103,7 +105,8 @@ TEST_F (UserInfo, LeavingTheNameEditorSavesAndSendsTheName)
 
     // An emptied headline is kept locally and sent as nothing but the e-mail.
     box.headlineEditor.setText ({}, false);
-    box.textEditorFocusLost (box.headlineEditor);
+    box.headlineEditor.focusLost (juce::Component::focusChangedByMouseClick);
+    ASSERT_EQ (requestsTo ("registration/set_user_info/", 2), 2);
     EXPECT_EQ (shared->userData["userHeadline"].toString(), "");
     const auto second = requestsAt ("registration/set_user_info/");
     ASSERT_EQ (second.size(), 2u);
