@@ -253,10 +253,28 @@ void MySharedData::mergeUserData (const juce::ValueTree& received)
         userData.appendChild (child.createCopy(), nullptr);
 }
 
+bool MySharedData::isEditorSettingsRecord (const juce::Identifier& type)
+{
+    // The product and the processors inside it, by their getName (the records storeWindowSize
+    // writes and the product's colour scheme). Spelled out here: the core knows no module.
+    static const juce::StringArray names { getProductName(), "Plugin", "Graphic Equalizer", "FFT Processor",
+                                           "Compressor", "AutoFilter", "LFO" };
+
+    for (const auto& name : names)
+        if (type.toString() == reduceToIdentifier (name))
+            return true;
+
+    return false;
+}
+
 void MySharedData::clearUserData()
 {
+    // Signing in or out ends the account, not the editor: window sizes and colours stay.
     userData.removeAllProperties (nullptr);
-    userData.removeAllChildren (nullptr);
+
+    for (int i = userData.getNumChildren(); --i >= 0;)
+        if (! isEditorSettingsRecord (userData.getChild (i).getType()))
+            userData.removeChild (i, nullptr);
 }
 
 bool MySharedData::isAdminUser() const

@@ -60,7 +60,11 @@ public:
     bool isLoggedIn() const;
     juce::String getEmail() const; // anonymousEmail when nobody is signed in
     void mergeUserData (const juce::ValueTree& received);
+    // Signs out: removes every property and every child but the editor settings records.
     void clearUserData();
+    // Whether a child of the user data of that type holds editor settings (it is named after the
+    // product or one of its processors).
+    static bool isEditorSettingsRecord (const juce::Identifier& type);
     bool isAdminUser() const; // exact, case-insensitive match against the developer accounts
     juce::ValueTree getUserData() const { return userData; }
 
@@ -71,7 +75,8 @@ public:
     AutoUpdater* getAutoUpdater();
 
     //==============================================================================
-    // Files. saveUserData writes the "user" file atomically and tells whether it worked.
+    // Files. saveUserData writes the "user" file atomically and tells whether it worked; a
+    // "password" the user data holds (an older version stored the typed one) is dropped first.
     juce::Result saveUserData();
     void loadUserData();
     // Unpacks every "*.zip" pack archive in the data folder and removes those fully unpacked.

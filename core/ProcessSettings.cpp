@@ -60,6 +60,8 @@ void MySharedData::migrateAndOpenSettingsFile()
 //==============================================================================
 juce::Result MySharedData::saveUserData()
 {
+    // Never written: older versions kept the typed password here, in clear.
+    userData.removeProperty ("password", nullptr);
     userData.setProperty ("directory", userDirectory.getFullPathName(), nullptr);
 
     const auto result = writeTreeAtomically (getUserFile(), userData);

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "core/AtomicFile.h"
 #include "core/Constants.h"
+#include "core/MoravelProcessor.h"
 #include "core/MySharedData.h"
 #include "presets/LibraryManager.h"
 #include "web/API_Adaptor.h"
@@ -15,6 +16,8 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace SharedDataTestCases
 {
@@ -356,9 +359,53 @@ TEST_F (SharedDataTest, UserTreeAccessors)
     EXPECT_EQ (u.getNumChildren(), 3);
     EXPECT_TRUE (data->getProductSettings().isValid());
 
+    // Signing out clears the account, not the editor's records ("QVMoravel" is no processor's).
     data->clearUserData();
-    EXPECT_EQ (u.getNumProperties() + u.getNumChildren(), 0);
+    EXPECT_EQ (u.getNumProperties(), 0);
+    ASSERT_EQ (u.getNumChildren(), 2);
+    for (const auto& child : u)
+        EXPECT_EQ (child.getType().toString(), "Moravel");
     EXPECT_EQ (MySharedData::getProductName(), "Moravel");
+}
+
+// The records kept by a sign-out are those named after the product and each processor inside it
+// (their window sizes and the colour scheme); every other child is the account's.
+TEST_F (SharedDataTest, SigningOutKeepsTheRecordsOfTheProductAndItsProcessors)
+{
+    auto data = getSharedData();
+    auto u = data->userData;
+    u.removeAllChildren (nullptr);
+
+    std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
+    auto& product = static_cast<MoravelProcessor&> (*p);
+    const juce::AudioProcessor* processors[] = { &product,
+                                                 &product.equaliser,
+                                                 &product.equaliser.analyser,
+                                                 &product.compressor,
+                                                 &product.compressor.sidechainFilter,
+                                                 &product.compressor.sidechainFilter.analyser,
+                                                 &product.compressor.sidechainFilter.waveGenerator };
+    juce::StringArray kept { "Plugin" }; // the processor base's own name
+    for (const auto* processor : processors)
+        kept.addIfNotAlreadyThere (reduceToIdentifier (processor->getName()));
+
+    for (const auto& name : kept)
+        u.appendChild (juce::ValueTree (name).setProperty ("width", 900, nullptr), nullptr);
+    for (const auto* other : { "Tessmark", "QVMoravel", "purchases", "Moravel2" })
+        u.appendChild (juce::ValueTree (other), nullptr);
+    u.setProperty ("id", 7, nullptr).setProperty ("email", "a@b.c", nullptr);
+
+    data->clearUserData();
+
+    EXPECT_EQ (u.getNumProperties(), 0);
+    juce::StringArray left;
+    for (const auto& child : u)
+    {
+        left.add (child.getType().toString());
+        EXPECT_EQ ((int) child["width"], 900);
+    }
+    EXPECT_EQ (left, kept);
+    u.removeAllChildren (nullptr);
 }
 
 TEST_F (SharedDataTest, AdminTestIsAnExactCaseInsensitiveMatch)

@@ -127,6 +127,47 @@ TEST (PlatformShell, TheDesktopFollowsHomeAndIsNotCreated)
 
 // The unload rule runs only in a loaded module: in a program (these tests, a stand-alone build)
 // the last shared data's release must not stop the program's own jobs, and nothing is pinned.
+// Only web pages reach the browser: http or https with a host, nothing that could carry a second
+// argument. The test opener stands in for the browser (no test starts one).
+TEST (PlatformShell, OnlyWebPagesAreHandedToTheBrowser)
+{
+    juce::StringArray opened;
+    platform::setBrowserOpener ([&] (const juce::URL& url) { opened.add (url.toString (true)); });
+
+    const struct
+    {
+        const char* address;
+        bool opens;
+    } cases[] = {
+        { "https://maker.example/news", true },
+        { "http://maker.example/a?b=c", true },
+        { "HTTPS://maker.example/", true },
+        { "https://maker.example/$(id)`id`\"", true }, // one argument, no shell
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "ftp://maker.example/x", false },
+        { "https://", false },
+        { "https:maker.example", false },
+        { "https://maker.example/a b", false },
+        { "https://maker.example/a\nb", false },
+        { "mailto:x@maker.example", false },
+        { "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        opened.clear();
+        const juce::URL url (c.address);
+        EXPECT_EQ (platform::isWebPageAddress (url), c.opens);
+        EXPECT_EQ (platform::openInBrowser (url), c.opens);
+        EXPECT_EQ (opened, c.opens ? juce::StringArray (url.toString (true)) : juce::StringArray());
+    }
+
+    platform::setBrowserOpener (nullptr);
+    EXPECT_FALSE (platform::openInBrowser (juce::URL ("file:///etc/passwd")));
+}
+
 TEST (ModulePin, AProgramIsNoLoadableModuleAndIsNeverPinned)
 {
     EXPECT_FALSE (isInLoadableModule());
