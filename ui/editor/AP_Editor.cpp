@@ -8,6 +8,7 @@
 #include "ui/editor/NotificationScreen.h"
 #include "ui/editor/PresetQuickLaunch.h"
 #include "ui/editor/PresetsComboBox.h"
+#include "ui/toolkit/CustomMenuItem.h"
 #include "ui/toolkit/DisplayArea.h"
 #include "ui/toolkit/QV_Button.h"
 #include "ui/toolkit/Screen.h"
@@ -80,6 +81,7 @@ AP_Layout::AP_Layout (std::unique_ptr<juce::Component> p, InternalPlugin* proces
 
         addAndMakeVisible (menuButton);
         menuButton.addListener (this);
+        menuButton.onClick = [this] { showMainMenu(); };
         menuButton.setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight);
         menuButton.setColour (juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
         menuButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
@@ -286,18 +288,100 @@ void AP_Layout::buttonClicked (juce::Button* button)
         processor->previousPreset();
 }
 
+namespace ap_main_menu
+{
+    constexpr int houseIcon = 48, colourSquareIcon = 71, sineIcon = 70, updatesIcon = 16, fadersIcon = 68;
+
+    // The admin sub-menu from id 6 on.
+    const char* const adminItems[] = { "Show Debug", "Refresh Current Preset", "Refresh All Presets",
+                                       "Download All Pack Presets", "Export Current", "Export All Packs" };
+} // namespace ap_main_menu
+
+juce::PopupMenu AP_Layout::buildMainMenu()
+{
+    using namespace ap_main_menu;
+
+    const juce::DrawablePath noIcon;
+    auto* sheet = ap_editor::styleSheetOf (*this);
+    auto iconAt = [&] (int index) -> const juce::DrawablePath& { return sheet != nullptr ? sheet->getIcon (index) : noIcon; };
+
+    juce::PopupMenu menu;
+    auto addRow = [&] (int id, int icon, const juce::String& text, const juce::String& title) {
+        menu.addCustomItem (id, std::make_unique<CustomMenuItem> (iconAt (icon), text, false), nullptr, title);
+    };
+    addRow (1, houseIcon, "My Account", "Account");
+    addRow (3, colourSquareIcon, "Change Colors", "Change Colors");
+    addRow (4, sineIcon, "Automation", "Automation");
+    addRow (5, updatesIcon, "Get Updates", "Get Updates");
+
+    if (processor != nullptr && processor->sharedData->isAdminUser())
+    {
+        juce::PopupMenu admin;
+        auto colour = findColour (StyleSheet::textColourId);
+        int id = 6;
+        for (const auto* text : adminItems)
+        {
+            admin.addColouredItem (id++, text, colour);
+            colour = colour.withRotatedHue (0.02f);
+        }
+        menu.addSubMenu ("Admin", admin, true, iconAt (fadersIcon).createCopy());
+    }
+
+    return menu;
+}
+
+void AP_Layout::showMainMenu()
+{
+    buildMainMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&menuButton), makeMenuCallback (*this));
+}
+
+juce::ModalComponentManager::Callback* AP_Layout::makeMenuCallback (AP_Layout& frame)
+{
+    // The editor may close while the menu is open: the callback then gets no frame.
+    void (*chosen) (int, AP_Layout*) = &AP_Layout::menuItemChosen;
+    return juce::ModalCallbackFunction::forComponent (chosen, &frame);
+}
+
+void AP_Layout::menuItemChosen (int itemId, AP_Layout* frame)
+{
+    if (frame != nullptr)
+        frame->menuItemChosen (itemId);
+}
+
 void AP_Layout::menuItemChosen (int itemId)
 {
-    if (itemId == 5)
+    switch (itemId)
     {
-        openUpdaterScreen();
-        return;
+        case 3: openColourSettings(); return;
+        case 4: openAutomationEditor(); return;
+        case 5: openUpdaterScreen(); return;
+        default: break;
     }
 
     // The admin items are offered only to the developer accounts; a stray result of them for
     // anyone else does nothing.
-    if (itemId >= 7 && itemId <= 11 && processor != nullptr && processor->sharedData->isAdminUser())
+    if (itemId < 6 || itemId > 11 || processor == nullptr || ! processor->sharedData->isAdminUser())
+        return;
+
+    if (itemId == 6)
+        showDebugView();
+    else
         processor->startPresetScanner (itemId - 7);
+}
+
+void AP_Layout::showDebugView()
+{
+    if (processor == nullptr)
+        return;
+
+    // The flag is raised whether or not the processor has a panel to show.
+    if (auto extra = processor->createExtraPanel())
+    {
+        auto* window = new SettingsWindow ("DEBUG", extra.release());
+        window->setProcessor (processor); // such a panel belongs to its processor
+        lastOverlay = new Screen (window, [] (juce::Component*) {});
+    }
+    resized();
 }
 
 void AP_Layout::openUpdaterScreen()

@@ -46,9 +46,33 @@ public:
 
     juce::Component* getPanel() const noexcept { return panel.get(); }
 
-    // The main menu's result: 5 opens the updates panel; 7 to 11 start the content job of mode
-    // id - 7, for an admin account only. Other ids are handled elsewhere or ignored.
+    // The main menu, built anew for each click of the menu button: rows 1 "My Account",
+    // 3 "Change Colors", 4 "Automation" and 5 "Get Updates" with the look's icons; for an admin
+    // account also the "Admin" sub-menu: 6 "Show Debug" in the text colour, 7 to 11 the content
+    // jobs, each 0.02 further in hue.
+    juce::PopupMenu buildMainMenu();
+
+    // Shows the main menu under the menu button without waiting for it; its result reaches
+    // menuItemChosen while the frame exists.
+    void showMainMenu();
+
+    // The result callback the main menu is shown with: it holds the frame weakly.
+    static juce::ModalComponentManager::Callback* makeMenuCallback (AP_Layout& frame);
+
+    // The main menu's result: 1 the account window, 3 the colour panel, 4 the automation editor,
+    // 5 the updates panel; for an admin account only, 6 the debug view and 7 to 11 the content
+    // job of mode id - 7. 0 (dismissed) and other ids do nothing.
     void menuItemChosen (int itemId);
+    // The same for a frame that may have gone (null) while the menu was open: then nothing.
+    static void menuItemChosen (int itemId, AP_Layout* frame);
+
+    // Shows the account window for the processor in a "My Account" window inside a new overlay
+    // (the window records the processor) and returns the overlay; null without a processor.
+    juce::Component* showAccountWindow();
+
+    // Raises the debug flag through the processor, shows the extra panel it may return in a
+    // "DEBUG" window inside a new overlay, and lays the header out again (the "DEBUG" marker).
+    void showDebugView();
 
     // Shows the updates panel in a "Quenford Software Plugins" window inside a new overlay;
     // makes the shared data's updater when it has none (not started).
