@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/MySharedData.h"
 #include "presets/LibraryManager.h"
+#include "ui/browser/ImageBoxes.h"
 #include "ui/browser/SearchResults.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "web/API_Adaptor.h"
@@ -230,7 +231,7 @@ void SearchCols::PackColumn::PackItem::paint (juce::Graphics& g)
             else if (juce::ImageFileFormat::findImageFormatForFileExtension (file) != nullptr)
             {
                 imagePath = file.getFullPathName();
-                image = juce::ImageFileFormat::loadFrom (file);
+                image = loadPictureFile (file); // a damaged PNG from the store reads as nothing
                 if (image.isValid())
                     image.multiplyAllAlphas (0.5f);
                 else if (file.isAChildOf (downloadsFolder))

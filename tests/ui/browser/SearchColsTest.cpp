@@ -700,6 +700,15 @@ TEST_F (Columns, TilesReadTheirPictureFromTheCache)
     ASSERT_TRUE (tile (0).image.isValid());
     EXPECT_EQ (tile (0).imagePath, cached.getFullPathName());
     EXPECT_NEAR (tile (0).image.getPixelAt (4, 4).getAlpha(), 0x80, 1);
+
+    // A PNG cut short (a download that broke off) reads as nothing and goes too.
+    juce::MemoryBlock png;
+    ASSERT_TRUE (cached.loadFileAsData (png));
+    ASSERT_TRUE (cached.replaceWithData (png.getData(), png.getSize() / 2));
+    tile (0).refresh();
+    qvtest::paintToImage (tile (0));
+    EXPECT_FALSE (tile (0).image.isValid());
+    EXPECT_FALSE (cached.exists());
 }
 
 // An admin's dropped picture ("png" or "jpeg") goes to the store as the pack's image, and the
