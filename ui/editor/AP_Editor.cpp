@@ -3,6 +3,8 @@
 #include "core/Constants.h"
 #include "core/InternalPlugin.h"
 #include "core/MySharedData.h"
+#include "ui/browser/PresetBrowserLayout.h"
+#include "ui/browser/PresetSavePanel.h"
 #include "ui/editor/AutomationControl.h"
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/NotificationScreen.h"
@@ -278,7 +280,7 @@ void AP_Layout::childBoundsChanged (juce::Component* child)
 
 void AP_Layout::buttonClicked (juce::Button* button)
 {
-    // Saving, browsing and the main menu get their panels elsewhere; "DEBUG" only marks the mode.
+    // The main menu is built elsewhere; "DEBUG" only marks the mode.
     if (processor == nullptr)
         return;
 
@@ -286,6 +288,38 @@ void AP_Layout::buttonClicked (juce::Button* button)
         processor->nextPreset();
     else if (button == &previousButton)
         processor->previousPreset();
+    else if (button == &saveButton)
+    {
+        openSavePanel();
+        resized();
+    }
+    else if (button == &browseButton)
+        openPresetBrowser();
+}
+
+PresetSavePanel* AP_Layout::openSavePanel()
+{
+    if (processor == nullptr)
+        return nullptr;
+
+    // The overlay owns the window and the window the form; nothing here keeps either.
+    auto* form = new PresetSavePanel (processor);
+    auto* window = new SettingsWindow ("Save Preset", form);
+    window->setProcessor (processor);
+    lastOverlay = new Screen (window, [] (juce::Component*) {});
+    return form;
+}
+
+PresetBrowserLayout* AP_Layout::openPresetBrowser()
+{
+    if (processor == nullptr)
+        return nullptr;
+
+    auto* browser = new PresetBrowserLayout (processor);
+    auto* window = new SettingsWindow (processor->getName() + " Presets", browser);
+    window->setProcessor (processor);
+    lastOverlay = new Screen (window, [] (juce::Component*) {});
+    return browser;
 }
 
 namespace ap_main_menu

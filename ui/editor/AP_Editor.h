@@ -16,6 +16,8 @@ class PresetQuickLaunch;
 class PresetsComboBox;
 class ColorShifter;
 class AutomationControl;
+class PresetSavePanel;
+class PresetBrowserLayout;
 
 // The frame inside every editor window: a header row (power and live switches, preset field
 // with previous and next, save, browse, favourites star, debug marker, load meter, menu), the
@@ -85,6 +87,14 @@ public:
     // Shows the automation editor for the processor in an "Automation" window inside a new
     // overlay; the window records the processor and closes with it. Null without a processor.
     AutomationControl* openAutomationEditor();
+
+    // Shows the save form for the processor in a "Save Preset" window inside a new overlay; the
+    // window records the processor and closes with it. Null without a processor.
+    PresetSavePanel* openSavePanel();
+
+    // Shows the preset browser for the processor in a "<name> Presets" window inside a new
+    // overlay; the window records the processor and closes with it. Null without a processor.
+    PresetBrowserLayout* openPresetBrowser();
 
     // The overlay last opened here, while it exists (for tests; nothing owns it here).
     juce::Component* getLastOverlay() const { return lastOverlay.getComponent(); }
