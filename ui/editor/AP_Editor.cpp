@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "core/InternalPlugin.h"
 #include "core/MySharedData.h"
+#include "ui/browser/AccountUI.h"
 #include "ui/browser/PresetBrowserLayout.h"
 #include "ui/browser/PresetSavePanel.h"
 #include "ui/editor/AutomationControl.h"
@@ -386,6 +387,7 @@ void AP_Layout::menuItemChosen (int itemId)
 {
     switch (itemId)
     {
+        case 1: showAccountWindow(); return;
         case 3: openColourSettings(); return;
         case 4: openAutomationEditor(); return;
         case 5: openUpdaterScreen(); return;
@@ -401,6 +403,18 @@ void AP_Layout::menuItemChosen (int itemId)
         showDebugView();
     else
         processor->startPresetScanner (itemId - 7);
+}
+
+juce::Component* AP_Layout::showAccountWindow()
+{
+    if (processor == nullptr)
+        return nullptr;
+
+    // Its latest-presets page keeps the processor: the window goes with it.
+    auto* window = new SettingsWindow ("My Account", new AccountUI (processor));
+    window->setProcessor (processor);
+    lastOverlay = new Screen (window, [] (juce::Component*) {});
+    return lastOverlay.getComponent();
 }
 
 void AP_Layout::showDebugView()

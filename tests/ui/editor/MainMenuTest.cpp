@@ -2,6 +2,7 @@
 // the debug view across editors, and results that come when nothing should happen (dismissed,
 // not an admin, the frame gone).
 #include "core/InternalPlugin.h"
+#include "ui/browser/AccountUI.h"
 #include "ui/editor/AutomationControl.h"
 #include "ui/editor/ColorShifter.h"
 #include "ui/editor/NotificationScreen.h"
@@ -242,6 +243,19 @@ TEST (MainMenu, ChoicesOpenTheirPanels)
     rig.open();
     auto& layout = rig.layout();
     const auto* processor = rig.host.processor.get();
+
+    // 1: the account window in its own window over the editor.
+    layout.menuItemChosen (1);
+    auto* accountWindow = windowOf (layout.getLastOverlay());
+    ASSERT_NE (accountWindow, nullptr);
+    EXPECT_EQ (accountWindow->getTitle(), "My Account");
+    EXPECT_EQ (accountWindow->getProcessor(), processor);
+    auto* account = dynamic_cast<AccountUI*> (accountWindow->getContent());
+    ASSERT_NE (account, nullptr);
+    EXPECT_EQ (account->processor, processor);
+    qvtest::writeSnapshot (qvtest::paintToImage (*accountWindow), "main_menu_account_window");
+    accountWindow->getCloseButton().triggerClick();
+    ASSERT_TRUE (qvtest::pumpUntil ([&] { return layout.getLastOverlay() == nullptr; }, 2000));
 
     // 4: the automation editor in its own window over the editor.
     layout.menuItemChosen (4);
