@@ -211,9 +211,10 @@ juce::String LoginLayout::checkSignUp (const juce::String& email, const juce::St
 void LoginLayout::submit()
 {
     const auto password = passwordField.getText();
+    const bool signUp = isSignUpMode();
     juce::ValueTree reply;
 
-    if (isSignUpMode())
+    if (signUp)
     {
         const auto refusal = checkSignUp (emailField.getText(), userField.getText(), password, confirmField.getText());
         if (refusal.isNotEmpty())
@@ -229,10 +230,10 @@ void LoginLayout::submit()
         reply = API_Adaptor::login (userField.getText(), password);
     }
 
-    acceptReply (reply);
-
-    // Signed in or out: the file says so too (a crash, or another process, sees the same).
-    sharedData->saveUserData();
+    // Signed in, or signed out by a login that failed: the file says so too (a crash, or
+    // another process, sees the same).
+    if (acceptReply (reply) || ! signUp)
+        sharedData->saveUserData();
 }
 
 bool LoginLayout::acceptReply (juce::ValueTree reply)
