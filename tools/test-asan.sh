@@ -5,9 +5,10 @@
 # tests, the widget drawing, value-object holders removed while another thread sets values, and
 # the preset scanner's jobs stopped while they wait on a stalled server, and the parameter
 # editor's and the automation editor's windows closed by deleting the processor they belong to
-# (the automation editor showing an automator of it). Only these test programs
-# are built (no VST3 bundle, no benchmarks). tools/test.sh runs it unless QV_SKIP_ASAN=1;
-# QV_SKIP_AAX_SANITIZERS=1 leaves out the AAX library's own tests.
+# (the automation editor showing an automator of it), and two instances' preset browsers and
+# save forms, opened from their editors' headers, each closed by deleting its own processor.
+# Only these test programs are built (no VST3 bundle, no benchmarks). tools/test.sh runs it
+# unless QV_SKIP_ASAN=1; QV_SKIP_AAX_SANITIZERS=1 leaves out the AAX library's own tests.
 #
 # Leaks are checked except in test_aax_smoke, which unloads the module with dlclose, after which
 # memory that the module's statics kept on purpose (the settings-tree lock that is never
@@ -24,7 +25,7 @@ aax_library=1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_BENCH=OFF \
     -DQV_SANITIZE=address "-DCMAKE_CXX_FLAGS=" "-DCMAKE_C_FLAGS=" "-DCMAKE_EXE_LINKER_FLAGS=" \
     "-DCMAKE_MODULE_LINKER_FLAGS=" "-DCMAKE_SHARED_LINKER_FLAGS=" > /dev/null
-targets=(test_aax_module test_aax_smoke test_core test_ui_toolkit test_presets test_ui_editor)
+targets=(test_aax_module test_aax_smoke test_core test_ui_toolkit test_presets test_ui_editor test_ui_browser)
 [ "$aax_library" = 1 ] && targets+=(test_aax_library)
 cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
@@ -46,3 +47,4 @@ run test_ui_toolkit
 run test_core --gtest_filter='ParameterValueObject.*'
 run test_presets --gtest_filter='ScannerFixture.ReleasingTheProcessor*'
 run test_ui_editor --gtest_filter='ParameterEditor.TheMenuRowOpensAParameterWindowThatClosesWithTheProcessor:AutomationEditor.DeletingTheProcessorClosesTheWindowShowingItsAutomator'
+run test_ui_browser --gtest_filter='HeaderButtons.EachInstancesPanelsGoWithItsProcessor'

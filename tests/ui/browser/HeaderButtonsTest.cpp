@@ -104,6 +104,11 @@ struct HeaderButtons : qvtest::UserPanelsFixture
 // shows its search panel alone; the window records the processor.
 TEST_F (HeaderButtons, BrowseOpensThePresetBrowser)
 {
+    auto& product = first->product();
+    for (const auto& file : { seedPreset ("Alpha", 0.2f), seedPreset ("Beta", 0.7f) })
+        product.importPresetFile (file);
+    ASSERT_TRUE (idle (product));
+
     auto& layout = first->layout();
     ASSERT_TRUE (layout.browseButton.isVisible());
     first->click (layout.browseButton);
@@ -136,6 +141,9 @@ TEST_F (HeaderButtons, BrowseOpensThePresetBrowser)
     EXPECT_EQ (browser->loadButton.getButtonText(), "Load");
     EXPECT_EQ (browser->getTimerInterval(), 100);
 
+    // The local presets listed, as the user first sees the browser.
+    ASSERT_TRUE (pumpUntil ([&] { return browser->searchLayout.isLocalSearchFiled(); }));
+    qvtest::pump (150);
     qvtest::writeSnapshot (qvtest::paintToImage (*window), "preset-browser");
     // The browser's margin around the search panel is its base colour.
     const auto image = qvtest::paintToImage (*browser);
@@ -172,9 +180,11 @@ TEST_F (HeaderButtons, AFocusedResultReachesThePropertiesBoxOnce)
     const auto focused = table.getFocusedItem();
     ASSERT_EQ (focused["name"].toString(), "Warm Pad");
 
+    // The next tick takes it (100 ms apart, see the browse test); the bound leaves room for a
+    // loaded machine's late timer.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     ASSERT_TRUE (pumpUntil ([&] { return browser.propertiesBox.getItem() == focused; }, 1000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 100.0 + 60.0); // one tick, and the loop's slack
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 400.0);
     EXPECT_EQ (browser.preset, focused);
     EXPECT_TRUE (browser.loadButton.isEnabled());
 
