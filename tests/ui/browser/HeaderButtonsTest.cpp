@@ -212,7 +212,7 @@ TEST_F (HeaderButtons, AFocusedResultReachesThePropertiesBoxOnce)
 }
 
 // The save button: the 300 x 420 form in a "Save Preset" window of its own overlay, recording
-// the processor.
+// the processor; a save that worked takes form, window and overlay away.
 TEST_F (HeaderButtons, SaveOpensTheFormInItsWindow)
 {
     auto& layout = first->layout();
@@ -228,6 +228,17 @@ TEST_F (HeaderButtons, SaveOpensTheFormInItsWindow)
     EXPECT_EQ (form->processor.get(), &first->product());
     EXPECT_FALSE (form->isOnDesktop()); // its window takes it in
     EXPECT_EQ (form->getParentComponent(), window);
+
+    // A save that worked hides the form: window and overlay go with it, the file is there.
+    server.setRoute ("presets/upload_preset/", LocalHttpServer::Reply::text ("{\"preset\": [{\"name\": \"Test 1\", \"id\": 991}]}"));
+    juce::Component::SafePointer<SettingsWindow> saved (window);
+    form->nameField.setText ("Test 1");
+    qvtest::pressAndRelease (*form, form->saveButton.getBounds().getCentre().toFloat(), false);
+    EXPECT_TRUE (productPresets().getChildFile ("User/Test 1.fx").existsAsFile());
+    EXPECT_EQ (saved.getComponent(), nullptr);
+    EXPECT_EQ (layout.getLastOverlay(), nullptr);
+    EXPECT_EQ (requestsTo ("presets/upload_preset/"), 1);
+    EXPECT_TRUE (getWindowsOf (&first->product()).isEmpty());
 }
 
 // ">" and "<" load the next and the previous preset of the list, whose parameters follow; at the
