@@ -100,6 +100,19 @@ namespace hosttest
         return format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
     }
 
+    // The host's editor for the instance as a top-level window at the screen's origin, shown,
+    // with its view attached (on an X server handed to the process); null when the host made none.
+    inline std::unique_ptr<juce::AudioProcessorEditor> openEditorWindow (juce::AudioPluginInstance& instance)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        if (editor == nullptr)
+            return {};
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor;
+    }
+
     // The program list as a VST3 host scans it: every name of every list of the component's
     // unit information. Empty when the component offers none.
     inline juce::StringArray programNames (juce::AudioPluginInstance& instance)

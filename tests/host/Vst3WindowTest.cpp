@@ -4,10 +4,8 @@
 #include "support/LookSupport.h"
 #include "support/PrivateXServer.h"
 #include "support/ProductHost.h"
+#include "support/XWindowSupport.h"
 #include "web/LocalHttpServer.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <atomic>
 #include <iterator>
@@ -24,102 +22,15 @@ namespace vst3_window_tests
     constexpr int headerHeight = 24; // the veil never covers the top row
     constexpr int openings = 10;
 
-    // Protocol errors are counted, not fatal (Xlib's own handler ends the process). Those of the
-    // test's own connection (a query meeting a window just destroyed) are not the editor's.
-    std::atomic<int> xErrors { 0 };
-    std::atomic<int> firstErrorCode { 0 };
-    std::atomic<int> firstErrorRequest { 0 };
-    std::atomic<Display*> testConnection { nullptr };
-
-    int recordXError (Display* display, XErrorEvent* event)
-    {
-        if (display == testConnection.load())
-            return 0;
-        if (xErrors.fetch_add (1) == 0)
-        {
-            firstErrorCode = event->error_code;
-            firstErrorRequest = event->request_code;
-        }
-        return 0;
-    }
-
-    // A desktop's window manager defines these; JUCE looks them up without creating them and
-    // uses what it finds (None on a bare server, which the server refuses as BadAtom).
-    void defineDesktopAtoms (Display* display)
-    {
-        const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-                                "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
-                                "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_MOTIF_WM_HINTS", "_NET_WM_ALLOWED_ACTIONS",
-                                "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO" };
-        Atom atoms[std::size (names)];
-        XInternAtoms (display, const_cast<char**> (names), (int) std::size (names), False, atoms);
-        XSync (display, False);
-    }
-
-    // Windows on the server below `window`, at any depth.
-    int countWindows (Display* display, Window window)
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            return 0;
-        int total = (int) count;
-        for (unsigned int i = 0; i < count; ++i)
-            total += countWindows (display, children[i]);
-        if (children != nullptr)
-            XFree (children);
-        return total;
-    }
-
-    Window parentOf (Display* display, Window window)
-    {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            return 0;
-        if (children != nullptr)
-            XFree (children);
-        return parent;
-    }
-
-    // The window's pixels as the server holds them (opaque RGB), or an invalid image.
-    juce::Image grab (Display* display, Window window)
-    {
-        XSync (display, False);
-        XWindowAttributes attributes {};
-        if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
-            return {};
-        const int width = attributes.width, height = attributes.height;
-        XImage* x = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
-        if (x == nullptr)
-            return {};
-
-        const auto channel = [] (unsigned long pixel, unsigned long mask) -> juce::uint8
-        {
-            if (mask == 0)
-                return 0;
-            int shift = 0;
-            while (((mask >> shift) & 1) == 0)
-                ++shift;
-            const auto bits = mask >> shift;
-            return (juce::uint8) (((pixel & mask) >> shift) * 255 / bits);
-        };
-
-        juce::Image image (juce::Image::RGB, width, height, false);
-        {
-            juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < height; ++y)
-                for (int xx = 0; xx < width; ++xx)
-                {
-                    const auto p = XGetPixel (x, xx, y);
-                    data.setPixelColour (xx, y, juce::Colour (channel (p, x->red_mask), channel (p, x->green_mask), channel (p, x->blue_mask)));
-                }
-        }
-        XDestroyImage (x);
-        return image;
-    }
+    using qvtest::xwindow::countWindows;
+    using qvtest::xwindow::defineDesktopAtoms;
+    using qvtest::xwindow::firstErrorCode;
+    using qvtest::xwindow::firstErrorRequest;
+    using qvtest::xwindow::grab;
+    using qvtest::xwindow::parentOf;
+    using qvtest::xwindow::recordXError;
+    using qvtest::xwindow::testConnection;
+    using qvtest::xwindow::xErrors;
 
     // The window once its picture has stopped changing (the plug-in repaints a change in parts,
     // on its own timers); the last grab when it still changes after `timeoutMs`.
@@ -230,19 +141,6 @@ namespace vst3_window_tests
         return { countWindows (display, DefaultRootWindow (display)), juce::Desktop::getInstance().getNumComponents(),
                  qvtest::threadsOfThisProcess() };
     }
-
-    // The host's editor for the instance as a top-level window at the screen's origin, shown,
-    // with its view attached; null when the host made none.
-    std::unique_ptr<juce::AudioProcessorEditor> openWindow (juce::AudioPluginInstance& instance)
-    {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
-        if (editor == nullptr)
-            return {};
-        editor->setTopLeftPosition (0, 0);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        return editor;
-    }
 } // namespace vst3_window_tests
 
 TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
@@ -300,7 +198,7 @@ TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
 
         for (int opening = 0; opening < openings; ++opening)
         {
-            auto editor = openWindow (*instance);
+            auto editor = hosttest::openEditorWindow (*instance);
             if (editor == nullptr || editor->getPeer() == nullptr)
                 finish (4);
 

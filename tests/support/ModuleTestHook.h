@@ -1,10 +1,10 @@
 #pragma once
 
 // The other end of the built module's test hook (platform/ModulePin.h): a program that loads the
-// module includes this in exactly one file and exports the function (link option
-// -Wl,--export-dynamic-symbol=qvModuleTestHook). It records what the module reports and can hold
-// one background job of the module, on its own thread, before the job runs: such a job ignores
-// every stop, as one stuck in a system call does. No JUCE.
+// module includes this (in any number of its files: the hook is emitted once) and exports the
+// function (link option -Wl,--export-dynamic-symbol=qvModuleTestHook). It records what the
+// module reports and can hold one background job of the module, on its own thread, before the
+// job runs: such a job ignores every stop, as one stuck in a system call does. No JUCE.
 
 #include <chrono>
 #include <condition_variable>
@@ -71,7 +71,7 @@ namespace qvtest
     }
 } // namespace qvtest
 
-extern "C" __attribute__ ((visibility ("default"))) void qvModuleTestHook (const char* event, const char* detail)
+extern "C" inline __attribute__ ((visibility ("default"), used)) void qvModuleTestHook (const char* event, const char* detail)
 {
     auto& h = qvtest::moduleHook();
     std::unique_lock<std::mutex> sl (h.lock);
