@@ -106,7 +106,14 @@ TEST_F (Overlay, ShowsADownloadWithItsProgressThenHides)
     client.downloadPreset ("Slow Pad", "Moravel");
     ASSERT_TRUE (qvtest::pumpUntil ([&] { return overlay->isVisible(); }, 3000)); // its own timer
     EXPECT_EQ (overlay->getStateText().trimCharactersAtEnd ("."), " Downloading ");
-    ASSERT_TRUE (server.waitForRequests (1));
+    // The download's own request must be stalled before it is released below (the library's
+    // request may come first).
+    ASSERT_TRUE (qvtest::pumpUntil ([&] {
+        for (const auto& r : server.getRequests())
+            if (r.endpoint == "presets/download_preset/")
+                return true;
+        return false;
+    }, 5000));
 
     // Held at 50 % while the server stalls.
     client.downloadProgress = 50;
