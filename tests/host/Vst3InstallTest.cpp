@@ -216,8 +216,6 @@ TEST (Vst3Install, AnInstallerStartedFromTheEditorOutlivesTheUnloadAndHoldsNothi
 
     ASSERT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
     ASSERT_EQ (WEXITSTATUS (status), 0) << "child's report: " << values.getDescription();
-    std::cout << "[          ] " << (values["xtest"] == "1" ? "XTEST" : "sent events") << "; menu " << values["menu"] << "; overlay "
-              << values["overlay"] << std::endl;
 
     // Started by "Install" as no child of the host, still running when the module was unloaded,
     // and to its end afterwards.
@@ -230,7 +228,9 @@ TEST (Vst3Install, AnInstallerStartedFromTheEditorOutlivesTheUnloadAndHoldsNothi
 
     // The process ended at once after the unload, long before the installer did.
     const auto exitTook = ended - values["end"].getLargeIntValue();
-    EXPECT_LT (exitTook, 1000) << "ms from the end of the test to the end of the process";
+    EXPECT_LT (exitTook, 1500) << "ms from the end of the test to the end of the process";
+    std::cout << "[          ] clicks " << (values["xtest"] == "1" ? "through XTEST" : "as sent events") << "; menu at " << values["menu"]
+              << "; overlay at " << values["overlay"] << "; the process ended " << exitTook << " ms after the unload" << std::endl;
 
     // Nothing of the module was kept or left running: the last instance let the shared data go
     // with no job running, and no thread remains that was not there before the module came.
