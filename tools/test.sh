@@ -36,12 +36,29 @@ tsan_runs() {
 # Run on a machine of their own: several of them bound how long a wait may take.
 tsan_runs
 
-# AddressSanitizer (and UndefinedBehaviorSanitizer over the AAX library) in build-asan/.
-# QV_SKIP_ASAN=1 leaves this out.
+# AddressSanitizer (and UndefinedBehaviorSanitizer over the AAX library) in build-asan/, built and
+# run at the lowest priority beside ctest below, whose programs mostly wait (timers, servers,
+# children) and so take the processor whenever they want it. QV_SKIP_ASAN=1 leaves this out.
+asan_pid=""
+asan_log="$root/build/asan-stage.log"
 if [ "${QV_SKIP_ASAN:-0}" != "1" ]; then
-    QV_JOBS="$jobs" "$root/tools/test-asan.sh"
+    QV_JOBS="$jobs" nice -n 19 "$root/tools/test-asan.sh" > "$asan_log" 2>&1 &
+    asan_pid=$!
 fi
 
-# Every test program of the build, last, so its summary closes the run.
+# Every test program of the build; its output is shown last, so its summary closes the run.
 cd "$root/build"
-ctest --output-on-failure -j"$jobs"
+ctest_log="$root/build/ctest-stage.log"
+ctest_status=0
+ctest --output-on-failure -j"$jobs" > "$ctest_log" 2>&1 || ctest_status=$?
+
+asan_status=0
+if [ -n "$asan_pid" ]; then
+    wait "$asan_pid" || asan_status=$?
+    echo "== AddressSanitizer stage"
+    cat "$asan_log"
+fi
+echo "== ctest"
+cat "$ctest_log"
+[ "$asan_status" = 0 ] || { echo "AddressSanitizer stage failed ($asan_status)"; exit 1; }
+exit "$ctest_status"
