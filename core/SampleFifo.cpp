@@ -62,18 +62,19 @@ void SampleFifo::skip (int n) noexcept
         abstractFifo.finishedRead (n);
 }
 
-int SampleFifo::readIntoRing (juce::Array<float>& dest, int start) noexcept
+int SampleFifo::readIntoRing (juce::Array<float>& dest, int start, int maxCount) noexcept
 {
     const int size = dest.size();
 
-    if (start < 0 || start >= size)
+    if (start < 0 || start >= size || maxCount <= 0)
         return 0;
 
-    const int excess = abstractFifo.getNumReady() - size;
-    if (excess > 0)
-        skip (excess);
-
-    const int ready = juce::jmin (abstractFifo.getNumReady(), size);
+    int ready = juce::jmin (abstractFifo.getNumReady(), maxCount);
+    if (ready > size)
+    {
+        skip (ready - size);
+        ready = size;
+    }
     auto* d = dest.getRawDataPointer();
 
     if (start + ready >= size)

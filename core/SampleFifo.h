@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <juce_core/juce_core.h>
 
 // Lock-free ring of floats from one writer (normally the audio thread) to one reader (normally a
@@ -22,9 +24,12 @@ public:
     // Reader side: copies up to count of the oldest samples and removes them.
     void pull (float* destination, int count) noexcept;
 
-    // Reader side: keeps at most dest.size() of the newest samples and copies them into dest as
-    // into a ring beginning at start. Returns how many were written; 0 when start lies outside dest.
-    int readIntoRing (juce::Array<float>& dest, int start) noexcept;
+    // Reader side: takes the oldest maxCount ready samples (all by default), keeps at most
+    // dest.size() of the newest of them and copies those into dest as into a ring beginning at
+    // start. Samples pushed after the first maxCount stay for the next read, so several FIFOs
+    // written together are read to the same point. Returns how many were written; 0 when start
+    // lies outside dest.
+    int readIntoRing (juce::Array<float>& dest, int start, int maxCount = std::numeric_limits<int>::max()) noexcept;
 
     int getLastReadEnd() const noexcept { return lastReadEnd; }
 

@@ -86,6 +86,22 @@ TEST (SampleFifo, ReadIntoRingKeepsTheNewestAndWraps)
     EXPECT_EQ (dest[20], 0.0f);
     EXPECT_EQ (dest[29], 9.0f);
     EXPECT_EQ (dest[30], 230.0f); // untouched
+
+    // Bounded: the oldest 4 of 10 come now (the newest of them kept when the ring is smaller),
+    // the other 6 stay for the next read.
+    fifo.push (data.data(), 10);
+    EXPECT_EQ (fifo.readIntoRing (dest, 0, 4), 4);
+    EXPECT_EQ (dest[0], 0.0f);
+    EXPECT_EQ (dest[3], 3.0f);
+    EXPECT_EQ (fifo.getNumReady(), 6);
+    juce::Array<float> small;
+    small.insertMultiple (0, -1.0f, 2);
+    EXPECT_EQ (fifo.readIntoRing (small, 0, 5), 2);
+    EXPECT_EQ (small[0], 7.0f);
+    EXPECT_EQ (small[1], 8.0f);
+    EXPECT_EQ (fifo.getNumReady(), 1);
+    EXPECT_EQ (fifo.readIntoRing (small, 0, 0), 0);
+    EXPECT_EQ (fifo.getNumReady(), 1);
 }
 
 TEST (SampleFifo, ReadIntoRingWithAStartOutsideTheRingCopiesNothing)

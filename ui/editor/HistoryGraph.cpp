@@ -198,9 +198,13 @@ bool HistoryGraph::addSegment()
     if (detector.inputHistory[0].getNumReady() < minimumNewPoints)
         return false;
 
-    const int nIn = detector.inputHistory[0].readIntoRing (inputRing, ringPosition);
-    const int nGain = detector.gainHistory[0].readIntoRing (reductionRing, ringPosition);
-    const int nOut = detector.outputHistory[0].readIntoRing (outputRing, ringPosition);
+    // The three are written together; read each to the same point, so that points arriving
+    // between the reads do not shift one trace against the others.
+    const int available = juce::jmin (detector.inputHistory[0].getNumReady(), detector.gainHistory[0].getNumReady(),
+                                      detector.outputHistory[0].getNumReady());
+    const int nIn = detector.inputHistory[0].readIntoRing (inputRing, ringPosition, available);
+    const int nGain = detector.gainHistory[0].readIntoRing (reductionRing, ringPosition, available);
+    const int nOut = detector.outputHistory[0].readIntoRing (outputRing, ringPosition, available);
     const int n = juce::jmin (nIn, nGain, nOut);
     if (n <= 0)
         return false;
