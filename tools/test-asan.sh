@@ -46,5 +46,5 @@ run() {
 run test_ui_toolkit
 run test_core --gtest_filter='ParameterValueObject.*'
 run test_presets --gtest_filter='ScannerFixture.ReleasingTheProcessor*'
-run test_ui_editor --gtest_filter='ParameterEditor.TheMenuRowOpensAParameterWindowThatClosesWithTheProcessor:AutomationEditor.DeletingTheProcessorClosesTheWindowShowingItsAutomator'
+run test_ui_editor --gtest_filter='ParameterEditor.TheMenuRowOpensAParameterWindowThatClosesWithTheProcessor:ParameterEditor.AParameterThatGoesFirstLeavesTheEditorIdle:AutomationEditor.DeletingTheProcessorClosesTheWindowShowingItsAutomator'
 run test_ui_browser --gtest_filter='HeaderButtons.EachInstancesPanelsGoWithItsProcessor'

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/MidiParam.h"
 #include "ui/editor/MidiMonitor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class MidiParam;
 class SettingsWindow;
 
 namespace juce
@@ -15,8 +15,9 @@ namespace juce
 // Edits one parameter in detail: a two-value slider narrows the range its controls and
 // automation move in, the MIDI monitor shows the last messages received, "learn" turns the
 // message picked there into a mapping, and the map view lists the mappings, where a press
-// switches a mapping between coarse and fine (fine ones in green). The parameter must outlive
-// the editor. Message thread.
+// switches a mapping between coarse and fine (fine ones in green). The parameter is held weakly:
+// a parameter that goes first (one of a panel's own, which no processor owns) leaves the editor
+// showing and doing nothing. Message thread.
 class ParameterEditor : public juce::Component
 {
 public:
@@ -33,7 +34,7 @@ public:
         void mouseDown (const juce::MouseEvent&) override;
 
     private:
-        MidiParam* param;
+        juce::WeakReference<MidiParam> param;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMapUI)
     };
@@ -43,7 +44,7 @@ public:
 
     void resized() override;
 
-    MidiParam* getParameter() const noexcept { return param; }
+    MidiParam* getParameter() const noexcept { return param.get(); }
     juce::Slider& getRangeSlider() noexcept { return rangeSlider; }
     juce::TextButton& getLearnButton() noexcept { return learnButton; }
     MidiMonitor& getMonitor() noexcept { return monitor; }
@@ -58,7 +59,7 @@ private:
     void rangeChanged();
     void learn();
 
-    MidiParam* param;
+    juce::WeakReference<MidiParam> param;
     juce::Slider rangeSlider;
     juce::TextButton learnButton { "learn" };
     MidiMonitor monitor;

@@ -223,6 +223,28 @@ TEST (ParameterEditor, RangeAndLearnEdgeCases)
     }
 }
 
+// A panel's own parameter (no processor owns it) can go while its editor's window stays: the
+// editor then shows and does nothing.
+TEST (ParameterEditor, AParameterThatGoesFirstLeavesTheEditorIdle)
+{
+    qvtest::OwnedLook look (true);
+    auto amount = std::make_unique<MidiParam> ("Amount", juce::NormalisableRange<float> { 0.0f, 1.0f });
+    amount->addMapping (MidiMapEntry (MidiMessage::controllerEvent (1, 7, 64)));
+    ParameterEditor editor (amount.get());
+    editor.setSize (420, 400);
+    editor.setVisible (true);
+
+    amount.reset();
+    EXPECT_EQ (editor.getParameter(), nullptr);
+    qvtest::paintToImage (editor);
+    HeldButtons held (true);
+    editor.getRangeSlider().setMinAndMaxValues (0.2, 0.6, juce::sendNotificationSync);
+    editor.getLearnButton().triggerClick();
+    qvtest::deliverPosted();
+    auto& map = editor.getMapView();
+    qvtest::pressAndRelease (editor, { (float) map.getX() + 30.0f, (float) map.getY() + 5.0f }, true);
+}
+
 TEST (ParameterEditor, NarrowingAZeroToOneParameterKeepsItsFullRange)
 {
     qvtest::OwnedLook look (true);
