@@ -145,6 +145,8 @@ void WaveGeneratorGraph::mouseDown (const juce::MouseEvent& e)
 {
     if (isPad() && getWidth() > 0 && getHeight() > 0)
     {
+        gestureX = xParam;
+        gestureY = yParam;
         xParam->beginGesture();
         xParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, e.position.x / (float) getWidth()), true, 0.0);
         yParam->beginGesture();
@@ -166,11 +168,12 @@ void WaveGeneratorGraph::mouseUp (const juce::MouseEvent&)
 {
     if (fadeWithMouse)
         animator.fadeIn (&waveBox, pressFadeMs);
-    if (isPad())
-    {
-        xParam->endGesture();
-        yParam->endGesture();
-    }
+    if (auto* x = gestureX.get())
+        x->endGesture();
+    if (auto* y = gestureY.get())
+        y->endGesture();
+    gestureX = nullptr;
+    gestureY = nullptr;
 }
 
 void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster* broadcaster)

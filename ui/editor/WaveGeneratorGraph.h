@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/MidiParam.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/ComboBoxes.h"
 
 #include <memory>
 
 class BlepOscillator;
-class MidiParam;
 class MySharedData;
 
 // The wave display: a scrolling scope of an oscillator's output, a waveform selector in its
@@ -53,6 +53,9 @@ private:
     juce::Array<float> scopeRing;     // the newest scope samples, as a ring
     int ringPosition = 0;
     float lastY = 0.0f;
+    // The parameters whose gestures a press began: ended on release even when the pad's
+    // parameters were taken away meanwhile (and only while they still exist).
+    juce::WeakReference<MidiParam> gestureX, gestureY;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGeneratorGraph)
 };

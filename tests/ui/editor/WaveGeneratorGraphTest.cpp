@@ -174,6 +174,28 @@ TEST (WaveGeneratorGraph, AsAPadItScalesTheScopeAndMarksBothParameters)
     EXPECT_TRUE (qvtest::pixelNear (image, 60, 50, qvtest::over (accent.withAlpha ((juce::uint8) 0x99), rig.shade()), 12));
 }
 
+// Parameters taken from the pad during a drag (an automator let go) still have their gestures
+// ended on release.
+TEST (WaveGeneratorGraph, AReleaseEndsTheGesturesItsPressBegan)
+{
+    GraphRig rig;
+    MidiParam x ("x", { 0.0f, 1.0f }), y ("y", { 0.0f, 1.0f });
+    rig.graph.xParam = &x;
+    rig.graph.yParam = &y;
+
+    qvtest::PanelPointer pointer (rig.graph, { 50.0f, 40.0f }, false);
+    qvtest::deliverPosted();
+    EXPECT_TRUE (x.isInGesture());
+    EXPECT_TRUE (y.isInGesture());
+
+    rig.graph.xParam = nullptr;
+    rig.graph.yParam = nullptr;
+    pointer.release();
+    qvtest::deliverPosted();
+    EXPECT_FALSE (x.isInGesture());
+    EXPECT_FALSE (y.isInGesture());
+}
+
 TEST (WaveGeneratorGraph, HoldsTheSharedData)
 {
     qvtest::OwnedLook look (true);
