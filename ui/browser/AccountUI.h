@@ -15,10 +15,10 @@ class MySharedData;
 // "LATEST PRESETS" (the processor's SearchLayout), all built at once. Who is signed in is read
 // from the shared user data at every layout; the form's and the profile's change messages lay the
 // window out again. It keeps its processor for the search page: whoever shows it records that
-// processor on its SettingsWindow, so the window closes with it. Message thread only.
+// processor on its SettingsWindow, so the window closes with it. Its window owns it, so it is no
+// DeletedAtShutdown of its own (JUCE would delete it under a popped-out window). Message thread only.
 class AccountUI : public ColorShiftingComponent,
-                  public juce::ChangeListener,
-                  public juce::DeletedAtShutdown
+                  public juce::ChangeListener
 {
 public:
     // The vertical tab strip: a press picks the tab of its third (the last rows of a height
