@@ -124,13 +124,16 @@ void LoginLayout::refreshFieldStyles()
 {
     const auto text = findColour (StyleSheet::textColourId);
 
+    // A password field holds its placeholder only when it reads exactly that (a typed password
+    // may hold the word); the others by their word.
     const std::pair<juce::Label*, const char*> fields[] = { { &emailField, "email" },
                                                             { &userField, "username" },
-                                                            { &passwordField, "password" },
-                                                            { &confirmField, "password" } };
+                                                            { &passwordField, nullptr },
+                                                            { &confirmField, nullptr } };
     for (const auto& [field, word] : fields)
     {
-        const bool placeholder = field->getText().contains (word);
+        const bool placeholder = word != nullptr ? field->getText().contains (word)
+                                                 : field->getText() == placeholderOf (*field);
         const auto colour = placeholder ? text.withAlpha ((juce::uint8) 0x80) : text;
         field->setFont (juce::Font (12.0f, placeholder ? juce::Font::italic : juce::Font::plain));
         field->setColour (StyleSheet::textColourId, colour);

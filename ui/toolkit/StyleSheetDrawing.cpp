@@ -293,7 +293,10 @@ void StyleSheet::drawLabel (Graphics& g, juce::Label& label)
         return;
 
     auto shown = label.getText();
-    if (label.getName().contains ("password") && ! shown.contains ("password"))
+    // Password fields show their placeholder ("password", "password (confirm)") in clear, and any
+    // typed text as stars, also text that holds the word.
+    const bool placeholder = shown == "password" || shown == "password (confirm)";
+    if (label.getName().contains ("password") && ! placeholder)
         shown = juce::String::repeatedString ("*", shown.length());
 
     g.setColour (label.findColour (juce::Label::textColourId).withMultipliedAlpha (label.isEnabled() ? 1.0f : 0.25f));

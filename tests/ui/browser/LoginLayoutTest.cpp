@@ -170,14 +170,16 @@ TEST_F (Login, PasswordsAreDrawnAsStarsAndThePlaceholderInClear)
     EXPECT_EQ (form.passwordField.getCurrentTextEditor()->getPasswordCharacter(), (juce::juce_wchar) '*');
     form.passwordField.hideEditor (true);
 
+    // Typed passwords, also those holding the placeholder's word, as stars.
     for (auto* field : { &form.passwordField, &form.confirmField })
-    {
-        typeInto (*field, "s3cret");
-        EXPECT_FALSE (field->getFont().isItalic());
-        const auto image = qvtest::paintToImage (*field);
-        EXPECT_TRUE (qvtest::samePixels (image, drawnAs (*field, "******")));
-        EXPECT_FALSE (qvtest::samePixels (image, drawnAs (*field, "s3cret")));
-    }
+        for (const juce::String typed : { "s3cret", "mypassword1", "password (confirm)x" })
+        {
+            typeInto (*field, typed);
+            EXPECT_FALSE (field->getFont().isItalic()) << typed;
+            const auto image = qvtest::paintToImage (*field);
+            EXPECT_TRUE (qvtest::samePixels (image, drawnAs (*field, juce::String::repeatedString ("*", typed.length())))) << typed;
+            EXPECT_FALSE (qvtest::samePixels (image, drawnAs (*field, typed))) << typed;
+        }
 
     // Emptied, the placeholder comes back.
     typeInto (form.passwordField, "");
