@@ -254,6 +254,7 @@ void SearchCols::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& 
 
     if (parent == results.getChildWithName (Ids::packs))
     {
+        refreshPending = true;
         juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SearchCols> (this)] {
             if (safe != nullptr)
                 safe->refreshColumns();
@@ -261,11 +262,12 @@ void SearchCols::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& 
         return;
     }
 
-    if (packColumn.selectedPack.isValid() && parent.getParent() == packColumn.selectedPack)
+    // A refresh on its way shows the whole list: a row added besides would stand there twice.
+    if (packColumn.selectedPack.isValid() && parent.getParent() == packColumn.selectedPack && ! refreshPending)
     {
-        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetColumn> (&presetColumn), child] {
-            if (safe != nullptr)
-                safe->addItem (child);
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SearchCols> (this), child] {
+            if (safe != nullptr && ! safe->refreshPending)
+                safe->presetColumn.addItem (child);
         });
         return;
     }
@@ -284,6 +286,7 @@ void SearchCols::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& 
 
 void SearchCols::refreshColumns()
 {
+    refreshPending = false;
     const auto packs = results.getChildWithName (SearchResults::Ids::packs);
     if (! packs.isValid())
         return;

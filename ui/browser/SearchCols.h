@@ -215,6 +215,7 @@ private:
     // The child last reported added: the same addition heard again through a second handle of
     // the results tree (the search panel listens on its own handle too) adds no second row.
     juce::ValueTree lastAddedChild;
+    bool refreshPending = false; // a posted refreshColumns has not run yet
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchCols)
 };

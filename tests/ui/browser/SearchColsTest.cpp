@@ -528,6 +528,18 @@ TEST_F (Columns, FollowsTheResultsTree)
     // The new tree is followed.
     SearchResults::getPacks (panelHandle, true).appendChild (makePack ("All", { { "id", -1 } }, {}), nullptr);
     EXPECT_TRUE (qvtest::pumpUntil ([&] { return cols->packColumn.tiles.size() == 1; }, 1000));
+
+    // Results filed in one go (a new pack, and items into the shown one): one row per item.
+    auto all = SearchResults::getPacks (panelHandle, false).getChild (0);
+    ASSERT_EQ (cols->packColumn.selectedPack, all);
+    auto list = all.getOrCreateChildWithName ("presets", nullptr);
+    qvtest::pump (50);
+    SearchResults::getPacks (panelHandle, false).appendChild (makePack ("Pads", { { "id", 9 } }, {}), nullptr);
+    for (const auto* name : { "Bass 1", "Lead", "Bass 2" })
+        list.appendChild (makeItem (name, 0, "Keys"), nullptr);
+    qvtest::pump (100);
+    EXPECT_EQ (cols->packColumn.tiles.size(), 2);
+    EXPECT_EQ (cols->presetColumn.rows.size(), 3);
     panelHandle.removeListener (cols.get());
 }
 
