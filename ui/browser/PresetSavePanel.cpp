@@ -124,8 +124,16 @@ PresetSavePanel::SaveResult PresetSavePanel::save()
 
 void PresetSavePanel::buttonClicked (juce::Button* button)
 {
-    if (button == &saveButton)
-        save();
+    if (button != &saveButton)
+        return;
+
+    // Signed out since the form was laid out: nothing is saved or sent.
+    if (sharedData->getUserId() == -1)
+    {
+        saveButton.setEnabled (false);
+        return;
+    }
+    save();
 }
 
 void PresetSavePanel::textEditorReturnKeyPressed (juce::TextEditor& editor)

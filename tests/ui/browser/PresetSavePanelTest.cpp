@@ -165,6 +165,17 @@ TEST_F (SavePanel, SignedOutTheSaveButtonIsDisabled)
     EXPECT_NE (panel.getComponent(), nullptr);
     EXPECT_FALSE (productPresets().getChildFile ("User/Test 1.fx").exists());
     EXPECT_EQ (server.countRequestsTo ("presets/upload_preset/"), 0);
+
+    // Signed out while the form is open: its button (still enabled) saves and sends nothing.
+    signIn (12, "dev@quenford.example");
+    form.resized();
+    ASSERT_TRUE (form.saveButton.isEnabled());
+    signOut();
+    form.saveButton.triggerClick();
+    qvtest::pump (200);
+    EXPECT_FALSE (form.saveButton.isEnabled());
+    EXPECT_FALSE (productPresets().getChildFile ("User/Test 1.fx").exists());
+    EXPECT_EQ (server.countRequestsTo ("presets/upload_preset/"), 0);
 }
 
 // A user's presets go to "User" (the selector is locked there); an admin picks the pack: the
