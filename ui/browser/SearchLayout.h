@@ -25,8 +25,8 @@ class MySharedData;
 // indexes. The walk reads a copy of its source taken there, files what it finds into a tree of
 // its own and posts it back; the message thread files it into `results` unless a newer reset came
 // first. A restart or the destructor asks a running walk to stop (it checks between entries) and
-// waits for it; no thread is killed. The walk holds packLock while it runs and never waits for
-// the message thread.
+// waits for it; no thread is killed. The walk touches nothing but its own copy and trees, so it
+// takes no lock (a process-wide one would let one panel's walk hold up another's stop).
 class SearchLayout : public ColorShiftingComponent,
                      public juce::ChangeListener,
                      public juce::Label::Listener,

@@ -8,6 +8,7 @@
 #include "ui/browser/SearchResults.h"
 #include "web/ReplyValues.h"
 
+#include <map>
 #include <set>
 
 namespace search_layout_local
@@ -21,14 +22,6 @@ namespace search_layout_local
             return true;
         for (const auto& key : { Ids::name, Ids::packName, Ids::title, producerKey })
             if (entry[key].toString().containsIgnoreCase (query))
-                return true;
-        return false;
-    }
-
-    bool holdsId (const juce::ValueTree& list, const juce::var& id)
-    {
-        for (const auto& child : list)
-            if (child.hasProperty (SearchResults::Ids::id) && child[SearchResults::Ids::id] == id)
                 return true;
         return false;
     }
@@ -76,14 +69,12 @@ void SearchLayout::SearchThread::run()
     if (search == nullptr)
         return;
 
-    std::shared_ptr<LocalSearch> done;
-    {
-        const juce::ScopedLock sl (packLock);
-        walk (*search, [this] { return threadShouldExit(); });
-        if (! search->complete)
-            return;
-        done = std::move (search);
-    }
+    // The walk reads its own copy of the source and fills trees of its own: it needs no lock,
+    // and so never holds up another panel's walk or stop, nor the message thread.
+    walk (*search, [this] { return threadShouldExit(); });
+    if (! search->complete)
+        return;
+    std::shared_ptr<LocalSearch> done = std::move (search);
 
     // Handed to the message thread, which files it unless the layout has gone or reset since.
     juce::MessageManager::callAsync ([layout = target, done] {
@@ -96,6 +87,7 @@ void SearchLayout::SearchThread::run()
 void SearchLayout::walk (LocalSearch& search, const std::function<bool()>& shouldStop)
 {
     using namespace SearchResults;
+    std::set<juce::String> missing (search.missingPaths.begin(), search.missingPaths.end());
 
     for (const auto& entry : search.source)
     {
@@ -117,8 +109,12 @@ void SearchLayout::walk (LocalSearch& search, const std::function<bool()>& shoul
             packName = juce::File (path).getParentDirectory().getFileName();
 
         // Only an entry whose file is named and gone may leave the index.
-        if (! entry.hasProperty (Ids::id) && path.isNotEmpty() && PresetIndex::findMissingPaths ({ path }).size() > 0)
-            search.missingPaths.addIfNotAlreadyThere (path);
+        if (! entry.hasProperty (Ids::id) && path.isNotEmpty() && missing.count (path) == 0
+            && PresetIndex::findMissingPaths ({ path }).size() > 0)
+        {
+            missing.insert (path);
+            search.missingPaths.add (path);
+        }
 
         search.found.appendChild (entry.createCopy(), nullptr);
         search.packNames.add (packName);
@@ -177,6 +173,28 @@ void SearchLayout::fileLocalResults (LocalSearch& search)
     }
     auto allList = all.getOrCreateChildWithName (Ids::presets, nullptr);
 
+    // The ids and names each list holds, so that a large result files in one pass rather than
+    // scanning its list for every entry (all on the message thread).
+    struct Listed
+    {
+        std::set<juce::String> ids, names;
+
+        explicit Listed (const juce::ValueTree& list)
+        {
+            for (const auto& child : list)
+                add (child);
+        }
+        void add (const juce::ValueTree& item)
+        {
+            if (item.hasProperty (Ids::id))
+                ids.insert (item[Ids::id].toString());
+            names.insert (item[Ids::name].toString());
+        }
+        bool hasId (const juce::ValueTree& item) const { return item.hasProperty (Ids::id) && ids.count (item[Ids::id].toString()) > 0; }
+    };
+    std::map<juce::String, Listed> listedByPack;
+    Listed inAll (allList);
+
     for (int i = 0; i < search.found.getNumChildren(); ++i)
     {
         const auto entry = search.found.getChild (i);
@@ -192,22 +210,22 @@ void SearchLayout::fileLocalResults (LocalSearch& search)
         }
         auto packList = pack.getOrCreateChildWithName (Ids::presets, nullptr);
 
-        bool listed = false;
-        for (const auto& child : packList)
+        auto listed = listedByPack.find (packName);
+        if (listed == listedByPack.end())
+            listed = listedByPack.emplace (packName, Listed (packList)).first;
+        if (! listed->second.hasId (entry) && listed->second.names.count (entry[Ids::name].toString()) == 0)
         {
-            if ((entry.hasProperty (Ids::id) && child[Ids::id] == entry[Ids::id]) || child[Ids::name] == entry[Ids::name])
-            {
-                listed = true;
-                break;
-            }
-        }
-        if (! listed)
             packList.appendChild (entry.createCopy(), nullptr);
+            listed->second.add (entry);
+        }
 
         // An online record of the same id may have been filed first: "All" lists an id once.
         // Entries without an id are listed as often as they are met.
-        if (! entry.hasProperty (Ids::id) || ! search_layout_local::holdsId (allList, entry[Ids::id]))
+        if (! inAll.hasId (entry))
+        {
             allList.appendChild (entry.createCopy(), nullptr);
+            inAll.add (entry);
+        }
     }
 
     // The index loses id-less entries whose file is still gone now; a sample or preset whose file
