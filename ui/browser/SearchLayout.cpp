@@ -331,14 +331,7 @@ void SearchLayout::rebuildPackList (juce::ValueTree reply)
         if (packName.isEmpty())
             packName = userPackName;
 
-        auto pack = findPack (packs, packName);
-        if (! pack.isValid())
-        {
-            pack = juce::ValueTree (Ids::pack);
-            pack.setProperty (Ids::name, packName, nullptr);
-            packs.appendChild (pack, nullptr);
-            lookupLocalPack (pack);
-        }
+        auto pack = findOrAddPack (packs, packName);
         auto packList = pack.getOrCreateChildWithName (Ids::presets, nullptr);
 
         const auto id = entry[Ids::id];

@@ -44,6 +44,8 @@ public:
     void resetResults();
     // Restarts the local search of the current query (message thread).
     void buildLocalResults();
+    // The pack of that name in `packs`, added (and looked up in the library) when missing.
+    juce::ValueTree findOrAddPack (juce::ValueTree packs, const juce::String& name);
     // Fills a pack entry from the library's record of that pack (asks the server when missing).
     void lookupLocalPack (juce::ValueTree pack);
     void updateModeButton();

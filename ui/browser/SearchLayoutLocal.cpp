@@ -200,14 +200,7 @@ void SearchLayout::fileLocalResults (LocalSearch& search)
         const auto entry = search.found.getChild (i);
         const auto& packName = search.packNames[i];
 
-        auto pack = findPack (packs, packName);
-        if (! pack.isValid())
-        {
-            pack = juce::ValueTree (Ids::pack);
-            pack.setProperty (Ids::name, packName, nullptr);
-            packs.appendChild (pack, nullptr);
-            lookupLocalPack (pack);
-        }
+        auto pack = findOrAddPack (packs, packName);
         auto packList = pack.getOrCreateChildWithName (Ids::presets, nullptr);
 
         auto listed = listedByPack.find (packName);
@@ -251,6 +244,21 @@ juce::String SearchLayout::packProduct() const
 {
     const int mode = adaptor->searchParams.mode;
     return mode == SearchParams::clips || mode == SearchParams::clipPacks ? juce::String ("Tamberlin") : plugin->getName();
+}
+
+juce::ValueTree SearchLayout::findOrAddPack (juce::ValueTree packs, const juce::String& name)
+{
+    using namespace SearchResults;
+
+    auto pack = findPack (packs, name);
+    if (! pack.isValid())
+    {
+        pack = juce::ValueTree (Ids::pack);
+        pack.setProperty (Ids::name, name, nullptr);
+        packs.appendChild (pack, nullptr);
+        lookupLocalPack (pack);
+    }
+    return pack;
 }
 
 void SearchLayout::lookupLocalPack (juce::ValueTree pack)
