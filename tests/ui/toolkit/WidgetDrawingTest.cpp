@@ -91,8 +91,11 @@ TEST (WidgetDrawing, PasswordLabelsShowOneStarPerCharacter)
 
     EXPECT_TRUE (samePixels (paintLabel ("my password", "abc"), paintLabel ("plain", "***")));
     EXPECT_FALSE (samePixels (paintLabel ("my password", "abc"), paintLabel ("plain", "abc")));
-    // A text that itself holds "password" is shown as it is.
-    EXPECT_TRUE (samePixels (paintLabel ("my password", "password1"), paintLabel ("plain", "password1")));
+    // Only the placeholders themselves are shown as they are; a typed password that holds the
+    // word is stars too.
+    for (const juce::String placeholder : { "password", "password (confirm)" })
+        EXPECT_TRUE (samePixels (paintLabel ("my password", placeholder), paintLabel ("plain", placeholder))) << placeholder;
+    EXPECT_TRUE (samePixels (paintLabel ("my password", "password1"), paintLabel ("plain", "*********")));
     // Nine pixels wide or less: nothing at all.
     juce::Label narrow ({}, "abc");
     narrow.setBounds (0, 0, 9, 30);
