@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "LocalHttpServer.h"
@@ -31,6 +33,25 @@ namespace qvtest
         }
 
         void TearDown() override { API_Adaptor::setBaseUrl (previousBase); }
+
+        // The requests to an API endpoint ("x/"), in the order they came.
+        std::vector<LocalHttpServer::Request> requestsAt (const juce::String& endpoint) const
+        {
+            std::vector<LocalHttpServer::Request> found;
+            for (const auto& r : server.getRequests())
+                if (r.base == "api" && r.endpoint == endpoint)
+                    found.push_back (r);
+            return found;
+        }
+
+        // Requests for a path below the web site ("media/x.png").
+        int webRequestsTo (const juce::String& path) const
+        {
+            int n = 0;
+            for (const auto& r : server.getRequests())
+                n += (r.base == "web" && r.endpoint == path) ? 1 : 0;
+            return n;
+        }
 
         LocalHttpServer server;
         juce::String previousBase;

@@ -50,6 +50,29 @@ bool looksLikePng (const juce::MemoryBlock& data)
 {
     return data.getSize() >= 4 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
 }
+
+// A finished download among a box's replies: a failed one is dropped; a picture file is taken
+// into `image` when it is the `wanted` file (any other is not the picture asked for now) and
+// dropped; a download of anything else stays for its own reader.
+void takePictureDownload (API_Adaptor& client, const ApiReply& reply, const juce::File& wanted, juce::Image& image)
+{
+    if (reply.response.hasProperty ("error_message"))
+    {
+        client.removeReply (reply);
+        return;
+    }
+
+    if (! isPictureFile (juce::File (reply.text)))
+        return;
+
+    if (wanted != juce::File() && juce::File (reply.text) == wanted)
+    {
+        const auto picture = downloadedPicture (reply);
+        if (picture.isValid())
+            image = picture;
+    }
+    client.removeReply (reply);
+}
 } // namespace image_boxes
 
 juce::Image decodePngSafely (const juce::MemoryBlock& data)
@@ -234,24 +257,7 @@ void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
                 client.downloadToCache (juce::URL (link));
             }
             else if (image_boxes::isDownloadReply (reply))
-            {
-                if (reply.response.hasProperty ("error_message"))
-                {
-                    client.removeReply (reply);
-                    continue;
-                }
-
-                if (! isPictureFile (juce::File (reply.text)))
-                    continue;
-
-                if (awaitedPicture != juce::File() && juce::File (reply.text) == awaitedPicture)
-                {
-                    const auto picture = image_boxes::downloadedPicture (reply);
-                    if (picture.isValid())
-                        image = picture;
-                }
-                client.removeReply (reply);
-            }
+                image_boxes::takePictureDownload (client, reply, awaitedPicture, image);
         }
     }
 
@@ -341,26 +347,9 @@ void ImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
 
         for (const auto& reply : replies)
         {
-            if (! image_boxes::isDownloadReply (reply))
-                continue;
-
-            if (reply.response.hasProperty ("error_message"))
-            {
-                client.removeReply (reply);
-                continue;
-            }
-
-            if (! isPictureFile (juce::File (reply.text)))
-                continue;
-
             // A download for an address the box showed before is not the picture asked for now.
-            if (wanted != juce::File() && juce::File (reply.text) == wanted)
-            {
-                const auto picture = image_boxes::downloadedPicture (reply);
-                if (picture.isValid())
-                    image = picture;
-            }
-            client.removeReply (reply);
+            if (image_boxes::isDownloadReply (reply))
+                image_boxes::takePictureDownload (client, reply, wanted, image);
         }
     }
 

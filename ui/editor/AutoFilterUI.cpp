@@ -71,7 +71,7 @@ BrickWallChart::~BrickWallChart()
     typeBox.removeChangeListener (this);
     stopTimer();
     animator.cancelAllAnimations (false);
-    endGestures();
+    pad.release();
 }
 
 void BrickWallChart::tick()
@@ -181,15 +181,7 @@ void BrickWallChart::mouseExit (const juce::MouseEvent&)
 
 void BrickWallChart::mouseDown (const juce::MouseEvent& e)
 {
-    if (xParam != nullptr && yParam != nullptr && getWidth() > 0 && getHeight() > 0)
-    {
-        endGestures();
-        xParam->beginGesture();
-        xParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, e.position.x / (float) getWidth()), true, 0.0);
-        yParam->beginGesture();
-        yParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, 1.0f - e.position.y / (float) getHeight()), true, 0.0);
-        gestureOpen = true;
-    }
+    pad.press (xParam, yParam, e.position, getLocalBounds());
 
     if (fadeWithMouse)
         animator.fadeOut (&typeBox, pressFadeMs);
@@ -197,31 +189,19 @@ void BrickWallChart::mouseDown (const juce::MouseEvent& e)
 
 void BrickWallChart::mouseDrag (const juce::MouseEvent& e)
 {
-    if (xParam == nullptr || yParam == nullptr || getWidth() <= 0 || getHeight() <= 0)
-        return;
-    xParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, e.position.x / (float) getWidth()), true, 0.0);
-    yParam->setValueQuantised (1.0f - juce::jlimit (0.0f, 1.0f, e.position.y / (float) getHeight()), true, 0.0);
+    XYPadGestures::drag (xParam, yParam, e.position, getLocalBounds());
 }
 
 void BrickWallChart::mouseUp (const juce::MouseEvent&)
 {
     if (fadeWithMouse)
         animator.fadeIn (&typeBox, pressFadeMs);
-    endGestures();
+    pad.release();
 }
 
 void BrickWallChart::focusLost (FocusChangeType)
 {
-    endGestures();
-}
-
-void BrickWallChart::endGestures()
-{
-    if (! gestureOpen)
-        return;
-    gestureOpen = false;
-    xParam->endGesture();
-    yParam->endGesture();
+    pad.release();
 }
 
 void BrickWallChart::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -3,6 +3,7 @@
 #include "ui/editor/WaveGeneratorGraph.h"
 #include "ui/toolkit/ComboBoxes.h"
 #include "ui/toolkit/QV_Slider.h"
+#include "ui/toolkit/XYPadGestures.h"
 
 #include <memory>
 
@@ -64,14 +65,13 @@ public:
 
 private:
     void timerCallback() override { tick(); }
-    void endGestures();
 
     AutoFilterProcessor* processor;
     juce::Path responsePath;
     juce::AffineTransform responseTransform;
     std::unique_ptr<juce::Component> spectrumView;
     juce::ComponentAnimator animator; // destroyed before the selector it fades
-    bool gestureOpen = false;
+    XYPadGestures pad; // the gestures a press began, ended on release or when the focus goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrickWallChart)
 };

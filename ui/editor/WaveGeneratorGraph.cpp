@@ -143,37 +143,21 @@ void WaveGeneratorGraph::mouseExit (const juce::MouseEvent&)
 
 void WaveGeneratorGraph::mouseDown (const juce::MouseEvent& e)
 {
-    if (isPad() && getWidth() > 0 && getHeight() > 0)
-    {
-        gestureX = xParam;
-        gestureY = yParam;
-        xParam->beginGesture();
-        xParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, e.position.x / (float) getWidth()), true, 0.0);
-        yParam->beginGesture();
-        yParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, 1.0f - e.position.y / (float) getHeight()), true, 0.0);
-    }
+    pad.press (xParam, yParam, e.position, getLocalBounds());
     if (fadeWithMouse)
         animator.fadeOut (&waveBox, pressFadeMs);
 }
 
 void WaveGeneratorGraph::mouseDrag (const juce::MouseEvent& e)
 {
-    if (! isPad() || getWidth() <= 0 || getHeight() <= 0)
-        return;
-    xParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, e.position.x / (float) getWidth()), true, 0.0);
-    yParam->setValueQuantised (juce::jlimit (0.0f, 1.0f, 1.0f - e.position.y / (float) getHeight()), true, 0.0);
+    XYPadGestures::drag (xParam, yParam, e.position, getLocalBounds());
 }
 
 void WaveGeneratorGraph::mouseUp (const juce::MouseEvent&)
 {
     if (fadeWithMouse)
         animator.fadeIn (&waveBox, pressFadeMs);
-    if (auto* x = gestureX.get())
-        x->endGesture();
-    if (auto* y = gestureY.get())
-        y->endGesture();
-    gestureX = nullptr;
-    gestureY = nullptr;
+    pad.release();
 }
 
 void WaveGeneratorGraph::changeListenerCallback (juce::ChangeBroadcaster* broadcaster)

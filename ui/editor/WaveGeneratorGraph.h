@@ -3,6 +3,7 @@
 #include "core/MidiParam.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/ComboBoxes.h"
+#include "ui/toolkit/XYPadGestures.h"
 
 #include <memory>
 
@@ -53,9 +54,7 @@ private:
     juce::Array<float> scopeRing;     // the newest scope samples, as a ring
     int ringPosition = 0;
     float lastY = 0.0f;
-    // The parameters whose gestures a press began: ended on release even when the pad's
-    // parameters were taken away meanwhile (and only while they still exist).
-    juce::WeakReference<MidiParam> gestureX, gestureY;
+    XYPadGestures pad; // the gestures a press began, ended on release
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveGeneratorGraph)
 };

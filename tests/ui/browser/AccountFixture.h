@@ -105,24 +105,6 @@ namespace qvtest
             return *window;
         }
 
-        std::vector<LocalHttpServer::Request> requestsAt (const juce::String& endpoint) const
-        {
-            std::vector<LocalHttpServer::Request> found;
-            for (const auto& r : server.getRequests())
-                if (r.base == "api" && r.endpoint == endpoint)
-                    found.push_back (r);
-            return found;
-        }
-
-        // Requests for a path below the web site ("news/1.png").
-        int webRequestsTo (const juce::String& path) const
-        {
-            int n = 0;
-            for (const auto& r : server.getRequests())
-                n += (r.base == "web" && r.endpoint == path) ? 1 : 0;
-            return n;
-        }
-
         // The texts of the in-form messages (DisplayWindows added to the component).
         static juce::StringArray messagesIn (juce::Component& c)
         {

@@ -102,24 +102,6 @@ namespace qvtest
             return server.countRequestsTo (endpoint);
         }
 
-        // Requests for a path below the web site ("media/x.png").
-        int webRequestsTo (const juce::String& path) const
-        {
-            int n = 0;
-            for (const auto& r : server.getRequests())
-                n += (r.base == "web" && r.endpoint == path) ? 1 : 0;
-            return n;
-        }
-
-        std::vector<LocalHttpServer::Request> requestsAt (const juce::String& endpoint) const
-        {
-            std::vector<LocalHttpServer::Request> found;
-            for (const auto& r : server.getRequests())
-                if (r.base == "api" && r.endpoint == endpoint)
-                    found.push_back (r);
-            return found;
-        }
-
         // A served user record for "registration/get_user_info/".
         void serveUserRecord (const juce::String& json)
         {
