@@ -101,9 +101,6 @@ inline std::atomic<bool> directHostGestures { true };
 inline juce::Array<PluginWindow*> activePluginWindows;
 inline juce::Array<SettingsWindow*> detachedSettingsWindows;
 
-// Taken by the local search and the pack column of the search panels.
-inline juce::CriticalSection packLock;
-
 // Oscillator tables, filled by the first oscillator made in the process.
 inline juce::Array<float> sineTable;
 inline juce::Array<float> stepTable;

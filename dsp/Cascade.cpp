@@ -10,7 +10,6 @@ namespace Dsp
 {
     namespace
     {
-
         bool isSingleRootEntry (const PoleZeroLayout& layout, int index)
         {
             return layout.getNumPoles() % 2 != 0 && index == layout.getNumEntries() - 1;

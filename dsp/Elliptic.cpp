@@ -10,10 +10,6 @@
 
 namespace Dsp
 {
-    namespace
-    {
-    }
-
     double ellipticK (double k)
     {
         double a = std::sqrt (1 - k * k);

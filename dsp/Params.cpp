@@ -91,7 +91,6 @@ namespace Dsp
 
     namespace
     {
-
         ParamInfo linear (ParamId id, const char* shortName, const char* label, double lo, double hi, double def, ParamInfo::ToTextFunction text)
         {
             return { id, shortName, label, lo, hi, def, linearToControl, linearToNative, text };

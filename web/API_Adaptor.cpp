@@ -183,7 +183,7 @@ ApiReply API_Adaptor::request (const juce::URL& url, bool wait)
 
     // The reply made from this request's own text: another one may have been stored meanwhile,
     // and a text beginning with "file" is not stored at all.
-    auto reply = makeReply (url, performPost (url, 5000, nullptr).text);
+    auto reply = fetchReply (url);
     if (! reply.text.startsWith ("file"))
         cacheReply (reply);
 
@@ -206,6 +206,11 @@ ApiReply API_Adaptor::request (const juce::URL& url, WorkerThread::Control& cont
 
     sendChangeMessage();
     return reply;
+}
+
+ApiReply API_Adaptor::fetchReply (const juce::URL& url)
+{
+    return makeReply (url, performPost (url, 5000, nullptr).text);
 }
 
 ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
@@ -270,6 +275,14 @@ void API_Adaptor::purgeOldReplies()
     for (int i = replies.size(); --i >= 0;)
         if ((juce::uint32) (now - replies.getReference (i).time) > 5000u)
             replies.remove (i);
+}
+
+juce::Array<ApiReply> API_Adaptor::snapshotReplies()
+{
+    if (replies.size() >= 10)
+        purgeOldReplies();
+    const juce::ScopedLock sl (replies.getLock());
+    return juce::Array<ApiReply> (replies.begin(), replies.size());
 }
 
 bool API_Adaptor::isDownloading (const juce::String& path) const

@@ -91,6 +91,10 @@ public:
     // A reply made from text (converted unless it begins with "file" or nests too deeply).
     static ApiReply makeReply (const juce::URL& url, const juce::String& text);
 
+    // Posts url on the calling thread within the client's bounds (http and https only, the
+    // transfer deadline, maxReplyBytes) and returns the reply made from it; caches nothing.
+    static ApiReply fetchReply (const juce::URL& url);
+
     // The newest reply for the URL's address (parameters ignored); empty when none.
     ApiReply getCachedReply (const juce::URL& url) const;
 
@@ -99,6 +103,10 @@ public:
 
     // Removes replies stored more than 5000 ms ago.
     void purgeOldReplies();
+
+    // A copy of the stored replies for a panel to scan; with 10 or more stored, those older than
+    // 5000 ms are dropped first.
+    juce::Array<ApiReply> snapshotReplies();
 
     // Called on the message thread when the worker is idle: restarts it when requests wait,
     // then purges old replies.

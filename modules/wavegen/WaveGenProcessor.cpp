@@ -359,6 +359,7 @@ void WaveGenProcessor::renderOscillator (int n)
 
 void WaveGenProcessor::alignToHostPosition (const juce::AudioPlayHead::PositionInfo& position)
 {
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
     auto* freq = getParamAt (freqIndex);
 
     if (! position.getIsPlaying() || freq == nullptr || unitKindOf (freqIndex) != ParameterValueObject::UnitKind::measures)
@@ -378,13 +379,13 @@ void WaveGenProcessor::alignToHostPosition (const juce::AudioPlayHead::PositionI
 
     // The offset and the phase may both be negative: the distance forward is wrapped into
     // 0 .. 2 pi as a whole.
-    const auto target = std::fmod (s * oscillator.toneIncrement + oscillator.phaseOffset.getTargetValue(), juce::MathConstants<float>::twoPi);
-    auto d = std::fmod (target - std::fmod (oscillator.wavePhase, juce::MathConstants<float>::twoPi), juce::MathConstants<float>::twoPi);
+    const auto target = std::fmod (s * oscillator.toneIncrement + oscillator.phaseOffset.getTargetValue(), twoPi);
+    auto d = std::fmod (target - std::fmod (oscillator.wavePhase, twoPi), twoPi);
 
     if (d < 0.0f)
-        d += juce::MathConstants<float>::twoPi;
-    if (d >= juce::MathConstants<float>::twoPi)
-        d -= juce::MathConstants<float>::twoPi;
+        d += twoPi;
+    if (d >= twoPi)
+        d -= twoPi;
 
     const auto k = juce::jmin (15000.0f, d / oscillator.masterIncrement);
 

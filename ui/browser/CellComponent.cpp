@@ -5,10 +5,8 @@
 #include "ui/browser/ValueTreeTable.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/StyleSheet.h"
-#include "web/JsonToJuceReader.h"
 #include "web/LocalFiles.h"
 #include "web/ReplyValues.h"
-#include "web/TransferDeadline.h"
 
 #include <cmath>
 
@@ -358,44 +356,5 @@ void CellComponent::menuItemChosen (int result, CellComponent* cell)
 //==============================================================================
 ApiReply fetchJsonTree (const juce::URL& url)
 {
-    ApiReply reply;
-    reply.url = url;
-
-    if (isWebAddress (url))
-    {
-        constexpr int connectionTimeoutMs = 5000;
-        juce::WebInputStream stream (url, true);
-        stream.withConnectionTimeout (connectionTimeoutMs).withNumRedirectsToFollow (5);
-
-        // A trickling server must not hold the caller for ever.
-        TransferDeadline deadline ([&stream] { stream.cancel(); });
-        deadline.setDeadline (2 * connectionTimeoutMs);
-
-        if (stream.connect (nullptr) && ! stream.isError())
-        {
-            juce::MemoryOutputStream text;
-            juce::HeapBlock<char> buffer (65536);
-            bool tooLong = false;
-            for (;;)
-            {
-                const auto n = stream.read (buffer, 65536);
-                if (n <= 0)
-                    break;
-                if ((juce::int64) text.getDataSize() + n > API_Adaptor::maxReplyBytes)
-                {
-                    tooLong = true;
-                    break;
-                }
-                text.write (buffer, (size_t) n);
-            }
-
-            // A reply cut short is no reply.
-            if (! tooLong && ! stream.isError() && stream.isExhausted() && ! deadline.hasExpired())
-                reply.text = text.toUTF8();
-        }
-    }
-
-    reply.parsed = reply.text.trim().isNotEmpty() && JsonToJuceReader().parse (reply.text, reply.response);
-    reply.time = juce::Time::getMillisecondCounter();
-    return reply;
+    return API_Adaptor::fetchReply (url);
 }

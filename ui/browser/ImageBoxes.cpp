@@ -11,16 +11,6 @@
 namespace image_boxes
 {
 constexpr int userIcon = 66;
-constexpr int purgeFromReplies = 10;
-
-juce::Array<ApiReply> copyReplies (API_Adaptor& client)
-{
-    if (client.replies.size() >= purgeFromReplies)
-        client.purgeOldReplies();
-    const juce::ScopedLock sl (client.replies.getLock());
-    return juce::Array<ApiReply> (client.replies.begin(), client.replies.size());
-}
-
 bool isDownloadReply (const ApiReply& reply)
 {
     return reply.url.toString (false).startsWith ("file");
@@ -232,7 +222,7 @@ void UserImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &client)
     {
-        const auto replies = image_boxes::copyReplies (client);
+        const auto replies = client.snapshotReplies();
         const auto recordAddress = API_Adaptor::endpoint ("registration/get_user_info/").toString (false);
 
         for (int i = replies.size(); --i >= 0;)
@@ -342,7 +332,7 @@ void ImageBox::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &client)
     {
-        const auto replies = image_boxes::copyReplies (client);
+        const auto replies = client.snapshotReplies();
         const auto wanted = juce::URL::isProbablyAWebsiteURL (url) ? localFileForUrl (juce::URL (url)) : juce::File();
 
         for (const auto& reply : replies)

@@ -93,13 +93,7 @@ NewsList::~NewsList()
 
 void NewsList::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    ApiReplyList replies;
-    {
-        const juce::ScopedLock sl (client.replies.getLock());
-        if (client.replies.size() >= 10)
-            client.purgeOldReplies();
-        replies.addArray (client.replies);
-    }
+    const auto replies = client.snapshotReplies();
 
     const auto address = API_Adaptor::endpoint (newsEndpoint).toString (false);
     for (const auto& reply : replies)

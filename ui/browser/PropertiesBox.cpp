@@ -4,13 +4,6 @@
 #include "ui/toolkit/StyleSheet.h"
 #include "web/ReplyValues.h"
 
-namespace properties_box
-{
-juce::Colour timesBrightnessCapped (juce::Colour c, float factor)
-{
-    return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
-}
-} // namespace properties_box
 
 PropertiesBox::PropertiesBox (juce::ValueTree initialItem)
     : sharedData (getSharedData())
@@ -82,8 +75,8 @@ void PropertiesBox::paintBackground (juce::Graphics& g)
     auto e0 = findColour (StyleSheet::panelContrastColourId);
     if (isMouseOverOrDragging (true))
     {
-        c0 = properties_box::timesBrightnessCapped (c0, 1.3f);
-        e0 = properties_box::timesBrightnessCapped (e0, 1.3f);
+        c0 = timesBrightness (c0, 1.3f);
+        e0 = timesBrightness (e0, 1.3f);
     }
     const auto c1 = c0.withRotatedHue (a);
     const auto e1 = e0.withRotatedHue (a);

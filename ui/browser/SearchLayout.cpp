@@ -221,10 +221,7 @@ void SearchLayout::handleReplies()
 {
     using namespace SearchResults;
 
-    if (adaptor->replies.size() > 9)
-        adaptor->purgeOldReplies();
-
-    const ApiReplyList replies (adaptor->replies);
+    const auto replies = adaptor->snapshotReplies();
 
     const auto is = [] (const juce::String& address, const char* path) { return address == API_Adaptor::endpoint (path).toString (false); };
 

@@ -14,11 +14,6 @@ namespace search_pack_tiles
 {
 constexpr int listIcon = 38, listOnIcon = 39, padlockIcon = 58, dollarIcon = 59, downloadIcon = 18;
 
-juce::Colour timesBrightness (juce::Colour c, float factor)
-{
-    return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
-}
-
 bool isPseudoPack (const juce::String& name)
 {
     return name == SearchResults::allPackName || name == SearchResults::userPackName;
@@ -35,8 +30,6 @@ SearchCols::PackColumn::~PackColumn()
 
 void SearchCols::PackColumn::setItems (const juce::ValueTree& packs)
 {
-    const juce::ScopedLock lock (packLock);
-
     for (const auto& child : packs)
     {
         const auto name = child[SearchResults::Ids::name].toString();

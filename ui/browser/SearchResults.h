@@ -14,8 +14,7 @@
 // An item is a preset-index "Preset", a library "Sample" or a server record: "id", "name",
 // "pack", "title" (clips only), "owned", and a child "asset" with "download_link" and
 // "preview_link". The tree is written on the message thread only; a walk off that thread fills a
-// tree of its own that the message thread then files in. Tile building and walks of the index
-// take packLock (core/Constants.h).
+// tree of its own that the message thread then files in, so no lock guards it.
 namespace SearchResults
 {
     namespace Ids

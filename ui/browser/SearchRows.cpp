@@ -13,11 +13,6 @@ namespace search_rows
 constexpr int rowHeight = 20, rowPitch = 24;
 constexpr int playIcon = 1, padlockIcon = 58, dollarIcon = 59, tickIcon = 60, cloudIcon = 64;
 
-juce::Colour timesBrightness (juce::Colour c, float factor)
-{
-    return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
-}
-
 // A file named by a record's path property, when it is an absolute path.
 juce::File namedFile (const juce::ValueTree& record, const juce::Identifier& key)
 {

@@ -109,13 +109,7 @@ void UserInfoBox::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &client)
     {
-        if (client.replies.size() >= 10)
-            client.purgeOldReplies();
-
-        const auto replies = [this] {
-            const juce::ScopedLock sl (client.replies.getLock());
-            return juce::Array<ApiReply> (client.replies.begin(), client.replies.size());
-        }();
+        const auto replies = client.snapshotReplies();
 
         const auto recordAddress = API_Adaptor::endpoint ("registration/get_user_info/").toString (false);
         for (int i = replies.size(); --i >= 0;)

@@ -137,13 +137,7 @@ void UserProfileLayout::buttonClicked (juce::Button* b)
 
 void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    ApiReplyList replies;
-    {
-        const juce::ScopedLock sl (client.replies.getLock());
-        if (client.replies.size() >= 10)
-            client.purgeOldReplies();
-        replies.addArray (client.replies);
-    }
+    const auto replies = client.snapshotReplies();
 
     const auto address = API_Adaptor::endpoint (user_profile_layout::userInfoEndpoint).toString (false);
     for (int i = replies.size(); --i >= 0;)

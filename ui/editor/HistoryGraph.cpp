@@ -10,11 +10,6 @@ namespace history_graph_drawing
     constexpr int startRingLength = 500;
     constexpr int minimumNewPoints = 10;
 
-    juce::Colour brighter (juce::Colour c, float factor)
-    {
-        return c.withBrightness (juce::jmin (1.0f, c.getBrightness() * factor));
-    }
-
     // The five stops of the background gradient (0, t - 0.05, t, t + 0.05, 1) in other colours.
     juce::ColourGradient retoned (const juce::ColourGradient& shape, const juce::Colour (&colours)[5])
     {
@@ -256,14 +251,14 @@ bool HistoryGraph::addSegment()
 
     const auto c = findColour (StyleSheet::textColourId).withRotatedHue (0.066f);
     const auto mShade = m.withRotatedHue (-0.07f);
-    const juce::Colour inputColours[5] = { brighter (mShade, 0.6f), brighter (mShade, 0.6f), brighter (mShade, 0.66f),
-                                           brighter (mShade, 0.5f), brighter (mShade, 0.5f) };
+    const juce::Colour inputColours[5] = { timesBrightness (mShade, 0.6f), timesBrightness (mShade, 0.6f), timesBrightness (mShade, 0.66f),
+                                           timesBrightness (mShade, 0.5f), timesBrightness (mShade, 0.5f) };
     ig.setGradientFill (retoned (background, inputColours));
     ig.fillPath (inputArea);
     ig.setColour (c.withBrightness (0.4f).withRotatedHue (-0.07f));
     ig.strokePath (input, juce::PathStrokeType (0.7f, juce::PathStrokeType::curved));
 
-    const juce::Colour outputBase[5] = { c.interpolatedWith (juce::Colours::white, 0.75f), brighter (c, 1.1f), brighter (c, 0.9f), m, m };
+    const juce::Colour outputBase[5] = { c.interpolatedWith (juce::Colours::white, 0.75f), timesBrightness (c, 1.1f), timesBrightness (c, 0.9f), m, m };
     const float downAlphas[5] = { outputBase[0].getFloatAlpha(), 178.0f / 255.0f, 128.0f / 255.0f, 178.0f / 255.0f, 178.0f / 255.0f };
     const float upAlphas[5] = { 0.6f, 0.5f, 0.3f, 0.4f, 0.4f };
     juce::Colour outputColours[5];

@@ -67,14 +67,6 @@ void fillGradientPanel (juce::Graphics& g, juce::Component& c)
     g.drawRoundedRectangle (0.0f, 0.0f, w, h, 4.0f, 1.0f);
 }
 
-namespace
-{
-    juce::Colour timesBrightness (juce::Colour c, float factor)
-    {
-        return c.withBrightness (juce::jlimit (0.0f, 1.0f, c.getBrightness() * factor));
-    }
-} // namespace
-
 void drawBevelFrame (juce::Graphics& g, juce::Component& c, juce::Colour frameColour)
 {
     const auto k = frameColour.getARGB() == 0 ? c.findColour (StyleSheet::midtoneColourId) : frameColour;
@@ -116,6 +108,11 @@ void drawBevelFrame (juce::Graphics& g, juce::Component& c, juce::Colour frameCo
     edge ({ { 0, h }, { e, h - e }, { w - e, h - e }, { w, h } }, { 0, h }, { 0, h - e }, 0.6f - 0.4f * sy);
     edge ({ { w, 0 }, { w - e, e }, { w - e, h - e }, { w, h } }, { w, 0 }, { w - e, 0 }, 0.6f + 0.4f * sx);
     edge ({ { 0, 0 }, { e, e }, { e, h - e }, { 0, h } }, { 0, 0 }, { e, 0 }, 0.6f - 0.4f * sx);
+}
+
+juce::Colour timesBrightness (juce::Colour c, float factor)
+{
+    return c.withBrightness (juce::jlimit (0.0f, 1.0f, c.getBrightness() * factor));
 }
 
 void fillPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour)

@@ -44,6 +44,9 @@ void fillGradientPanel (juce::Graphics& g, juce::Component& component);
 // the light. A transparent frameColour stands for the component's mid tone (10020).
 void drawBevelFrame (juce::Graphics& g, juce::Component& component, juce::Colour frameColour);
 
+// `c` with its brightness multiplied by factor (at most 1).
+juce::Colour timesBrightness (juce::Colour c, float factor);
+
 // A rounded panel of `colour` inside `area` with a two-tone gradient rim.
 void fillPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
 

@@ -9,11 +9,6 @@ using juce::Graphics;
 
 namespace
 {
-    Colour timesBrightness (Colour c, float factor)
-    {
-        return c.withBrightness (juce::jlimit (0.0f, 1.0f, c.getBrightness() * factor));
-    }
-
     float positionHue (const juce::Component& c)
     {
         return (float) (c.getX() + c.getY()) / 15000.0f;

@@ -115,6 +115,9 @@ namespace
 
 void StyleSheet::buildIcons()
 {
+    constexpr float pi = juce::MathConstants<float>::pi;
+    const Colour transparent { 0x00000000 };
+
     // Scheme colours: the palette's text, base and accent, and the current mid tone.
     const Colour midtoneNow = findColour (midtoneColourId);
     const auto set = [this] (int index, const Path& path, juce::FillType fill, juce::FillType stroke, float thickness) {
@@ -125,7 +128,7 @@ void StyleSheet::buildIcons()
 
     // 0: power switch: an open ring with a bar through the gap.
     p.clear();
-    p.addCentredArc (10.0f, 11.0f, 8.0f, 8.0f, 0.0f, 0.2f * juce::MathConstants<float>::pi, 1.8f * juce::MathConstants<float>::pi, true);
+    p.addCentredArc (10.0f, 11.0f, 8.0f, 8.0f, 0.0f, 0.2f * pi, 1.8f * pi, true);
     {
         Path ring;
         juce::PathStrokeType (2.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (ring, p);
@@ -133,12 +136,12 @@ void StyleSheet::buildIcons()
     }
     addLine (p, 10.0f, 0.0f, 10.0f, 10.0f, 2.5f);
     pinBox (p);
-    set (0, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (0, p, text, transparent, 0.0f);
 
     // 1: play triangle.
     p.clear();
     p.addTriangle (3.0f, 0.0f, 3.0f, 20.0f, 19.0f, 10.0f);
-    set (1, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (1, p, text, transparent, 0.0f);
 
     // 2: live: a dot with two pairs of radiating arcs.
     p.clear();
@@ -146,27 +149,27 @@ void StyleSheet::buildIcons()
     for (const float r : { 5.5f, 9.0f })
     {
         Path arcs;
-        arcs.addCentredArc (10.0f, 10.0f, r, r, 0.0f, 0.3f * juce::MathConstants<float>::pi, 0.7f * juce::MathConstants<float>::pi, true);
-        arcs.addCentredArc (10.0f, 10.0f, r, r, 0.0f, 1.3f * juce::MathConstants<float>::pi, 1.7f * juce::MathConstants<float>::pi, true);
+        arcs.addCentredArc (10.0f, 10.0f, r, r, 0.0f, 0.3f * pi, 0.7f * pi, true);
+        arcs.addCentredArc (10.0f, 10.0f, r, r, 0.0f, 1.3f * pi, 1.7f * pi, true);
         Path stroked;
         juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroked, arcs);
         p.addPath (stroked);
     }
     pinBox (p);
-    set (2, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (2, p, text, transparent, 0.0f);
 
     // 3: pause bars.
     p.clear();
     p.addRoundedRectangle (3.0f, 1.0f, 5.0f, 18.0f, 1.0f);
     p.addRoundedRectangle (12.0f, 1.0f, 5.0f, 18.0f, 1.0f);
     pinBox (p);
-    set (3, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (3, p, text, transparent, 0.0f);
 
     // 4: stop square.
     p.clear();
     p.addRoundedRectangle (2.0f, 2.0f, 16.0f, 16.0f, 2.0f);
     pinBox (p);
-    set (4, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (4, p, text, transparent, 0.0f);
 
     // 5: record dot.
     p.clear();
@@ -179,9 +182,9 @@ void StyleSheet::buildIcons()
     p.addTriangle (18.0f, 2.0f, 18.0f, 18.0f, 5.0f, 10.0f);
     p.addRectangle (2.0f, 2.0f, 3.0f, 16.0f);
     pinBox (p);
-    set (6, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (6, p, text, transparent, 0.0f);
     p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (20.0f, 0.0f));
-    set (7, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (7, p, text, transparent, 0.0f);
 
     // 8: favourite heart.
     p.clear();
@@ -199,26 +202,26 @@ void StyleSheet::buildIcons()
     set (9, p, Fixed::gold, Fixed::goldenrod, 1.0f);
 
     // 10: search magnifier.
-    set (10, magnifier (false, false), text, juce::Colours::transparentBlack, 0.0f);
+    set (10, magnifier (false, false), text, transparent, 0.0f);
 
     // 11: close cross.
     p.clear();
     addLine (p, 3.0f, 3.0f, 17.0f, 17.0f, 2.5f);
     addLine (p, 3.0f, 17.0f, 17.0f, 3.0f, 2.5f);
     pinBox (p);
-    set (11, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (11, p, text, transparent, 0.0f);
 
     // 12 ... 15: arrows up, down, left, right.
-    set (12, arrow (0.0f), text, juce::Colours::transparentBlack, 0.0f);
-    set (13, arrow (juce::MathConstants<float>::pi), text, juce::Colours::transparentBlack, 0.0f);
-    set (14, arrow (-0.5f * juce::MathConstants<float>::pi), text, juce::Colours::transparentBlack, 0.0f);
-    set (15, arrow (0.5f * juce::MathConstants<float>::pi), text, juce::Colours::transparentBlack, 0.0f);
+    set (12, arrow (0.0f), text, transparent, 0.0f);
+    set (13, arrow (pi), text, transparent, 0.0f);
+    set (14, arrow (-0.5f * pi), text, transparent, 0.0f);
+    set (15, arrow (0.5f * pi), text, transparent, 0.0f);
 
     // 16: refresh: an open circle with an arrow head.
-    p = strokedArc (10.0f, 10.0f, 7.5f, 0.25f * juce::MathConstants<float>::pi, 1.85f * juce::MathConstants<float>::pi, 2.0f);
+    p = strokedArc (10.0f, 10.0f, 7.5f, 0.25f * pi, 1.85f * pi, 2.0f);
     p.addTriangle (10.0f, 0.0f, 15.0f, 3.0f, 10.0f, 6.5f);
     pinBox (p);
-    set (16, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (16, p, text, transparent, 0.0f);
 
     // 17: bin.
     p.clear();
@@ -230,7 +233,7 @@ void StyleSheet::buildIcons()
     p.lineTo (5.5f, 19.0f);
     p.closeSubPath();
     pinBox (p);
-    set (17, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (17, p, text, transparent, 0.0f);
 
     // 18: download: an arrow into a tray.
     p.clear();
@@ -243,16 +246,16 @@ void StyleSheet::buildIcons()
     p = polyline ({ { 0.0f, 3.0f }, { 3.0f, 0.0f }, { 8.0f, 0.0f }, { 11.0f, 3.0f }, { 20.0f, 3.0f }, { 20.0f, 20.0f }, { 0.0f, 20.0f } }, true);
     addLine (p, 5.0f, 12.0f, 15.0f, 12.0f, 1.5f);
     addLine (p, 10.0f, 7.0f, 10.0f, 17.0f, 1.5f);
-    set (19, p, juce::Colours::transparentBlack, text, 1.5f);
+    set (19, p, transparent, text, 1.5f);
 
     // 20: zoom in.
-    set (20, magnifier (true, false), text, juce::Colours::transparentBlack, 0.0f);
+    set (20, magnifier (true, false), text, transparent, 0.0f);
 
     // 21: open padlock.
-    p = strokedArc (10.0f, 7.0f, 5.0f, -0.5f * juce::MathConstants<float>::pi, 0.35f * juce::MathConstants<float>::pi, 2.0f);
+    p = strokedArc (10.0f, 7.0f, 5.0f, -0.5f * pi, 0.35f * pi, 2.0f);
     p.addRoundedRectangle (3.0f, 9.0f, 14.0f, 11.0f, 1.5f);
     pinBox (p);
-    set (21, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (21, p, text, transparent, 0.0f);
 
     // 22: eye.
     p.clear();
@@ -263,41 +266,41 @@ void StyleSheet::buildIcons()
     p.addEllipse (6.5f, 6.5f, 7.0f, 7.0f);
     p.setUsingNonZeroWinding (false);
     pinBox (p);
-    set (22, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (22, p, text, transparent, 0.0f);
 
     // 23: pencil.
     p = polyline ({ { 2.0f, 18.0f }, { 3.0f, 13.0f }, { 14.0f, 2.0f }, { 18.0f, 6.0f }, { 7.0f, 17.0f } }, true);
     pinBox (p);
-    set (23, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (23, p, text, transparent, 0.0f);
 
     // 24: copy: two overlapping sheets.
     p.clear();
     p.addRectangle (1.0f, 1.0f, 12.0f, 14.0f);
     p.addRectangle (7.0f, 5.0f, 12.0f, 14.0f);
-    set (24, p, juce::Colours::transparentBlack, text, 1.2f);
+    set (24, p, transparent, text, 1.2f);
 
     // 25: clipboard.
     p.clear();
     p.addRoundedRectangle (3.0f, 3.0f, 14.0f, 17.0f, 1.5f);
     p.addRectangle (7.0f, 0.0f, 6.0f, 5.0f);
-    set (25, p, juce::Colours::transparentBlack, text, 1.2f);
+    set (25, p, transparent, text, 1.2f);
 
     // 26, 27: undo and redo: an arc with an arrow head.
-    p = strokedArc (11.0f, 12.0f, 7.0f, -1.5f * juce::MathConstants<float>::pi, -0.1f * juce::MathConstants<float>::pi, 2.0f);
+    p = strokedArc (11.0f, 12.0f, 7.0f, -1.5f * pi, -0.1f * pi, 2.0f);
     p.addTriangle (0.0f, 12.0f, 8.0f, 12.0f, 4.0f, 17.0f);
     pinBox (p);
-    set (26, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (26, p, text, transparent, 0.0f);
     p.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f).translated (20.0f, 0.0f));
-    set (27, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (27, p, text, transparent, 0.0f);
 
     // 28: speaker with sound waves.
     p.clear();
     p.addRectangle (0.0f, 7.0f, 4.0f, 6.0f);
     p.addPath (polyline ({ { 4.0f, 7.0f }, { 10.0f, 2.0f }, { 10.0f, 18.0f }, { 4.0f, 13.0f } }, true));
-    p.addPath (strokedArc (10.0f, 10.0f, 4.5f, 0.25f * juce::MathConstants<float>::pi, 0.75f * juce::MathConstants<float>::pi, 1.5f));
-    p.addPath (strokedArc (10.0f, 10.0f, 8.5f, 0.25f * juce::MathConstants<float>::pi, 0.75f * juce::MathConstants<float>::pi, 1.5f));
+    p.addPath (strokedArc (10.0f, 10.0f, 4.5f, 0.25f * pi, 0.75f * pi, 1.5f));
+    p.addPath (strokedArc (10.0f, 10.0f, 8.5f, 0.25f * pi, 0.75f * pi, 1.5f));
     pinBox (p);
-    set (28, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (28, p, text, transparent, 0.0f);
 
     // 29: mute: a speaker with a cross.
     p.clear();
@@ -310,19 +313,19 @@ void StyleSheet::buildIcons()
     addLine (p, 13.0f, 7.0f, 19.0f, 13.0f, 1.5f);
     addLine (p, 13.0f, 13.0f, 19.0f, 7.0f, 1.5f);
     pinBox (p);
-    set (29, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (29, p, text, transparent, 0.0f);
 
     // 30: headphones (solo).
-    p = strokedArc (10.0f, 11.0f, 8.0f, -0.5f * juce::MathConstants<float>::pi, 0.5f * juce::MathConstants<float>::pi, 2.0f);
+    p = strokedArc (10.0f, 11.0f, 8.0f, -0.5f * pi, 0.5f * pi, 2.0f);
     p.addRoundedRectangle (1.0f, 11.0f, 4.0f, 8.0f, 1.5f);
     p.addRoundedRectangle (15.0f, 11.0f, 4.0f, 8.0f, 1.5f);
     pinBox (p);
-    set (30, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (30, p, text, transparent, 0.0f);
 
     // 31: metronome: a body with a needle.
     p = polyline ({ { 6.0f, 0.0f }, { 14.0f, 0.0f }, { 19.0f, 20.0f }, { 1.0f, 20.0f } }, true);
     addLine (p, 10.0f, 16.0f, 16.0f, 3.0f, 1.5f);
-    set (31, p, juce::Colours::transparentBlack, text, 1.2f);
+    set (31, p, transparent, text, 1.2f);
 
     // 32: arrows (inverting a range).
     p.clear();
@@ -336,20 +339,20 @@ void StyleSheet::buildIcons()
     p.clear();
     p.addRoundedRectangle (0.0f, 6.0f, 11.0f, 8.0f, 4.0f);
     p.addRoundedRectangle (9.0f, 6.0f, 11.0f, 8.0f, 4.0f);
-    set (33, p, juce::Colours::transparentBlack, text, 2.0f);
+    set (33, p, transparent, text, 2.0f);
     p.clear();
     p.addRoundedRectangle (0.0f, 6.0f, 8.0f, 8.0f, 4.0f);
     p.addRoundedRectangle (12.0f, 6.0f, 8.0f, 8.0f, 4.0f);
     addLine (p, 10.0f, 0.0f, 10.0f, 4.0f, 0.5f);
     addLine (p, 10.0f, 16.0f, 10.0f, 20.0f, 0.5f);
-    set (34, p, juce::Colours::transparentBlack, text, 2.0f);
+    set (34, p, transparent, text, 2.0f);
 
     // 35: information: "i" in a ring.
-    p = strokedArc (10.0f, 10.0f, 9.0f, 0.0f, 2.0f * juce::MathConstants<float>::pi, 1.5f);
+    p = strokedArc (10.0f, 10.0f, 9.0f, 0.0f, 2.0f * pi, 1.5f);
     p.addEllipse (8.75f, 4.0f, 2.5f, 2.5f);
     p.addRectangle (8.75f, 8.0f, 2.5f, 8.0f);
     pinBox (p);
-    set (35, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (35, p, text, transparent, 0.0f);
 
     // 36: warning triangle.
     p.clear();
@@ -361,7 +364,7 @@ void StyleSheet::buildIcons()
     p.addRectangle (0.0f, 0.0f, 20.0f, 20.0f);
     p.addRectangle (5.0f, 5.0f, 10.0f, 10.0f);
     p.setUsingNonZeroWinding (false);
-    set (37, p, text, juce::Colours::transparentBlack, 1.0f);
+    set (37, p, text, transparent, 1.0f);
 
     // 38, 39: list rows: a dot and a line each.
     p.clear();
@@ -377,7 +380,7 @@ void StyleSheet::buildIcons()
     p.clear();
     for (const float y : { 0.0f, 10.0f, 20.0f })
         addLine (p, 0.0f, y, 25.0f, y, 4.0f);
-    set (40, p, Fixed::lightBlue, juce::Colours::transparentBlack, 1.5f);
+    set (40, p, Fixed::lightBlue, transparent, 1.5f);
 
     // 41: stacked pages.
     p.clear();
@@ -386,36 +389,36 @@ void StyleSheet::buildIcons()
     addLine (p, 25.0f, 5.0f, 25.0f, 25.0f, 1.0f);
     addLine (p, 10.0f, 0.0f, 30.0f, 0.0f, 1.0f);
     addLine (p, 30.0f, 0.0f, 30.0f, 20.0f, 1.0f);
-    set (41, p, juce::Colours::transparentBlack, text, 1.0f);
+    set (41, p, transparent, text, 1.0f);
 
     // 42: shopping cart.
     p = polyline ({ { 0.0f, 2.0f }, { 4.0f, 2.0f }, { 7.0f, 13.0f }, { 17.0f, 13.0f }, { 19.0f, 5.0f }, { 5.0f, 5.0f } });
     p.addEllipse (6.0f, 15.0f, 4.0f, 4.0f);
     p.addEllipse (14.0f, 15.0f, 4.0f, 4.0f);
     pinBox (p);
-    set (42, p, juce::Colours::transparentBlack, Fixed::gold, 1.5f);
+    set (42, p, transparent, Fixed::gold, 1.5f);
 
     // 43: a person with a plus.
     p.clear();
     p.addEllipse (3.0f, 1.0f, 7.0f, 7.0f);
-    p.addPieSegment (0.0f, 10.0f, 13.0f, 16.0f, -0.5f * juce::MathConstants<float>::pi, 0.5f * juce::MathConstants<float>::pi, 0.0f);
+    p.addPieSegment (0.0f, 10.0f, 13.0f, 16.0f, -0.5f * pi, 0.5f * pi, 0.0f);
     addLine (p, 14.0f, 8.0f, 20.0f, 8.0f, 2.0f);
     addLine (p, 17.0f, 5.0f, 17.0f, 11.0f, 2.0f);
     pinBox (p);
-    set (43, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (43, p, text, transparent, 0.0f);
 
     // 44: price tag.
     p = polyline ({ { 0.0f, 10.0f }, { 9.0f, 1.0f }, { 19.0f, 1.0f }, { 19.0f, 11.0f }, { 10.0f, 20.0f } }, true);
     p.addEllipse (13.0f, 4.0f, 3.0f, 3.0f);
     p.setUsingNonZeroWinding (false);
-    set (44, p, Fixed::goldenrod, juce::Colours::transparentBlack, 0.0f);
+    set (44, p, Fixed::goldenrod, transparent, 0.0f);
 
     // 45: clock.
-    p = strokedArc (10.0f, 10.0f, 9.0f, 0.0f, 2.0f * juce::MathConstants<float>::pi, 1.5f);
+    p = strokedArc (10.0f, 10.0f, 9.0f, 0.0f, 2.0f * pi, 1.5f);
     addLine (p, 10.0f, 10.0f, 10.0f, 4.0f, 1.5f);
     addLine (p, 10.0f, 10.0f, 14.0f, 12.0f, 1.5f);
     pinBox (p);
-    set (45, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (45, p, text, transparent, 0.0f);
 
     // 46: calendar.
     p.clear();
@@ -423,17 +426,17 @@ void StyleSheet::buildIcons()
     addLine (p, 1.0f, 7.0f, 19.0f, 7.0f, 1.0f);
     addLine (p, 6.0f, 0.0f, 6.0f, 5.0f, 1.0f);
     addLine (p, 14.0f, 0.0f, 14.0f, 5.0f, 1.0f);
-    set (46, p, juce::Colours::transparentBlack, text, 1.2f);
+    set (46, p, transparent, text, 1.2f);
 
     // 47: envelope.
     p.clear();
     p.addRectangle (0.0f, 3.0f, 20.0f, 14.0f);
     p.addPath (polyline ({ { 0.0f, 3.0f }, { 10.0f, 11.0f }, { 20.0f, 3.0f } }));
-    set (47, p, juce::Colours::transparentBlack, text, 1.2f);
+    set (47, p, transparent, text, 1.2f);
 
     // 48: house outline.
     p = polyline ({ { 10.0f, 0.0f }, { 4.0f, 6.0f }, { 5.0f, 6.0f }, { 5.0f, 15.0f }, { 15.0f, 15.0f }, { 15.0f, 6.0f }, { 16.0f, 6.0f } }, true);
-    set (48, p, juce::Colours::transparentBlack, text, 1.5f);
+    set (48, p, transparent, text, 1.5f);
 
     // 49: globe.
     p.clear();
@@ -441,7 +444,7 @@ void StyleSheet::buildIcons()
     p.addEllipse (6.0f, 1.0f, 8.0f, 18.0f);
     p.startNewSubPath (1.0f, 10.0f);
     p.lineTo (19.0f, 10.0f);
-    set (49, p, juce::Colours::transparentBlack, text, 1.2f);
+    set (49, p, transparent, text, 1.2f);
 
     // 50: upload: an arrow out of a tray.
     p.clear();
@@ -460,14 +463,14 @@ void StyleSheet::buildIcons()
     set (51, p, Fixed::white, Fixed::grey, 1.0f);
 
     // 52: MIDI socket: a ring with five pins.
-    p = strokedArc (10.0f, 10.0f, 9.0f, 0.0f, 2.0f * juce::MathConstants<float>::pi, 1.5f);
+    p = strokedArc (10.0f, 10.0f, 9.0f, 0.0f, 2.0f * pi, 1.5f);
     for (int i = 0; i < 5; ++i)
     {
-        const float a = juce::MathConstants<float>::pi * (-0.5f + (float) i * 0.25f) - 0.5f * juce::MathConstants<float>::pi;
+        const float a = pi * (-0.5f + (float) i * 0.25f) - 0.5f * pi;
         p.addEllipse (10.0f + 5.5f * std::sin (a) - 1.2f, 10.0f - 5.5f * std::cos (a) - 1.2f, 2.4f, 2.4f);
     }
     pinBox (p);
-    set (52, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (52, p, text, transparent, 0.0f);
 
     // 53: grid.
     p.clear();
@@ -477,7 +480,7 @@ void StyleSheet::buildIcons()
         addLine (p, k, 2.0f, k, 13.0f, 0.5f);
         addLine (p, 2.0f, k, 13.0f, k, 0.5f);
     }
-    set (53, p, juce::Colours::transparentBlack, text, 1.0f);
+    set (53, p, transparent, text, 1.0f);
 
     // 54: plus sign.
     p.clear();
@@ -511,7 +514,7 @@ void StyleSheet::buildIcons()
     // 58: padlock.
     p.clear();
     p.addRectangle (0.0f, 12.0f, 20.0f, 20.0f);
-    p.addCentredArc (10.0f, 8.0f, 8.0f, 8.0f, 0.0f, -0.5f * juce::MathConstants<float>::pi, 0.5f * juce::MathConstants<float>::pi, true);
+    p.addCentredArc (10.0f, 8.0f, 8.0f, 8.0f, 0.0f, -0.5f * pi, 0.5f * pi, true);
     set (58, p, Fixed::goldenrod, Fixed::darkGoldenrod, 2.0f);
 
     // 59: "$" as glyph outlines of the regular face.
@@ -535,22 +538,22 @@ void StyleSheet::buildIcons()
         for (const float y : { 1.0f, 11.0f })
             p.addRoundedRectangle (x, y, 8.0f, 8.0f, 1.5f);
     pinBox (p);
-    set (61, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (61, p, text, transparent, 0.0f);
 
     // 62: zoom out.
-    set (62, magnifier (false, true), text, juce::Colours::transparentBlack, 0.0f);
+    set (62, magnifier (false, true), text, transparent, 0.0f);
 
     // 63: camera.
     p = polyline ({ { 0.0f, 30.0f }, { 50.0f, 30.0f }, { 50.0f, 0.0f }, { 40.0f, 0.0f }, { 35.0f, -10.0f }, { 15.0f, -10.0f }, { 10.0f, 0.0f }, { 0.0f, 0.0f } }, true);
     p.addEllipse (15.0f, 5.0f, 20.0f, 20.0f);
-    set (63, p, juce::Colours::transparentBlack, Fixed::lightGrey.withAlpha (0.6f), 3.0f);
+    set (63, p, transparent, Fixed::lightGrey.withAlpha (0.6f), 3.0f);
 
     // 64: cloud.
     p.clear();
     p.startNewSubPath (5.0f, 20.0f);
-    p.addCentredArc (3.5f, 15.5f, 3.5f, 4.5f, 0.0f, juce::MathConstants<float>::pi, 2.0f * juce::MathConstants<float>::pi);
-    p.addCentredArc (12.0f, 9.5f, 5.0f, 4.5f, 0.0f, 1.5f * juce::MathConstants<float>::pi, 2.5f * juce::MathConstants<float>::pi);
-    p.addCentredArc (20.5f, 15.0f, 3.5f, 5.0f, 0.0f, 0.0f, juce::MathConstants<float>::pi);
+    p.addCentredArc (3.5f, 15.5f, 3.5f, 4.5f, 0.0f, pi, 2.0f * pi);
+    p.addCentredArc (12.0f, 9.5f, 5.0f, 4.5f, 0.0f, 1.5f * pi, 2.5f * pi);
+    p.addCentredArc (20.5f, 15.0f, 3.5f, 5.0f, 0.0f, 0.0f, pi);
     p.closeSubPath();
     set (64, p, Fixed::skyBlue, Fixed::blue.withAlpha (0.5f), 1.0f);
 
@@ -560,14 +563,14 @@ void StyleSheet::buildIcons()
     addLine (p, 9.25f, 16.0f, 9.25f, 1.0f, 1.5f);
     p.addPath (polyline ({ { 9.25f, 1.0f }, { 18.0f, 4.0f }, { 18.0f, 8.0f }, { 9.25f, 5.0f } }, true));
     pinBox (p);
-    set (65, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (65, p, text, transparent, 0.0f);
 
     // 66: head and shoulders.
     p.clear();
     p.addEllipse (3.0f, 1.0f, 6.0f, 7.0f);
-    p.addCentredArc (5.0f, 16.0f, 5.0f, 6.0f, 0.0f, -0.5f * juce::MathConstants<float>::pi, 0.5f * juce::MathConstants<float>::pi, true);
+    p.addCentredArc (5.0f, 16.0f, 5.0f, 6.0f, 0.0f, -0.5f * pi, 0.5f * pi, true);
     p.closeSubPath();
-    set (66, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (66, p, text, transparent, 0.0f);
 
     // 67: sample: vertical bars of a waveform.
     p.clear();
@@ -581,7 +584,7 @@ void StyleSheet::buildIcons()
         }
     }
     pinBox (p);
-    set (67, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (67, p, text, transparent, 0.0f);
 
     // 68: faders.
     p.clear();
@@ -591,7 +594,7 @@ void StyleSheet::buildIcons()
     addLine (p, 10.0f, 13.0f, 14.0f, 13.0f, 4.0f);
     addLine (p, 17.0f, 8.0f, 21.0f, 8.0f, 4.0f);
     addLine (p, 24.0f, 10.0f, 28.0f, 10.0f, 4.0f);
-    set (68, p, text, juce::Colours::transparentBlack, 0.0f);
+    set (68, p, text, transparent, 0.0f);
 
     // 69: noise: new random values at every rebuild, in a 200 x 100 frame.
     p.clear();
@@ -604,14 +607,14 @@ void StyleSheet::buildIcons()
         wave.lineTo (205.0f, 0.0f);
         p.addPath (wave);
     }
-    set (69, p, juce::Colours::transparentBlack, text, 4.0f);
+    set (69, p, transparent, text, 4.0f);
 
     // 70: sine.
     p.clear();
     p.startNewSubPath (0.0f, 0.0f);
     for (int i = 1; i < 20; ++i)
-        p.lineTo ((float) i, 10.0f * std::sin ((float) i * 2.2f * juce::MathConstants<float>::pi / 20.0f));
-    set (70, p, Fixed::white, juce::Colours::transparentBlack, 1.0f);
+        p.lineTo ((float) i, 10.0f * std::sin ((float) i * 2.2f * pi / 20.0f));
+    set (70, p, Fixed::white, transparent, 1.0f);
 
     // 71: colour square.
     p.clear();
@@ -626,8 +629,8 @@ void StyleSheet::buildIcons()
     for (int i = 0; i < 10; ++i)
     {
         const float r = (i % 2 == 0) ? 10.0f : 7.0f;
-        const float a0 = (float) i * 2.0f * juce::MathConstants<float>::pi / 10.0f;
-        p.addCentredArc (10.0f, 10.0f, r, r, 0.0f, a0, a0 + 2.0f * juce::MathConstants<float>::pi / 10.0f, i == 0);
+        const float a0 = (float) i * 2.0f * pi / 10.0f;
+        p.addCentredArc (10.0f, 10.0f, r, r, 0.0f, a0, a0 + 2.0f * pi / 10.0f, i == 0);
     }
     p.closeSubPath();
     p.addEllipse (7.5f, 7.5f, 5.0f, 5.0f);
@@ -636,7 +639,7 @@ void StyleSheet::buildIcons()
 
     // 73: square wave.
     p = polyline ({ { 0.0f, 10.0f }, { 0.0f, 2.0f }, { 10.0f, 2.0f }, { 10.0f, 18.0f }, { 20.0f, 18.0f }, { 20.0f, 10.0f } });
-    set (73, p, juce::Colours::transparentBlack, text, 1.5f);
+    set (73, p, transparent, text, 1.5f);
 
     // 74: level bars.
     p.clear();
@@ -645,20 +648,20 @@ void StyleSheet::buildIcons()
         for (int i = 0; i < 4; ++i)
             addLine (p, (float) i * 2.0f, 10.0f, (float) i * 2.0f, tops[i], 1.0f);
     }
-    set (74, p, midtoneNow, juce::Colours::transparentBlack, 0.0f);
+    set (74, p, midtoneNow, transparent, 0.0f);
 
     // 75: saw wave.
     p = polyline ({ { 0.0f, 18.0f }, { 10.0f, 2.0f }, { 10.0f, 18.0f }, { 20.0f, 2.0f }, { 20.0f, 18.0f } });
-    set (75, p, juce::Colours::transparentBlack, text, 1.5f);
+    set (75, p, transparent, text, 1.5f);
 
     // 76 ... 82: filter responses: low-pass, high-pass, band-pass, band-stop, low shelf,
     // high shelf, band shelf.
-    set (76, response ({ 8.0f, 8.0f, 6.0f, 18.0f, 20.0f }, false), juce::Colours::transparentBlack, text, 1.5f);
-    set (77, response ({ 8.0f, 8.0f, 6.0f, 18.0f, 20.0f }, true), juce::Colours::transparentBlack, text, 1.5f);
-    set (78, response ({ 19.0f, 14.0f, 3.0f, 14.0f, 19.0f }, false), juce::Colours::transparentBlack, text, 1.5f);
-    set (79, response ({ 5.0f, 5.0f, 18.0f, 5.0f, 5.0f }, false), juce::Colours::transparentBlack, text, 1.5f);
-    set (80, response ({ 4.0f, 4.0f, 14.0f, 14.0f, 14.0f }, false), juce::Colours::transparentBlack, text, 1.5f);
-    set (81, response ({ 4.0f, 4.0f, 14.0f, 14.0f, 14.0f }, true), juce::Colours::transparentBlack, text, 1.5f);
-    set (82, response ({ 14.0f, 14.0f, 4.0f, 4.0f, 14.0f, 14.0f }, false), juce::Colours::transparentBlack, text, 1.5f);
+    set (76, response ({ 8.0f, 8.0f, 6.0f, 18.0f, 20.0f }, false), transparent, text, 1.5f);
+    set (77, response ({ 8.0f, 8.0f, 6.0f, 18.0f, 20.0f }, true), transparent, text, 1.5f);
+    set (78, response ({ 19.0f, 14.0f, 3.0f, 14.0f, 19.0f }, false), transparent, text, 1.5f);
+    set (79, response ({ 5.0f, 5.0f, 18.0f, 5.0f, 5.0f }, false), transparent, text, 1.5f);
+    set (80, response ({ 4.0f, 4.0f, 14.0f, 14.0f, 14.0f }, false), transparent, text, 1.5f);
+    set (81, response ({ 4.0f, 4.0f, 14.0f, 14.0f, 14.0f }, true), transparent, text, 1.5f);
+    set (82, response ({ 14.0f, 14.0f, 4.0f, 4.0f, 14.0f, 14.0f }, false), transparent, text, 1.5f);
 
 }
