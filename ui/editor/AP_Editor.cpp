@@ -105,7 +105,6 @@ AP_Layout::AP_Layout (std::unique_ptr<juce::Component> p, InternalPlugin* proces
                                                                  &browseButton, &saveButton, &favoritesButton })
             c->setVisible (true);
 
-        processor->addListener (this);
         setIcons();
     }
 
@@ -162,11 +161,7 @@ void AP_Layout::lookAndFeelChanged()
         setIcons();
 }
 
-AP_Layout::~AP_Layout()
-{
-    if (processor != nullptr)
-        processor->removeListener (this);
-}
+AP_Layout::~AP_Layout() = default;
 
 juce::Point<float> AP_Layout::windowOffset() const
 {
@@ -279,6 +274,14 @@ void AP_Layout::childBoundsChanged (juce::Component* child)
         resized();
 }
 
+void AP_Layout::showInWindow (const juce::String& title, juce::Component* content)
+{
+    // The window goes with the processor whose panel it shows (popped out or in its overlay).
+    auto* window = new SettingsWindow (title, content);
+    window->setProcessor (processor);
+    lastOverlay = new Screen (window, [] (juce::Component*) {});
+}
+
 void AP_Layout::buttonClicked (juce::Button* button)
 {
     // The main menu is built elsewhere; "DEBUG" only marks the mode.
@@ -305,9 +308,7 @@ PresetSavePanel* AP_Layout::openSavePanel()
 
     // The overlay owns the window and the window the form; nothing here keeps either.
     auto* form = new PresetSavePanel (processor);
-    auto* window = new SettingsWindow ("Save Preset", form);
-    window->setProcessor (processor);
-    lastOverlay = new Screen (window, [] (juce::Component*) {});
+    showInWindow ("Save Preset", form);
     return form;
 }
 
@@ -317,9 +318,7 @@ PresetBrowserLayout* AP_Layout::openPresetBrowser()
         return nullptr;
 
     auto* browser = new PresetBrowserLayout (processor);
-    auto* window = new SettingsWindow (processor->getName() + " Presets", browser);
-    window->setProcessor (processor);
-    lastOverlay = new Screen (window, [] (juce::Component*) {});
+    showInWindow (processor->getName() + " Presets", browser);
     return browser;
 }
 
@@ -411,9 +410,7 @@ juce::Component* AP_Layout::showAccountWindow()
         return nullptr;
 
     // Its latest-presets page keeps the processor: the window goes with it.
-    auto* window = new SettingsWindow ("My Account", new AccountUI (processor));
-    window->setProcessor (processor);
-    lastOverlay = new Screen (window, [] (juce::Component*) {});
+    showInWindow ("My Account", new AccountUI (processor));
     return lastOverlay.getComponent();
 }
 
@@ -424,11 +421,7 @@ void AP_Layout::showDebugView()
 
     // The flag is raised whether or not the processor has a panel to show.
     if (auto extra = processor->createExtraPanel())
-    {
-        auto* window = new SettingsWindow ("DEBUG", extra.release());
-        window->setProcessor (processor); // such a panel belongs to its processor
-        lastOverlay = new Screen (window, [] (juce::Component*) {});
-    }
+        showInWindow ("DEBUG", extra.release()); // such a panel belongs to its processor
     resized();
 }
 
@@ -461,9 +454,7 @@ AutomationControl* AP_Layout::openAutomationEditor()
     panel->showSelectedAutomator();
     panel->drawBackground = false; // the window paints its own
 
-    auto* window = new SettingsWindow ("Automation", panel);
-    window->setProcessor (processor);
-    lastOverlay = new Screen (window, [] (juce::Component*) {});
+    showInWindow ("Automation", panel);
     return panel;
 }
 

@@ -25,9 +25,7 @@ class PresetBrowserLayout;
 // to the panel, paints the shifting background and the light, and veils the panel while the
 // processor is off. Without a processor it holds the panel alone. Message thread.
 class AP_Layout : public ColorShiftingComponent,
-                  public juce::Button::Listener,
-                  public juce::ComboBox::Listener,
-                  public juce::AudioProcessorListener
+                  public juce::Button::Listener
 {
 public:
     // Takes the panel (may be null). processor: the editor's processor (may be null), whose
@@ -42,9 +40,6 @@ public:
     void lookAndFeelChanged() override;
 
     void buttonClicked (juce::Button* button) override;
-    void comboBoxChanged (juce::ComboBox*) override {}
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     juce::Component* getPanel() const noexcept { return panel.get(); }
 
@@ -132,6 +127,9 @@ private:
     // Centre of the window on the screen minus the frame's centre inside the window.
     juce::Point<float> windowOffset() const;
     juce::Point<float> centreInParent() const;
+    // Shows content in a new window titled title inside a new overlay (the last one); the window
+    // records the processor and closes with it.
+    void showInWindow (const juce::String& title, juce::Component* content);
 
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     juce::Component::SafePointer<juce::Component> lastOverlay;

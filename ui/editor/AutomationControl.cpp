@@ -66,11 +66,6 @@ void AutomationList::lookAndFeelChanged()
     setAddIcon();
 }
 
-InternalPlugin* AutomationList::liveTarget() const
-{
-    return target.get();
-}
-
 InternalPlugin* AutomationList::getTargetProcessor() const
 {
     return target.get();
@@ -98,7 +93,7 @@ void AutomationList::setTargetProcessor (InternalPlugin* processor)
 
 void AutomationList::rebuildRows()
 {
-    auto* t = liveTarget();
+    auto* t = getTargetProcessor();
     if (t == nullptr)
     {
         setAutomationEnabled (-1, false);
@@ -112,7 +107,7 @@ void AutomationList::rebuildRows()
 
 void AutomationList::setAutomationEnabled (int index, bool on)
 {
-    auto* t = liveTarget();
+    auto* t = getTargetProcessor();
 
     if (t == nullptr || index == -1)
     {
@@ -183,7 +178,7 @@ void AutomationList::showSelection()
 
 juce::String AutomationList::getRowText (int row) const
 {
-    auto* t = liveTarget();
+    auto* t = getTargetProcessor();
     if (t == nullptr || ! juce::isPositiveAndBelow (row, rowParams.size()))
         return {};
 
@@ -200,7 +195,7 @@ void AutomationList::chooseRow (int row)
     }
 
     selectedIndex = row;
-    auto* t = liveTarget();
+    auto* t = getTargetProcessor();
     auto* p = t != nullptr ? t->getParamAt (rowParams[row]) : nullptr;
     if (p == nullptr)
         return;
@@ -213,7 +208,7 @@ void AutomationList::chooseRow (int row)
 juce::PopupMenu AutomationList::buildAddMenu()
 {
     juce::PopupMenu menu;
-    auto* t = liveTarget();
+    auto* t = getTargetProcessor();
     if (t == nullptr)
         return menu;
 
@@ -249,7 +244,7 @@ juce::PopupMenu AutomationList::buildAddMenu()
 
 void AutomationList::addMenuResult (int result, AutomationList* list)
 {
-    if (list == nullptr || result <= 0 || list->liveTarget() == nullptr)
+    if (list == nullptr || result <= 0 || list->getTargetProcessor() == nullptr)
         return;
 
     const int index = result - 1;
@@ -266,7 +261,7 @@ void AutomationList::addMenuResult (int result, AutomationList* list)
 
 void AutomationList::buttonClicked (juce::Button* button)
 {
-    if (button != &addButton || liveTarget() == nullptr)
+    if (button != &addButton || getTargetProcessor() == nullptr)
         return;
 
     juce::Component::SafePointer<AutomationList> safe (this);
@@ -326,7 +321,7 @@ void AutomationList::deleteKeyPressed (int row)
         return;
 
     selectedIndex = -1;
-    if (auto* t = liveTarget())
+    if (auto* t = getTargetProcessor())
     {
         if (auto* p = t->getParamAt (rowParams[row]))
         {

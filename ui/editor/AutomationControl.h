@@ -68,7 +68,6 @@ public:
     juce::DrawableButton addButton { "add", juce::DrawableButton::ImageOnButtonBackground };
 
 private:
-    InternalPlugin* liveTarget() const;
     void setAddIcon();
     void chooseRow (int row);
     // Selects the row at selectedIndex without telling the model (or none at -1).

@@ -6,24 +6,17 @@
 //==============================================================================
 PresetQuickLaunch::PresetButton::PresetButton (InternalPlugin* p) : plugin (p)
 {
-    // Made here, on the message thread: a notification on another thread only copies it.
-    selfReference = this;
 }
 
 PresetQuickLaunch::PresetButton::~PresetButton()
 {
     if (plugin != nullptr)
         plugin->removeListener (this);
-    masterReference.clear();
 }
 
 void PresetQuickLaunch::PresetButton::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&)
 {
-    juce::MessageManager::callAsync ([safe = selfReference]
-    {
-        if (auto* slot = safe.get())
-            slot->repaint();
-    });
+    repaintCall.post();
 }
 
 void PresetQuickLaunch::PresetButton::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PostedWork.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,9 +37,8 @@ public:
         static constexpr int closeZoneWidth = 25;
 
     private:
-        juce::WeakReference<PresetButton>::Master masterReference;
-        juce::WeakReference<PresetButton> selfReference;
-        friend class juce::WeakReference<PresetButton>;
+        // A notice from any thread posts the repaint without allocating; last, so it goes first.
+        PostedCall repaintCall { [this] { repaint(); } };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetButton)
     };
