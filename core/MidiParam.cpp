@@ -402,6 +402,12 @@ void MidiParam::setRange (float lo, float hi)
         set.fullRange.end = hi;
     }
 
+    applyCurrentRange (lo, hi);
+}
+
+void MidiParam::applyCurrentRange (float lo, float hi)
+{
+    auto& set = valueObject->getActiveSet();
     set.currentRange.start = lo;
     set.currentRange.end = hi;
 
@@ -421,12 +427,7 @@ void MidiParam::setCurrentRangeWithin (float lo, float hi)
     if (! (lo < hi) || (set.currentRange.start == lo && set.currentRange.end == hi))
         return;
 
-    set.currentRange.start = lo;
-    set.currentRange.end = hi;
-
-    const float v = valueObject->getValue();
-    valueObject->setValue (v < lo ? lo : juce::jmin (hi, v));
-    announceChange();
+    applyCurrentRange (lo, hi);
 }
 
 const juce::NormalisableRange<float>& MidiParam::getCurrentRange() const

@@ -215,6 +215,8 @@ private:
     void beginHostGesture();
     void endHostGesture();
     void announceChange();
+    // Sets the active set's current range and keeps the value inside it; announces the change.
+    void applyCurrentRange (float lo, float hi);
     void writeStateValue();
     float quantiseNormalised (float normalised) const;
     float quantisePlain (float x) const;
