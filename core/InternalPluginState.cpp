@@ -5,7 +5,7 @@
 #include "core/StateChunk.h"
 #include "presets/LibraryManager.h"
 #include "presets/PresetAvailability.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <utility>
 

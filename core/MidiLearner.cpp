@@ -2,9 +2,8 @@
 #include "core/ShowMessage.h"
 #include "core/MySharedData.h"
 #include "core/Constants.h"
-#include "ui/toolkit/StyleSheet.h"
 #include "core/ParameterAutomator.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cmath>
 #include <thread>

@@ -4,7 +4,7 @@
 #include "core/Constants.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "core/ParameterAutomator.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cmath>
 

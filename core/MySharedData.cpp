@@ -11,8 +11,8 @@
 #include "ui/toolkit/StyleSheet.h"
 #include "web/API_Adaptor.h"
 #include "web/AutoUpdater.h"
-#include "web/ReplyValues.h"
-#include "web/WorkerThread.h"
+#include "core/ReplyValues.h"
+#include "core/WorkerThread.h"
 
 #include <condition_variable>
 #include <mutex>

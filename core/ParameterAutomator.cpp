@@ -1,7 +1,7 @@
 #include "core/ParameterAutomator.h"
 #include "core/MidiParam.h"
 #include "core/MySharedData.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cmath>
 

@@ -3,9 +3,8 @@
 #include "core/MidiParam.h"
 #include "core/MySharedData.h"
 #include "core/Constants.h"
-#include "ui/toolkit/StyleSheet.h"
 #include "core/ParameterAutomator.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 class LibraryManager;
 

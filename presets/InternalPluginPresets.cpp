@@ -13,7 +13,7 @@
 #include "presets/PresetSaveTarget.h"
 #include "presets/PresetSearcher.h"
 #include "web/LocalFiles.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "presets/LibraryManager.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include "core/AtomicFile.h"
 #include "core/Constants.h"

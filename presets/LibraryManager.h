@@ -8,7 +8,7 @@
 #include "core/PostedWork.h"
 #include "presets/AudioScanner.h"
 #include "web/API_Adaptor.h"
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 // The store's availability rule on a preset's "meta" tree: free and unchanged, a "Core" preset,
 // owned, or made by the signed-in user (a signed-in user has an id above 0).

@@ -7,7 +7,7 @@
 #include "platform/PlatformFolders.h"
 #include "web/API_Adaptor.h"
 #include "web/LocalFiles.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <atomic>
 #include <condition_variable>

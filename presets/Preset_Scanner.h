@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "core/PostedWork.h"
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include <memory>
 

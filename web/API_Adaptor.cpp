@@ -5,7 +5,7 @@
 #include "core/ShowMessage.h"
 #include "web/JsonToJuceReader.h"
 #include "web/LocalFiles.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "web/TransferDeadline.h"
 
 #include <limits>

@@ -5,7 +5,7 @@
 
 #include "web/DownloadSlots.h"
 #include "web/SearchParams.h"
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include <atomic>
 #include <memory>

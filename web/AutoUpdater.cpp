@@ -5,7 +5,7 @@
 #include "platform/PlatformShell.h"
 #include "web/API_Adaptor.h"
 #include "web/JsonToJuceReader.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "web/TransferDeadline.h"
 
 namespace

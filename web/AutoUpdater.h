@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "web/DownloadSlots.h"
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include <atomic>
 

@@ -6,7 +6,7 @@
 #include "platform/PlatformShell.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "web/LocalFiles.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 namespace
 {

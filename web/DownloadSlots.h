@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include <deque>
 #include <functional>

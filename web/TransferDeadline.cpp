@@ -1,6 +1,6 @@
 #include "web/TransferDeadline.h"
 
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include <algorithm>
 #include <list>

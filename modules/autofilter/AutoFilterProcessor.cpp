@@ -4,7 +4,7 @@
 #include "core/MySharedData.h"
 #include "modules/autofilter/AutoFilterDesigns.h"
 #include "ui/editor/AutoFilterUI.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cstring>
 

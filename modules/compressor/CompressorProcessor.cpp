@@ -4,7 +4,7 @@
 #include "core/PostedWork.h"
 #include "modules/compressor/Saturators.h"
 #include "ui/editor/CompressorUI.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "modules/wavegen/BlepOscillator.h"
 #include "modules/wavegen/BlepTables.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cmath>
 

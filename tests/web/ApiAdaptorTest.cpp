@@ -7,7 +7,7 @@
 #include "web/API_Adaptor.h"
 #include "web/AutoUpdater.h"
 #include "web/JsonToJuceReader.h"
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include <sys/wait.h>
 

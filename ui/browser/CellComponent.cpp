@@ -6,7 +6,7 @@
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/StyleSheet.h"
 #include "web/LocalFiles.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "core/MySharedData.h"
 #include "ui/toolkit/StyleSheet.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 
 PropertiesBox::PropertiesBox (juce::ValueTree initialItem)

@@ -5,7 +5,7 @@
 #include "presets/LibraryManager.h"
 #include "ui/browser/SearchResults.h"
 #include "ui/toolkit/StyleSheet.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 namespace search_layout
 {

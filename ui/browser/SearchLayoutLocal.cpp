@@ -6,7 +6,7 @@
 #include "presets/LibraryManager.h"
 #include "presets/PresetIndex.h"
 #include "ui/browser/SearchResults.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <map>
 #include <set>

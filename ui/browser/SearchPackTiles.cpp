@@ -8,7 +8,7 @@
 #include "ui/toolkit/StyleSheet.h"
 #include "web/API_Adaptor.h"
 #include "web/LocalFiles.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 namespace search_pack_tiles
 {

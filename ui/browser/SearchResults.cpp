@@ -1,6 +1,6 @@
 #include "ui/browser/SearchResults.h"
 
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "core/InternalPlugin.h"
 #include "core/MySharedData.h"
 #include "ui/toolkit/StyleSheet.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 namespace presets_combo_box
 {

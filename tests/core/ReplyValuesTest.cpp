@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "web/JsonToJuceReader.h"
-#include "web/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "web/WorkerThread.h"
+#include "core/WorkerThread.h"
 
 #include "platform/ModulePin.h"
 
