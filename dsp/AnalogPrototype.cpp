@@ -1,4 +1,5 @@
 #include "dsp/AnalogPrototype.h"
+#include "dsp/MathConstants.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -7,7 +8,6 @@ namespace Dsp
 {
     namespace
     {
-        constexpr double pi = 3.14159265358979323846;
         constexpr double ln10 = 2.302585092994046;
 
         void requireAboveZero (double db, const char* message)

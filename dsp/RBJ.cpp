@@ -1,4 +1,5 @@
 #include "dsp/RBJ.h"
+#include "dsp/MathConstants.h"
 
 #include <cmath>
 
@@ -6,7 +7,6 @@ namespace Dsp::RBJ::Design
 {
     namespace
     {
-        constexpr double twoPi = 6.283185307179586;
         constexpr double halfLn2 = 0.34657359027997264;
 
         struct Angle
