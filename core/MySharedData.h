@@ -79,7 +79,8 @@ public:
     // "password" the user data holds (an older version stored the typed one) is dropped first.
     juce::Result saveUserData();
     void loadUserData();
-    // Unpacks every "*.zip" pack archive in the data folder and removes those fully unpacked.
+    // Installs every "*.zip" pack archive in the data folder (installArchive, refusedPackEntry)
+    // and removes those installed; a refused one is kept and the data folder left as it was.
     void installDownloadedPacks();
     // The tree stored under that name in midiMapsFolder; invalid when missing or unreadable.
     static juce::ValueTree loadMidiMap (const juce::String& fileName);
@@ -190,6 +191,23 @@ juce::Result unpackArchive (const juce::File& archive, const juce::File& targetF
 // presets), "SampleBanks", "Samples" and "Downloads"; no backslash or drive letter in a name;
 // no archive inside it (a ".zip" would be unpacked in turn). An ArchiveEntryRule for the data
 // folder.
+// What installArchive did: its result, and how many files it put into the folder.
+struct ArchiveInstall
+{
+    juce::Result result = juce::Result::ok();
+    int filesMoved = 0;
+};
+
+// Installs a pack archive into a folder, both for the start-up install and the library's:
+// checkArchive (with refuseEntry) against the folder, then unpackArchive into a staging folder
+// inside it (the same volume), and only when every entry was unpacked whole, each file moved into
+// place with one rename. A refused or broken archive leaves the folder as it was; a move that
+// fails stops the install, leaving the files moved before it. One install at a time per folder,
+// across processes too (a lock file beside the staging folder, waited for a few seconds); staging
+// folders left by an install that never ended are removed first. Leaves the archive alone.
+ArchiveInstall installArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {},
+                               const ArchiveEntryRule& refuseEntry = {});
+
 juce::String refusedPackEntry (const juce::String& relativePath, const juce::String& name);
 
 // The most an archive of that many bytes may unpack to: 100 times its size, at least 16 MB, at

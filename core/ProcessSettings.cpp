@@ -6,6 +6,14 @@
 #include "core/Constants.h"
 #include "platform/PlatformFolders.h"
 
+#if ! JUCE_WINDOWS
+ #include <cerrno>
+ #include <fcntl.h>
+ #include <sys/file.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
 juce::File MySharedData::getUserFile()
 {
     return settingsFolder.getChildFile ("user");
@@ -137,7 +145,8 @@ namespace
         return false;
     }
 
-    // Copies at most `limit` bytes; fails when the entry holds more than it declared.
+    // Copies at most `limit` bytes; fails when the entry holds more than it declared or ends
+    // before its stream's length.
     // Unpacks one entry beside its target, then renames it into place: an entry that fails part-way
     // leaves a file that was there as it was.
     juce::Result writeEntry (juce::InputStream& in, const juce::File& target, juce::int64 limit)
@@ -167,6 +176,11 @@ namespace
         }
 
         // A short final write can leave the stream's status ok.
+        // Damaged deflated bytes, or a stored entry the file cuts short, just end early; the
+        // entry's stream still knows how long it should have been.
+        if (const auto expected = in.getTotalLength(); expected >= 0 && written < expected)
+            return juce::Result::fail ("entry " + target.getFileName() + " is damaged or cut short");
+
         if (temp.getFile().getSize() != written || ! temp.overwriteTargetFileWithTemporary())
             return juce::Result::fail ("cannot write " + target.getFullPathName());
         return juce::Result::ok();
@@ -319,19 +333,212 @@ juce::String refusedPackEntry (const juce::String& relativePath, const juce::Str
 }
 
 void MySharedData::installDownloadedPacks()
+namespace
+{
+    const juce::String packStagingName (".pack-install"), packInstallLockName (".pack-install.lock");
+
+    // The staging folder, and "2.pack-install", "3.pack-install"... as earlier versions numbered
+    // one beside a leftover.
+    bool isPackStagingName (const juce::String& name)
+    {
+        if (name.equalsIgnoreCase (packStagingName))
+            return true;
+        const auto number = name.dropLastCharacters (packStagingName.length());
+        return name.endsWithIgnoreCase (packStagingName) && number.isNotEmpty() && number.containsOnly ("0123456789");
+    }
+
+    // One install into a folder at a time, across processes: an flock on a file in the folder.
+    // The holder removes the file when done, so a waiter that locked the removed file (or one
+    // replaced meanwhile) opens the file again.
+    class PackInstallLock
+    {
+    public:
+        PackInstallLock (const juce::File& file, int timeoutMs)
+            : path (file)
+           #if JUCE_WINDOWS
+            , lock ("QVMoravelPackInstall" + juce::String::toHexString (file.getFullPathName().toLowerCase().hashCode64()))
+           #endif
+        {
+           #if JUCE_WINDOWS
+            held = lock.enter (timeoutMs);
+           #else
+            const auto end = juce::Time::currentTimeMillis() + timeoutMs;
+            for (;;)
+            {
+                fd = ::open (path.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+                if (fd < 0)
+                    return;
+
+                if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+                {
+                    struct stat opened {}, named {};
+                    if (::fstat (fd, &opened) == 0 && ::lstat (path.getFullPathName().toRawUTF8(), &named) == 0
+                        && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+                    {
+                        held = true;
+                        return;
+                    }
+                }
+                else if (errno != EWOULDBLOCK && errno != EINTR)
+                {
+                    release();
+                    return;
+                }
+
+                release();
+                if (juce::Time::currentTimeMillis() >= end)
+                    return;
+                juce::Thread::sleep (10);
+            }
+           #endif
+        }
+
+        ~PackInstallLock()
+        {
+           #if JUCE_WINDOWS
+            if (held)
+                lock.exit();
+           #else
+            // Removed while still locked: nobody can lock it after this but through a new file.
+            if (held)
+                ::unlink (path.getFullPathName().toRawUTF8());
+            release();
+           #endif
+        }
+
+        bool isHeld() const noexcept { return held; }
+
+    private:
+       #if ! JUCE_WINDOWS
+        void release()
+        {
+            if (fd >= 0)
+                ::close (fd);
+            fd = -1;
+        }
+        int fd = -1;
+       #endif
+
+        juce::File path;
+        bool held = false;
+       #if JUCE_WINDOWS
+        juce::InterProcessLock lock;
+       #endif
+
+        JUCE_DECLARE_NON_COPYABLE (PackInstallLock)
+    };
+
+    // Staging folders of installs that never ended (the program was killed mid-way). Only called
+    // with the install lock held, so none of them is in use.
+    void removeLeftStaging (const juce::File& folder)
+    {
+        juce::Array<juce::File> left;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            if (isPackStagingName (entry.getFile().getFileName()))
+                left.add (entry.getFile());
+
+        for (const auto& f : left)
+            if (! f.deleteRecursively (false))
+                juce::Logger::writeToLog ("Cannot remove the staging folder " + f.getFullPathName());
+    }
+
+    // Moves what was unpacked into staging to the same places in the folder: every target is
+    // checked first, so a file in the way refuses the lot before anything moves; then each file
+    // goes in one rename, replacing a file of its name.
+    juce::Result moveStagedFiles (const juce::File& staging, const juce::File& folder, int& moved)
+    {
+        juce::Array<juce::File> files, folders;
+        for (const auto& entry : juce::RangedDirectoryIterator (staging, true, "*", juce::File::findFilesAndDirectories,
+                                                                juce::File::FollowSymlinks::no))
+            (entry.isDirectory() ? folders : files).add (entry.getFile());
+
+        const auto targetOf = [&] (const juce::File& f) { return folder.getChildFile (f.getRelativePathFrom (staging)); };
+        const auto inTheWay = [&] (const juce::File& f) {
+            return juce::Result::fail ("cannot move " + f.getRelativePathFrom (staging) + " into " + folder.getFullPathName());
+        };
+
+        for (const auto& f : files)
+        {
+            const auto target = targetOf (f);
+            if (! target.isAChildOf (folder) || leadsThroughLink (folder, target) || target.isDirectory() || fileInTheWay (folder, target))
+                return inTheWay (f);
+        }
+        for (const auto& f : folders)
+        {
+            const auto target = targetOf (f);
+            if (! target.isAChildOf (folder) || leadsThroughLink (folder, target) || (target.exists() && ! target.isDirectory()))
+                return inTheWay (f);
+        }
+
+        for (const auto& f : files)
+        {
+            const auto target = targetOf (f);
+            if (! target.getParentDirectory().createDirectory() || ! f.replaceFileIn (target))
+                return inTheWay (f);
+            ++moved;
+        }
+        // Folders the archive names on their own, empty ones among them.
+        for (const auto& f : folders)
+            if (! targetOf (f).createDirectory())
+                return inTheWay (f);
+
+        return juce::Result::ok();
+    }
+} // namespace
+
+ArchiveInstall installArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits,
+                               const ArchiveEntryRule& refuseEntry)
+{
+    if (const auto made = targetFolder.createDirectory(); made.failed())
+        return { made };
+
+    const PackInstallLock lock (targetFolder.getChildFile (packInstallLockName), 5000);
+    if (! lock.isHeld())
+        return { juce::Result::fail ("another install into " + targetFolder.getFullPathName() + " is under way") };
+
+    removeLeftStaging (targetFolder);
+
+    // Nothing may land where installs are staged.
+    const ArchiveEntryRule rule = [&refuseEntry] (const juce::String& relativePath, const juce::String& name) {
+        const auto first = relativePath.upToFirstOccurrenceOf ("/", false, false);
+        if (isPackStagingName (first) || first.equalsIgnoreCase (packInstallLockName))
+            return juce::String ("would go where packs are staged");
+        return refuseEntry ? refuseEntry (relativePath, name) : juce::String();
+    };
+
+    if (const auto checked = checkArchive (archive, targetFolder, limits, rule); checked.failed())
+        return { checked };
+
+    const auto staging = targetFolder.getChildFile (packStagingName);
+    if (const auto made = staging.createDirectory(); made.failed())
+        return { made };
+
+    ArchiveInstall install { unpackArchive (archive, staging, limits, rule) };
+    if (install.result.wasOk())
+        install.result = moveStagedFiles (staging, targetFolder, install.filesMoved);
+
+    staging.deleteRecursively (false);
+    return install;
+}
+
 {
     for (const auto& entry : juce::RangedDirectoryIterator (userDataFolder, false, "*.zip", juce::File::findFiles))
+    juce::Array<juce::File> archives;
     {
-        const auto archive = entry.getFile();
-        if (archive.getFileExtension() != ".zip" || ! archive.existsAsFile())
+        if (entry.getFile().getFileExtension() == ".zip")
+            archives.add (entry.getFile());
+
+    for (const auto& archive : archives)
+        if (! archive.existsAsFile())
             continue;
 
-        // A refused or partly unpacked archive is kept, so nothing downloaded is lost.
-        const auto result = unpackArchive (archive, userDataFolder, {}, refusedPackEntry);
-        if (result.wasOk())
+        // A refused archive is kept, so nothing downloaded is lost; the data folder stays as it was.
+        const auto install = installArchive (archive, userDataFolder, {}, refusedPackEntry);
+        if (install.result.wasOk())
             archive.deleteFile();
         else
-            juce::Logger::writeToLog ("Pack archive kept: " + result.getErrorMessage());
+            juce::Logger::writeToLog ("Pack archive kept: " + install.result.getErrorMessage());
     }
 }
 

@@ -1,7 +1,7 @@
 // Downloaded pack archives, by the two installs that take them (inputs of odd size go to the
 // second): the bytes lie as a ".zip" in the data folder, where the shared data's start-up install
-// unpacks them into that folder; or they are a pack the library downloaded to its cache. Both
-// hold a pack to the content folders; the library's install is whole or not at all.
+// takes them; or they are a pack the library downloaded to its cache. Both hold a pack to the
+// content folders and are whole or not at all.
 #include "FuzzSupport.h"
 
 #include "core/Constants.h"
@@ -108,8 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     QVFUZZ_CHECK (ownFiles (after) == ownFiles (before), "an archive replaced the program's own files");
 
     // Both installs: only the content folders, never the user's own presets, no archive
-    // unpacked from an archive, and a refused archive writes nothing at all.
-    if (byLibrary ? result.failed() : refusedAtStart)
+    // unpacked from an archive, and a refused archive (kept by the start-up install) writes
+    // nothing at all.
+    if (byLibrary ? result.failed() : archive.existsAsFile())
         QVFUZZ_CHECK (after == before, "a refused archive changed the data folder");
     for (const auto& [path, hash] : after)
     {

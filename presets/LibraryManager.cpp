@@ -456,44 +456,15 @@ void LibraryManager::installDownloadedArchive (const ApiReply& reply)
 
 juce::Result LibraryManager::installPackArchive (const juce::File& archive)
 {
-    if (const auto checked = checkArchive (archive, userDataFolder, archiveLimits, refusedPackEntry); checked.failed())
-        return checked;
-
-    // Unpacked aside first, so an archive that cannot be unpacked whole changes nothing in the data
-    // folder; each file then replaces its target in one rename (a failed move stops the install,
-    // leaving the files moved before it in place).
-    const auto staging = userDataFolder.getChildFile (".pack-install").getNonexistentSibling (false);
-    if (const auto made = staging.createDirectory(); made.failed())
-        return made;
-
-    auto result = unpackArchive (archive, staging, archiveLimits);
-
-    int moved = 0;
-    juce::Array<juce::File> staged;
-    if (result.wasOk())
-        for (const auto& entry : juce::RangedDirectoryIterator (staging, true, "*", juce::File::findFiles, juce::File::FollowSymlinks::no))
-            staged.add (entry.getFile());
-
-    for (const auto& file : staged)
-    {
-        const auto target = userDataFolder.getChildFile (file.getRelativePathFrom (staging));
-        if (target.isDirectory() || ! target.getParentDirectory().createDirectory() || ! file.replaceFileIn (target))
-        {
-            result = juce::Result::fail ("cannot move " + file.getFileName() + " into " + target.getParentDirectory().getFullPathName());
-            break;
-        }
-        ++moved;
-    }
-
-    staging.deleteRecursively();
+    const auto install = installArchive (archive, userDataFolder, archiveLimits, refusedPackEntry);
 
     // The presets folder may have changed: the processors' indexes follow it.
-    if (moved > 0)
+    if (install.filesMoved > 0)
     {
         ++packInstalls;
         sendChangeMessage();
     }
-    return result;
+    return install.result;
 }
 
 void LibraryManager::addFromUrl (const juce::URL& url)

@@ -92,10 +92,10 @@ public:
     juce::ValueTree findPackByName (const juce::String& productName, const juce::String& packName);
     juce::ValueTree findPackById (const juce::String& productName, int packId);
 
-    // Installs a pack archive into userDataFolder, all or nothing: every entry must pass
-    // checkArchive with the rule of downloaded packs (refusedPackEntry: the content folders only,
-    // never a "User" pack folder). The files are unpacked into a staging folder and moved into
-    // place only when all of them were. Leaves the archive alone.
+    // Installs a pack archive into userDataFolder through installArchive (the start-up install's
+    // staged unpack), with the rule of downloaded packs (refusedPackEntry: the content folders
+    // only, never a "User" pack folder): nothing moves into place unless every entry was unpacked.
+    // Leaves the archive alone.
     juce::Result installPackArchive (const juce::File& archive);
     ArchiveLimits archiveLimits; // bounds of the archives installed
 

@@ -6,6 +6,11 @@
 #include "support/FolderSnapshot.h"
 #include "support/ZipArchives.h"
 
+#include <atomic>
+#include <functional>
+#include <string_view>
+#include <thread>
+
 namespace PackArchiveTestCases
 {
 
@@ -185,6 +190,143 @@ TEST (PackArchive, TheStartUpInstallRefusesWhatNoPackMayHold)
         userDataFolder.getChildFile (path).deleteFile();
     userDataFolder.getChildFile (good.name).getParentDirectory().deleteRecursively();
     userDataFolder.getChildFile ("Samples/Kit").deleteRecursively();
+}
+
+// The start-up install unpacks into a staging folder first: an archive whose entry fails while
+// it unpacks (it inflates past what it declares) leaves the data folder byte for byte as it was,
+// no folder of its made either, and is kept; a good pack then still goes in whole.
+TEST (PackArchive, TheStartUpInstallChangesNothingWhenAnEntryFailsPartWay)
+{
+    const Entry good { "Presets/Moravel/Good Pack/Good.fx", "<Preset good=\"1\"/>" };
+    const Entry replacing { "Presets/Moravel/Good Pack/Old.fx", "<Preset new=\"1\"/>" };
+    const struct
+    {
+        const char* what;
+        std::function<void (const juce::File&)> write;
+    } cases[] = {
+        { "says 100 bytes, holds 5 MB", [&] (const juce::File& f) {
+              qvtest::writeZip (f, { good, { "Samples/Lie/big.raw", juce::String::repeatedString ("x", 5 << 20), 100 } }); } },
+        { "a bad entry after good ones", [&] (const juce::File& f) {
+              qvtest::writeZip (f, { good, replacing, { "Samples/Empty/", "" }, { "Downloads/Kit/a.raw", "aaaa" },
+                                     { "Downloads/Kit/bad.raw", "far longer than it says", 4 } }); } },
+        // Inflating damaged bytes just stops early: the entry would go in cut short.
+        { "damaged deflated bytes after a good entry", [&] (const juce::File& f) {
+              juce::MemoryOutputStream noise;
+              juce::Random random (3);
+              for (int i = 0; i < 200000; ++i)
+                  noise.writeByte ((char) ('a' + random.nextInt (4)));
+              qvtest::buildZip (f, { { good.name, juce::MemoryBlock (good.content.toRawUTF8(), good.content.getNumBytesAsUTF8()) },
+                                     { "Samples/Kit/noise.raw", noise.getMemoryBlock() } });
+              juce::MemoryBlock bytes;
+              ASSERT_TRUE (f.loadFileAsData (bytes));
+              const std::string_view all (static_cast<const char*> (bytes.getData()), bytes.getSize());
+              const auto at = all.find ("Samples/Kit/noise.raw") + 2000;
+              ASSERT_LT (at + 400, bytes.getSize());
+              for (auto i = at; i < at + 400; ++i)
+                  bytes[i] ^= 0x5a;
+              ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+          } },
+    };
+
+    auto shared = getSharedData();
+    const auto old = userDataFolder.getChildFile (replacing.name);
+    ASSERT_TRUE (old.getParentDirectory().createDirectory() && old.replaceWithText ("<Preset old=\"1\"/>"));
+
+    const auto archive = userDataFolder.getChildFile ("pack.zip");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.write (archive);
+        const auto before = qvtest::folderSnapshot (userDataFolder);
+
+        shared->installDownloadedPacks();
+
+        EXPECT_EQ (qvtest::folderSnapshot (userDataFolder), before);
+        EXPECT_TRUE (archive.existsAsFile());
+    }
+
+    // The same folders from a good archive, empty folder included.
+    qvtest::writeZip (archive, { good, replacing, { "Samples/Empty/", "" }, { "Downloads/Kit/a.raw", "aaaa" } });
+    shared->installDownloadedPacks();
+    EXPECT_FALSE (archive.exists());
+    EXPECT_EQ (userDataFolder.getChildFile (good.name).loadFileAsString(), good.content);
+    EXPECT_EQ (old.loadFileAsString(), replacing.content);
+    EXPECT_TRUE (userDataFolder.getChildFile ("Samples/Empty").isDirectory());
+    EXPECT_EQ (userDataFolder.getChildFile ("Downloads/Kit/a.raw").loadFileAsString(), "aaaa");
+    EXPECT_EQ (userDataFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*.pack-install*").size(), 0);
+
+    old.getParentDirectory().deleteRecursively();
+    userDataFolder.getChildFile ("Samples/Empty").deleteRecursively();
+    userDataFolder.getChildFile ("Downloads/Kit").deleteRecursively();
+}
+
+// Staging of an install that never ended (a crash, a killed host) and its lock file are gone
+// after the next install, and nothing may be unpacked where installs are staged.
+TEST (PackArchive, AStagingFolderLeftBehindIsRemovedByTheNextInstall)
+{
+    qvtest::TempFolder temp;
+    const auto data = temp.folder.getChildFile ("data");
+    const juce::StringArray leftovers { ".pack-install/Presets/Moravel/P/Half.fx", "2.pack-install/Samples/x.raw", ".pack-install.lock" };
+    for (const auto& path : leftovers)
+        ASSERT_TRUE (data.getChildFile (path).getParentDirectory().createDirectory() && data.getChildFile (path).replaceWithText ("left"));
+    ASSERT_TRUE (data.getChildFile ("Presets/mine.pack-install/Mine.fx").getParentDirectory().createDirectory()
+                 && data.getChildFile ("Presets/mine.pack-install/Mine.fx").replaceWithText ("mine"));
+
+    const auto archive = qvtest::writeZip (temp.folder.getChildFile ("pack.zip"), { { "Presets/Moravel/P/Whole.fx", "whole" } });
+    const auto install = installArchive (archive, data, {}, refusedPackEntry);
+    EXPECT_TRUE (install.result.wasOk()) << install.result.getErrorMessage();
+    EXPECT_EQ (install.filesMoved, 1);
+    EXPECT_EQ (data.getChildFile ("Presets/Moravel/P/Whole.fx").loadFileAsString(), "whole");
+    EXPECT_FALSE (data.getChildFile ("Presets/Moravel/P/Half.fx").exists());
+    for (const auto& path : leftovers)
+        EXPECT_FALSE (data.getChildFile (path.upToFirstOccurrenceOf ("/", false, false)).exists()) << path;
+    EXPECT_EQ (data.getChildFile ("Presets/mine.pack-install/Mine.fx").loadFileAsString(), "mine");
+    EXPECT_TRUE (archive.existsAsFile());
+
+    // Even with no rule of its own, an install keeps off its staging names.
+    for (const auto* name : { ".pack-install/Presets/x.fx", ".PACK-INSTALL/x.fx", "3.pack-install/x.fx", ".pack-install.lock" })
+    {
+        const auto before = qvtest::folderSnapshot (data);
+        const auto refused = installArchive (qvtest::writeZip (temp.folder.getChildFile ("staged.zip"), { { "Presets/ok.fx", "ok" }, { name, "x" } }), data);
+        EXPECT_TRUE (refused.result.failed()) << name;
+        EXPECT_EQ (refused.filesMoved, 0) << name;
+        EXPECT_EQ (qvtest::folderSnapshot (data), before) << name;
+    }
+}
+
+// Installs into one folder take turns, within a process as between processes (each holds the lock
+// file's own lock): two threads installing at once each get their pack in whole.
+TEST (PackArchive, InstallsIntoOneFolderTakeTurns)
+{
+    qvtest::TempFolder temp;
+    const auto data = temp.folder.getChildFile ("data");
+    constexpr int rounds = 10;
+    const auto bulk = juce::String::repeatedString ("b", 1 << 20);
+
+    std::atomic<int> failed { 0 };
+    const auto installer = [&] (int who) {
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto name = juce::String (who) + "-" + juce::String (i);
+            const auto archive = qvtest::writeZip (temp.folder.getChildFile (name + ".zip"),
+                                                   { { "Samples/" + name + "/a.raw", bulk }, { "Samples/" + name + "/b.raw", name } });
+            if (installArchive (archive, data, {}, refusedPackEntry).result.failed())
+                ++failed;
+        }
+    };
+    std::thread first (installer, 1), second (installer, 2);
+    first.join();
+    second.join();
+
+    EXPECT_EQ (failed.load(), 0);
+    for (int who : { 1, 2 })
+        for (int i = 0; i < rounds; ++i)
+        {
+            const auto name = juce::String (who) + "-" + juce::String (i);
+            EXPECT_EQ (data.getChildFile ("Samples/" + name + "/b.raw").loadFileAsString(), name);
+            EXPECT_EQ (data.getChildFile ("Samples/" + name + "/a.raw").getSize(), bulk.length());
+        }
+    EXPECT_EQ (data.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1); // "Samples" only
 }
 
 } // namespace PackArchiveTestCases
