@@ -243,14 +243,34 @@ juce::String MySharedData::getEmail() const
 
 void MySharedData::mergeUserData (const juce::ValueTree& received)
 {
-    for (int i = 0; i < received.getNumProperties(); ++i)
+    auto record = received.createCopy();
+    dropPasswords (record);
+
+    for (int i = 0; i < record.getNumProperties(); ++i)
     {
-        const auto name = received.getPropertyName (i);
-        userData.setProperty (name, received.getProperty (name), nullptr);
+        const auto name = record.getPropertyName (i);
+        userData.setProperty (name, record.getProperty (name), nullptr);
     }
 
-    for (const auto& child : received)
+    for (const auto& child : record)
         userData.appendChild (child.createCopy(), nullptr);
+}
+
+void MySharedData::dropPasswords (juce::ValueTree tree)
+{
+    const auto isPassword = [] (const juce::Identifier& name) { return name.toString().containsIgnoreCase ("password"); };
+
+    for (int i = tree.getNumProperties(); --i >= 0;)
+        if (const auto name = tree.getPropertyName (i); isPassword (name))
+            tree.removeProperty (name, nullptr);
+
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        if (isPassword (tree.getChild (i).getType()))
+            tree.removeChild (i, nullptr);
+        else
+            dropPasswords (tree.getChild (i));
+    }
 }
 
 bool MySharedData::isEditorSettingsRecord (const juce::Identifier& type)

@@ -59,7 +59,12 @@ public:
     int getUserId() const;
     bool isLoggedIn() const;
     juce::String getEmail() const; // anonymousEmail when nobody is signed in
+    // Properties replace those of the same name, children are added; a password is never taken
+    // (dropPasswords), whatever the shape of the record.
     void mergeUserData (const juce::ValueTree& received);
+    // Removes every property and child whose name holds "password" (any case), at any depth: a
+    // server may echo the typed password anywhere in an account record.
+    static void dropPasswords (juce::ValueTree tree);
     // Signs out: removes every property and every child but the editor settings records.
     void clearUserData();
     // Whether a child of the user data of that type holds editor settings (it is named after the
@@ -75,8 +80,8 @@ public:
     AutoUpdater* getAutoUpdater();
 
     //==============================================================================
-    // Files. saveUserData writes the "user" file atomically and tells whether it worked; a
-    // "password" the user data holds (an older version stored the typed one) is dropped first.
+    // Files. saveUserData writes the "user" file atomically and tells whether it worked; any
+    // password the user data holds (an older version stored the typed one) is dropped first.
     juce::Result saveUserData();
     void loadUserData();
     // Installs every "*.zip" pack archive in the data folder (installArchive, refusedPackEntry)

@@ -68,8 +68,9 @@ void MySharedData::migrateAndOpenSettingsFile()
 //==============================================================================
 juce::Result MySharedData::saveUserData()
 {
-    // Never written: older versions kept the typed password here, in clear.
-    userData.removeProperty ("password", nullptr);
+    // Never written, wherever it sits: older versions kept the typed password here in clear, and
+    // a record merged by any path may carry one.
+    dropPasswords (userData);
     userData.setProperty ("directory", userDirectory.getFullPathName(), nullptr);
 
     const auto result = writeTreeAtomically (getUserFile(), userData);

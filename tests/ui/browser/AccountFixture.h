@@ -18,6 +18,8 @@
 #include "ui/toolkit/DisplayWindow.h"
 #include "web/WebFixture.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 // The account window's panels on the product against a local server. The "user" file starts
@@ -97,6 +99,18 @@ namespace qvtest
             if (onDisk.isValid() && (int) onDisk.getChildWithName ("Moravel")["width"] != storedWidth)
                 return ::testing::AssertionFailure() << "user file " << onDisk.toXmlString();
             return ::testing::AssertionSuccess();
+        }
+
+        // Whether the "user" file's bytes hold the text anywhere (the tree is stored in binary,
+        // with a zero after each name: a String made of it would end at the first).
+        static bool userFileHolds (const juce::String& text)
+        {
+            juce::MemoryBlock bytes;
+            MySharedData::getUserFile().loadFileAsData (bytes);
+            const auto* begin = static_cast<const char*> (bytes.getData());
+            const auto* end = begin + bytes.getSize();
+            const auto needle = text.toStdString();
+            return std::search (begin, end, needle.begin(), needle.end()) != end;
         }
 
         AccountUI& makeWindow()

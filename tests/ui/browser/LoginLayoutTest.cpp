@@ -228,9 +228,7 @@ TEST_F (Login, SignUpRegistersFetchesTheAccountAndShowsTheTabs)
     EXPECT_FALSE (shared->userData.hasProperty ("password"));
 
     ASSERT_TRUE (shared->saveUserData().wasOk());
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (MySharedData::getUserFile().loadFileAsData (bytes));
-    EXPECT_FALSE (bytes.toString().contains ("s3cret"));
+    EXPECT_FALSE (userFileHolds ("s3cret"));
     EXPECT_FALSE (readTreeFromFile (MySharedData::getUserFile()).hasProperty ("password"));
     EXPECT_TRUE (editorRecordKept());
 
@@ -351,6 +349,79 @@ TEST_F (Login, LoginSignsInAndKeepsTheEditorRecord)
     EXPECT_TRUE (w.tabs.isVisible());
 }
 
+// Wherever the server echoes the typed password (at the top level, in an object, in an array's
+// element, under a list or a capitalised key), neither the user data nor the "user" file's bytes
+// ever hold it: after a sign-up or a login, and after a profile edit that follows (the page
+// merges the record by id, then saves).
+TEST_F (Login, ThePasswordIsNeverStoredWhateverTheShapeOfTheReply)
+{
+    const char* const shapes[] = {
+        R"("password": "%", "Password": "%")",
+        R"("account": {"plan": "pro", "password": "%", "owner": {"userPassword": "%"}})",
+        R"("sessions": [{"token": "t1"}, {"password": "%"}], "password": ["%"])",
+    };
+
+    int n = 0;
+    for (const auto* shape : shapes)
+        for (const bool signUp : { true, false })
+        {
+            const auto typed = "Typed-" + juce::String (++n) + "-pw";
+            const auto echo = juce::String (shape).replace ("%", typed);
+            SCOPED_TRACE (echo + (signUp ? " / sign-up" : " / login"));
+
+            window.reset();
+            shared->userData.removeAllProperties (nullptr);
+            shared->userData.removeAllChildren (nullptr);
+            shared->userData.appendChild (editorRecord(), nullptr);
+            writeUserFile (editorRecordOnly());
+            if (! signUp)
+                shared->userData.setProperty ("email", "new@example.com", nullptr);
+            serveAccount (R"({"id": 41, "email": "new@example.com", "user_name": "newbie", )" + echo + "}",
+                          R"({"id": 41, "userId": 41, "name": "Newbie", "user_name": "newbie", )" + echo + "}");
+
+            auto& w = makeWindow();
+            qvtest::ChangeCounter changes;
+            w.loginForm.addChangeListener (&changes);
+            if (signUp)
+            {
+                fillSignUp (w.loginForm, "new@example.com", "newbie", typed, typed);
+            }
+            else
+            {
+                typeInto (w.loginForm.userField, "newbie");
+                typeInto (w.loginForm.passwordField, typed);
+            }
+            press (w.loginForm.submitButton);
+            ASSERT_TRUE (pumpUntil ([&] { return changes.count > 0; }));
+            pump (100);
+            w.loginForm.removeChangeListener (&changes);
+
+            ASSERT_EQ (shared->getUserId(), 41);
+            EXPECT_FALSE (shared->userData.toXmlString().contains (typed));
+            EXPECT_FALSE (userFileHolds (typed));
+            // Only the password goes: the rest of the record is merged.
+            if (echo.contains ("account"))
+                EXPECT_EQ (shared->userData.getChildWithName ("account")["plan"].toString(), "pro");
+            if (echo.contains ("sessions"))
+                EXPECT_EQ (shared->userData.getChildWithName ("sessions").getChild (0)["token"].toString(), "t1");
+
+            const auto asked = server.countRequestsTo ("registration/get_user_info/");
+            {
+                UserProfileLayout profile;
+                profile.setBounds (0, 0, 380, 382);
+                ASSERT_TRUE (pumpUntil ([&] { return server.countRequestsTo ("registration/get_user_info/") > asked; }));
+                pump (150);
+                profile.nameEditor.setText ("Edited " + juce::String (n), false);
+                profile.textEditorFocusLost (profile.nameEditor);
+            }
+
+            EXPECT_EQ (readTreeFromFile (MySharedData::getUserFile())["user_name"].toString(), "Edited " + juce::String (n));
+            EXPECT_FALSE (shared->userData.toXmlString().contains (typed));
+            EXPECT_FALSE (userFileHolds (typed));
+            EXPECT_TRUE (editorRecordKept());
+        }
+}
+
 // A "user" file of an older version holds the typed password in clear: the first save drops it.
 TEST_F (Login, AStoredPasswordIsDroppedByTheNextSave)
 {
@@ -366,9 +437,7 @@ TEST_F (Login, AStoredPasswordIsDroppedByTheNextSave)
 
     ASSERT_TRUE (shared->saveUserData().wasOk());
     EXPECT_FALSE (shared->userData.hasProperty ("password"));
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (MySharedData::getUserFile().loadFileAsData (bytes));
-    EXPECT_FALSE (bytes.toString().contains ("hunter2"));
+    EXPECT_FALSE (userFileHolds ("hunter2"));
     EXPECT_EQ ((int) readTreeFromFile (MySharedData::getUserFile())["id"], 3);
     EXPECT_TRUE (editorRecordKept());
 }
