@@ -41,6 +41,12 @@ bool looksLikePng (const juce::MemoryBlock& data)
     return data.getSize() >= 4 && data[1] == 'P' && data[2] == 'N' && data[3] == 'G';
 }
 
+// Whatever the framework would take for a JPEG (its test reads bytes 0 to 2).
+bool looksLikeJpeg (const juce::MemoryBlock& data)
+{
+    return data.getSize() >= 3 && (juce::uint8) data[0] == 0xff && (juce::uint8) data[1] == 0xd8 && (juce::uint8) data[2] == 0xff;
+}
+
 // A finished download among a box's replies: a failed one is dropped; a picture file is taken
 // into `image` when it is the `wanted` file (any other is not the picture asked for now) and
 // dropped; a download of anything else stays for its own reader.
@@ -112,6 +118,8 @@ juce::Image loadPictureFile (const juce::File& file)
 
     if (image_boxes::looksLikePng (data))
         return decodePngSafely (data);
+    if (image_boxes::looksLikeJpeg (data))
+        return decodeJpegSafely (data, image_boxes::maxPicturePixels);
     return juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
 }
 

@@ -100,8 +100,12 @@ private:
 bool isPictureFile (const juce::File& file);
 
 // A picture file of any format the framework reads (null when it reads none, or the file is
-// larger than 32 MB). PNGs are decoded by libpng's error-safe reader instead: the framework's
-// PNG reader, built with the system's libpng, crashes the process on a damaged file. Any thread.
+// larger than 32 MB). PNGs and JPEGs are decoded by their libraries' error-safe readers instead:
+// the framework's PNG reader, built with the system's libpng, crashes the process on a damaged
+// file, and its JPEG reader takes a file cut short, grey where the data ends. Any thread.
 juce::Image loadPictureFile (const juce::File& file);
 // A PNG in memory, or null when it is damaged or larger than 16 M pixels. Any thread.
 juce::Image decodePngSafely (const juce::MemoryBlock& data);
+// A JPEG in memory, or null when libjpeg reports an error or damaged data (a file cut short
+// included) or it is larger than maxPixels. Any thread.
+juce::Image decodeJpegSafely (const juce::MemoryBlock& data, juce::uint64 maxPixels = (juce::uint64) 16 << 20);

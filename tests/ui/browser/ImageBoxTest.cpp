@@ -30,6 +30,36 @@ juce::MemoryBlock cutPng()
 
 juce::MemoryBlock fakePng() { return juce::MemoryBlock ("\x89PNG and then nothing of a picture", 35); }
 
+juce::MemoryBlock jpegBytes (const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat format;
+    format.setQuality (1.0f);
+    format.writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+// A JPEG cut in half, inside its pixel data (the framework's reader fills in the missing half),
+// and one cut inside its header.
+juce::MemoryBlock cutJpeg()
+{
+    juce::Image noise (juce::Image::RGB, 128, 128, false);
+    juce::Random random (42);
+    for (int y = 0; y < noise.getHeight(); ++y)
+        for (int x = 0; x < noise.getWidth(); ++x)
+            noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()).withAlpha (1.0f));
+    auto bytes = jpegBytes (noise);
+    bytes.setSize (bytes.getSize() / 2);
+    return bytes;
+}
+
+juce::MemoryBlock jpegHeaderOnly()
+{
+    auto bytes = jpegBytes (qvtest::stripedImage (64, 64, { { 0, red }, { 20, green } }));
+    bytes.setSize (40);
+    return bytes;
+}
+
 struct ImageBoxes : qvtest::UserPanelsFixture
 {
     juce::String pictureUrl (const juce::String& path) const { return server.getWebBaseUrl() + path; }
@@ -159,6 +189,27 @@ TEST_F (ImageBoxes, AChosenPictureIsCroppedScaledKeptAndUploaded)
     EXPECT_TRUE (shown.contains ("Profile Updated"));
 }
 
+// A whole JPEG is read through libjpeg's error-safe reader as the framework reads it, cropped,
+// kept and uploaded like a PNG.
+TEST_F (ImageBoxes, AWholeJpegIsKeptAndUploaded)
+{
+    server.setRoute ("registration/upload_profile_image/", LocalHttpServer::Reply::text ("{}"));
+    const auto source = qvtest::writeBytes (temp.folder.getChildFile ("photo.JPG"),
+                                            jpegBytes (qvtest::stripedImage (120, 90, { { 0, red }, { 16, green }, { 104, blue } })));
+    const auto read = loadPictureFile (source);
+    ASSERT_TRUE (read.isValid());
+    EXPECT_TRUE (qvtest::samePixels (read, juce::ImageFileFormat::loadFrom (source)));
+
+    UserImageBox box;
+    box.loadAndUploadImage (source);
+    const auto kept = loadPictureFile (profileImage());
+    ASSERT_TRUE (kept.isValid());
+    EXPECT_EQ (kept.getWidth(), 80);
+    EXPECT_TRUE (showsColour (kept, green));
+    EXPECT_EQ (requestsTo ("registration/upload_profile_image/"), 1);
+    EXPECT_TRUE (shown.contains ("Profile Updated"));
+}
+
 // A file that is no usable picture (it does not decode, or its extension names no picture
 // format) leaves the kept picture's bytes as they were and sends nothing.
 TEST_F (ImageBoxes, AFileThatIsNoPictureChangesNothing)
@@ -177,6 +228,11 @@ TEST_F (ImageBoxes, AFileThatIsNoPictureChangesNothing)
         { "cut.png", cutPng() },
         { "picture.txt", pngData },
         { "empty.jpg", juce::MemoryBlock() },
+        { "empty.png", juce::MemoryBlock() },
+        { "cut.jpg", cutJpeg() },
+        { "cut.jpeg", jpegHeaderOnly() },
+        { "words.jpeg", juce::MemoryBlock ("a few words, no picture", 23) },
+        { "jpeg.png", jpegBytes (qvtest::stripedImage (30, 30, { { 0, green } })) },
     };
 
     UserImageBox box;
@@ -239,7 +295,8 @@ TEST_F (ImageBoxes, DamagedPicturesReadAsNothing)
     EXPECT_EQ (read.getPixelAt (3, 3).getAlpha(), 0x80);
 
     for (const auto& [name, bytes] : { std::pair { "damaged.png", damagedPng() }, std::pair { "cut.png", cutPng() },
-                                       std::pair { "fake.png", fakePng() } })
+                                       std::pair { "fake.png", fakePng() }, std::pair { "cut.jpg", cutJpeg() },
+                                       std::pair { "header.jpg", jpegHeaderOnly() } })
     {
         SCOPED_TRACE (name);
         const auto file = qvtest::writeBytes (temp.folder.getChildFile (name), bytes);

@@ -1,0 +1,107 @@
+// The JPEG half of the error-safe picture reader (ImageBoxes.h). Built outside the batches:
+// libjpeg's headers define macros such as LOCAL, GLOBAL, TRUE and FALSE.
+#include "ui/browser/ImageBoxes.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace
+{
+    // The framework's JPEG reader lets libjpeg carry on after a fatal error and fills a file that
+    // ends early with grey. Here an error, or any corrupt-data warning, ends the read by a jump
+    // back to the step that set it, and nothing is taken. The steps keep no object with a
+    // destructor alive across the jump.
+    struct JpegFailure
+    {
+        jpeg_error_mgr manager; // first: libjpeg hands its address back as the error manager
+        std::jmp_buf jump;
+    };
+
+    [[noreturn]] void jpegGiveUp (j_common_ptr info)
+    {
+        std::longjmp (reinterpret_cast<JpegFailure*> (info->err)->jump, 1);
+    }
+
+    // Level -1 is damaged data (a file cut short, a broken segment); other levels are traces.
+    void jpegMessage (j_common_ptr info, int level)
+    {
+        if (level < 0)
+            jpegGiveUp (info);
+    }
+
+    void jpegNoOutput (j_common_ptr) {}
+
+    // Reads the header and starts the decompression to RGB; false when the data is refused or
+    // the picture is empty or larger than maxPixels.
+    bool startJpeg (jpeg_decompress_struct& info, JpegFailure& failure, const juce::MemoryBlock& data, juce::uint64 maxPixels)
+    {
+        if (setjmp (failure.jump) != 0)
+            return false;
+
+        jpeg_create_decompress (&info);
+        jpeg_mem_src (&info, static_cast<const unsigned char*> (data.getData()), (unsigned long) data.getSize());
+
+        if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK)
+            return false;
+        if (info.image_width == 0 || info.image_height == 0 || (juce::uint64) info.image_width * info.image_height > maxPixels)
+            return false;
+
+        info.out_color_space = JCS_RGB;
+        return jpeg_start_decompress (&info) && info.output_components == 3;
+    }
+
+    // Decodes every row into the picture and reads to the end of the data.
+    bool readJpegRows (jpeg_decompress_struct& info, JpegFailure& failure, juce::Image::BitmapData& bits)
+    {
+        if (setjmp (failure.jump) != 0)
+            return false;
+
+        // From libjpeg's own pool, so a jump leaks nothing.
+        auto row = (*info.mem->alloc_sarray) (reinterpret_cast<j_common_ptr> (&info), JPOOL_IMAGE, info.output_width * 3, 1);
+
+        while (info.output_scanline < info.output_height)
+        {
+            const auto y = (int) info.output_scanline;
+            if (jpeg_read_scanlines (&info, row, 1) != 1)
+                return false;
+
+            const auto* p = row[0];
+            for (int x = 0; x < (int) info.output_width; ++x, p += 3)
+                bits.setPixelColour (x, y, juce::Colour (p[0], p[1], p[2]));
+        }
+
+        return jpeg_finish_decompress (&info);
+    }
+} // namespace
+
+juce::Image decodeJpegSafely (const juce::MemoryBlock& data, juce::uint64 maxPixels)
+{
+    if (data.isEmpty())
+        return {};
+
+    jpeg_decompress_struct info {};
+    JpegFailure failure {};
+    info.err = jpeg_std_error (&failure.manager);
+    failure.manager.error_exit = jpegGiveUp;
+    failure.manager.emit_message = jpegMessage;
+    failure.manager.output_message = jpegNoOutput;
+
+    juce::Image image;
+    if (startJpeg (info, failure, data, maxPixels))
+    {
+        juce::Image decoded (juce::Image::RGB, (int) info.output_width, (int) info.output_height, false);
+        decoded.getProperties()->set ("originalImageHadAlpha", false); // as the framework's reader marks it
+        bool complete = false;
+        {
+            juce::Image::BitmapData bits (decoded, juce::Image::BitmapData::writeOnly);
+            complete = readJpegRows (info, failure, bits);
+        }
+        if (complete)
+            image = decoded;
+    }
+
+    jpeg_destroy_decompress (&info);
+    return image;
+}
