@@ -1,11 +1,13 @@
 #include "ui/browser/ValueTreeTable.h"
 
+#include "core/Constants.h"
 #include "core/MySharedData.h"
 #include "presets/LibraryManager.h"
 #include "ui/browser/CellComponent.h"
 #include "ui/toolkit/StyleSheet.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace value_tree_table
 {
@@ -21,6 +23,18 @@ namespace value_tree_table
     }
 
     const int defaultFlags = juce::TableHeaderComponent::defaultFlags;
+
+    // The file with every link, "." and ".." resolved; none when it does not exist.
+    juce::File resolvedFile (const juce::File& file)
+    {
+        char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
+        if (resolved == nullptr)
+            return {};
+
+        const juce::File result { juce::String (juce::CharPointer_UTF8 (resolved)) };
+        std::free (resolved);
+        return result;
+    }
 } // namespace value_tree_table
 
 ValueTreeTable::ValueTreeTable (juce::ValueTree itemsToShow)
@@ -175,6 +189,20 @@ juce::String ValueTreeTable::getItemLocation (const juce::ValueTree& item)
     return {};
 }
 
+juce::File ValueTreeTable::getDraggableFile (const juce::ValueTree& item)
+{
+    const auto location = getItemLocation (item);
+    if (juce::URL::isProbablyAWebsiteURL (location) || ! juce::File::isAbsolutePath (location))
+        return {};
+
+    const auto file = value_tree_table::resolvedFile (juce::File (location));
+    const auto folder = value_tree_table::resolvedFile (userDataFolder);
+    if (file == juce::File() || folder == juce::File() || ! file.existsAsFile() || ! file.isAChildOf (folder))
+        return {};
+
+    return file;
+}
+
 juce::ValueTree ValueTreeTable::firstSelectedItem()
 {
     return items.getChild (table.getSelectedRow (0));
@@ -245,9 +273,8 @@ void ValueTreeTable::mouseDrag (const juce::MouseEvent& e)
     if (position.y < table.getHeaderHeight())
         return;
 
-    const auto location = getItemLocation (firstSelectedItem());
-    if (! juce::URL::isProbablyAWebsiteURL (location) && juce::File::isAbsolutePath (location))
-        performExternalDragDropOfFiles ({ location }, false, this);
+    if (const auto file = getDraggableFile (firstSelectedItem()); file != juce::File())
+        performExternalDragDropOfFiles ({ file.getFullPathName() }, false, this);
 }
 
 juce::var ValueTreeTable::getDragSourceDescription (const juce::SparseSet<int>& selectedRows)

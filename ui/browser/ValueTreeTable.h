@@ -59,6 +59,11 @@ public:
     // The file or link a row's drag carries: "path", else "download_link", else "preview_link".
     static juce::String getItemLocation (const juce::ValueTree& item);
 
+    // The file a row's drag offers to other applications: the item's local location, with links,
+    // "." and ".." resolved, when that is an existing file inside userDataFolder; otherwise none
+    // (a record may name any file, a key or a password store among them).
+    static juce::File getDraggableFile (const juce::ValueTree& item);
+
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override {}
     void mouseDrag (const juce::MouseEvent& e) override;

@@ -457,6 +457,59 @@ TEST_F (Table, DragsAndItemAddresses)
     EXPECT_TRUE (cell (1, 3)->getItemUrl().isEmpty());
 }
 
+// Only an existing file inside the data folder is offered to other applications, as the file it
+// resolves to: a record naming a file elsewhere, directly, through ".." or through a link inside
+// the data folder, a missing file, a folder or a web address offers nothing.
+TEST_F (Table, OnlyExistingFilesInsideTheDataFolderAreOfferedToOtherApplications)
+{
+    qvtest::TempFolder outside;
+    const auto secret = outside.folder.getChildFile ("id_ed25519");
+    ASSERT_TRUE (secret.replaceWithText ("key"));
+
+    const auto pack = userDataFolder.getChildFile ("Presets/Moravel/Drag Test");
+    ASSERT_TRUE (pack.createDirectory().wasOk());
+    const auto inside = pack.getChildFile ("Good.fx");
+    ASSERT_TRUE (inside.replaceWithText ("preset"));
+    const auto fileLink = pack.getChildFile ("Link.fx");
+    const auto folderLink = pack.getChildFile ("Elsewhere");
+    ASSERT_TRUE (secret.createSymbolicLink (fileLink, true));
+    ASSERT_TRUE (outside.folder.createSymbolicLink (folderLink, true));
+
+    // From the pack folder up to the root, then down to the outside file.
+    juce::String climb = pack.getFullPathName();
+    for (auto f = pack; f.getParentDirectory() != f; f = f.getParentDirectory())
+        climb << "/..";
+    climb << secret.getFullPathName();
+
+    const struct
+    {
+        const char* name;
+        juce::String path;
+        juce::File offered;
+    } cases[] = {
+        { "inside", inside.getFullPathName(), inside },
+        { "inside through ..", pack.getFullPathName() + "/../Drag Test/Good.fx", inside },
+        { "outside", secret.getFullPathName(), {} },
+        { "climbing out with ..", climb, {} },
+        { "link to a file outside", fileLink.getFullPathName(), {} },
+        { "through a linked folder", folderLink.getFullPathName() + "/id_ed25519", {} },
+        { "missing inside", pack.getChildFile ("Missing.fx").getFullPathName(), {} },
+        { "a folder inside", pack.getFullPathName(), {} },
+        { "relative", "Presets/Moravel/Drag Test/Good.fx", {} },
+        { "web address", "http://cdn.example/Good.fx", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (ValueTreeTable::getDraggableFile (makeItem ({ { "name", c.name }, { "path", c.path } })).getFullPathName(),
+                   c.offered.getFullPathName());
+    }
+
+    pack.deleteRecursively(); // the links go, not what they point at
+    EXPECT_TRUE (secret.existsAsFile());
+}
+
 // The table as the search panel shows it, with a selected row.
 TEST_F (Table, Snapshot)
 {
