@@ -335,6 +335,9 @@ private:
     void applyRestoreToTrees (juce::ValueTree tree);
     void mergeRestoredRecords (juce::ValueTree tree); // its index entry and asset only
     void handOverRestore (const juce::ValueTree& tree);
+    // Message thread: a preset load that has asked for its record applies its state; the
+    // restore then does not ask again.
+    bool presetRecordAskedByLoad = false;
     juce::Array<juce::ValueTree> restoresHandedOver;
     std::atomic<bool> restoresHandedOverDue { false };
 

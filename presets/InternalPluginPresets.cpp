@@ -220,14 +220,21 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
     stateTree = juce::ValueTree ("state");
 
     const auto fileVersion = versionOf (record, -1.0f);
-    if (fileVersion == -1.0f || (double) fileVersion + 0.1 < (double) 8.28f)
+    const bool recordAsked = fileVersion == -1.0f || (double) fileVersion + 0.1 < (double) 8.28f;
+    if (recordAsked)
         requestPresetInfo (false);
 
     const auto entryVersion = versionOf (metaTree, 0.0f);
     if (entryVersion > fileVersion && entryVersion != 0.0f)
         setCurrentPresetName (name);
 
-    readStateData (bytes.getData(), (int) bytes.getSize(), false);
+    {
+        // The state would ask for the record too, as a host's restore does. The client folds an
+        // equal request only into one still waiting, not into one its worker has already taken,
+        // so one load asks once.
+        const juce::ScopedValueSetter<bool> asked (presetRecordAskedByLoad, recordAsked);
+        readStateData (bytes.getData(), (int) bytes.getSize(), false);
+    }
 
     record.removeProperty ("state", nullptr);
     applyPresetTree (record);

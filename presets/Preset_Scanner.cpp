@@ -237,7 +237,7 @@ struct Preset_Scanner::Job
         const auto handOver = [this] (const ApiReply& reply) {
             if (reply.time != 0)
                 onMessageThread ([reply] (InternalPlugin& p) {
-                    p.apiAdaptor.storeReply (reply.url, reply.text);
+                    p.apiAdaptor.storeReply (reply.url, reply.text, reply.status);
                     p.apiAdaptor.sendChangeMessage();
                 });
         };

@@ -67,6 +67,17 @@ namespace
     {
         return text.trim().isNotEmpty() && JsonToJuceReader().parse (text, tree);
     }
+
+    // What the product shows of a refusal: the server's own error text and nothing else, so
+    // that no record in the body of a non-2xx reply is merged, bought or saved.
+    juce::ValueTree serverErrorTextOf (const juce::ValueTree& body)
+    {
+        juce::ValueTree kept (body.getType());
+        for (const auto* key : { "error_message", "errorMessage" })
+            if (body.hasProperty (key) && ! body[key].isObject() && ! body[key].isArray())
+                kept.setProperty (key, body[key].toString(), nullptr);
+        return kept;
+    }
 } // namespace
 
 //==============================================================================
@@ -200,7 +211,7 @@ ApiReply API_Adaptor::request (const juce::URL& url, WorkerThread::Control& cont
     if (control.shouldExit())
         return {};
 
-    auto reply = makeReply (url, result.text);
+    auto reply = makeReply (url, result.text, result.status);
     if (! reply.text.startsWith ("file"))
         cacheReply (reply);
 
@@ -210,26 +221,36 @@ ApiReply API_Adaptor::request (const juce::URL& url, WorkerThread::Control& cont
 
 ApiReply API_Adaptor::fetchReply (const juce::URL& url)
 {
-    return makeReply (url, performPost (url, 5000, nullptr).text);
+    const auto result = performPost (url, 5000, nullptr);
+    return makeReply (url, result.text, result.status);
 }
 
-ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text)
+ApiReply API_Adaptor::makeReply (const juce::URL& url, const juce::String& text, int status)
 {
     ApiReply reply;
     reply.url = url;
     reply.text = text;
+    reply.status = status;
     if (! text.startsWith ("file"))
         reply.parsed = readReply (text, reply.response);
+
+    // A refusal is a failed request whatever its body looks like.
+    if (! reply.succeeded())
+    {
+        reply.response = serverErrorTextOf (reply.response);
+        reply.parsed = false;
+    }
+
     reply.time = juce::Time::getMillisecondCounter();
     return reply;
 }
 
-void API_Adaptor::storeReply (const juce::URL& url, const juce::String& text)
+void API_Adaptor::storeReply (const juce::URL& url, const juce::String& text, int status)
 {
     if (text.startsWith ("file"))
         return;
 
-    cacheReply (makeReply (url, text));
+    cacheReply (makeReply (url, text, status));
 }
 
 void API_Adaptor::cacheReply (const ApiReply& reply)
@@ -339,9 +360,13 @@ void API_Adaptor::setDownloadLimits (const DownloadSlots::Limits& limits)
 void API_Adaptor::downloadFinished (const DownloadSlots::Outcome& outcome)
 {
     // A failed download is stored too, marked as an error, so the owner hears of it and skips it.
-    auto reply = makeReply (juce::URL (outcome.target), outcome.target.getFullPathName());
+    // The text names the target either way: the owner frees what waited for it.
+    auto reply = makeReply (juce::URL (outcome.target), outcome.target.getFullPathName(), 200);
     if (outcome.error.isNotEmpty())
+    {
         reply.response.setProperty ("error_message", outcome.error, nullptr);
+        reply.status = 0;
+    }
 
     cacheReply (reply);
     downloadProgress = 0;
@@ -408,7 +433,10 @@ API_Adaptor::PostResult API_Adaptor::performPost (const juce::URL& url, int conn
     if (deadline.hasExpired())
         result.complete = false;
     if (! result.complete)
+    {
         result.text = {};
+        result.status = 0;
+    }
 
     return result;
 }
@@ -451,7 +479,7 @@ void API_Adaptor::performNextRequest (WorkerThread::Control& control, API_Adapto
                 if (isLong)
                     owner->longRequestRunning = false;
                 if (! control.shouldExit())
-                    owner->storeReply (next.url, result.text);
+                    owner->storeReply (next.url, result.text, result.status);
             });
             break;
         }
@@ -596,7 +624,8 @@ ApiReply API_Adaptor::getClipInfo (int clipId, bool wait, bool ownedOnly)
     }
 
     // This request's own reply: another one to the same address may be stored meanwhile.
-    auto reply = makeReply (url, performPost (url, 3000, nullptr).text);
+    const auto result = performPost (url, 3000, nullptr);
+    auto reply = makeReply (url, result.text, result.status);
     if (! reply.text.startsWith ("file"))
         cacheReply (reply);
     sendChangeMessage();
@@ -615,7 +644,8 @@ juce::ValueTree API_Adaptor::getClipInfoByFile (const juce::String& fileName, co
         url = url.withParameter ("email", userDataHandle.getProperty ("email").toString());
     url = url.withParameter ("filename", fileName);
 
-    const auto reply = makeReply (url, performPost (url, 3000, nullptr).text);
+    const auto result = performPost (url, 3000, nullptr);
+    const auto reply = makeReply (url, result.text, result.status);
     if (! reply.text.startsWith ("file"))
         cacheReply (reply);
     sendChangeMessage();
@@ -662,7 +692,13 @@ juce::ValueTree API_Adaptor::postAndParse (const juce::URL& url, int connectionT
     bool ok = false;
     if (getBaseUrl().isNotEmpty())
     {
-        ok = readReply (performPost (url, connectionTimeoutMs, nullptr).text, tree);
+        const auto result = performPost (url, connectionTimeoutMs, nullptr);
+        ok = readReply (result.text, tree);
+        if (! ApiReply::isSuccessStatus (result.status))
+        {
+            tree = serverErrorTextOf (tree);
+            ok = false;
+        }
     }
     if (parsed != nullptr)
         *parsed = ok;
@@ -711,16 +747,17 @@ void API_Adaptor::uploadProfileImage (const juce::String& imagePath)
     bool parsed = false;
     const auto reply = postAndParse (url, 10000, "response", &parsed);
 
-    if (! parsed)
-    {
-        showMessage ("connection error");
-        sendErrorEmail ("ERROR", "connection error trying to upload preset");
-    }
-    else if (reply.hasProperty ("errorMessage"))
+    // The server's own words first: a refusal (any status) may carry them.
+    if (reply.hasProperty ("errorMessage"))
     {
         const auto error = reply["errorMessage"].toString();
         showMessage (error);
         sendErrorEmail ("ERROR", "connection error " + error);
+    }
+    else if (! parsed)
+    {
+        showMessage ("connection error");
+        sendErrorEmail ("ERROR", "connection error trying to upload preset");
     }
     else
     {
@@ -883,9 +920,9 @@ bool API_Adaptor::purchase (const juce::URL& url, bool post, bool alreadyOwnedIs
     }
 
     // Cached whatever came back, so the owners see the attempt; they hear of it only on success.
-    const auto text = getBaseUrl().isEmpty() ? juce::String() : performPost (url, purchaseTimeoutMs, nullptr, post).text;
-    const auto reply = makeReply (url, text);
-    if (! text.startsWith ("file"))
+    const auto result = getBaseUrl().isEmpty() ? PostResult() : performPost (url, purchaseTimeoutMs, nullptr, post);
+    const auto reply = makeReply (url, result.text, result.status);
+    if (! reply.text.startsWith ("file"))
         cacheReply (reply);
 
     const auto& response = reply.response;

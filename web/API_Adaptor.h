@@ -22,6 +22,10 @@ struct ApiRequest
 
 // One stored reply: the raw text, the text converted from JSON (type "response"), the time it
 // was stored (Time::getMillisecondCounter) and the URL that was asked for.
+//
+// A reply whose status is not 2xx is a failed request: not parsed, and its response holds
+// nothing but the server's own error text ("error_message", "errorMessage"), so no body of a
+// refusal can pass for a record (text keeps the body as it came).
 struct ApiReply
 {
     juce::String text;
@@ -29,6 +33,11 @@ struct ApiReply
     juce::uint32 time = 0;
     juce::URL url;
     bool parsed = false; // the text was read as JSON: a failed request, or a page that is no reply, was not
+    int status = 0;      // HTTP status of a complete reply; 0 when none came; 200 for a finished download
+
+    // A complete reply with a 2xx status.
+    bool succeeded() const { return isSuccessStatus (status); }
+    static bool isSuccessStatus (int s) { return s >= 200 && s < 300; }
 };
 
 // Locked arrays; operator[] gives a copy (an empty element when out of range).
@@ -85,11 +94,13 @@ public:
     // aborts it at once; stores the reply unless aborted and returns the one made from its text.
     ApiReply request (const juce::URL& url, WorkerThread::Control& control);
 
-    // Converts and caches a reply (one per address); replies beginning with "file" are not kept.
-    void storeReply (const juce::URL& url, const juce::String& text);
+    // Converts and caches a reply (one per address) that came with the given HTTP status;
+    // replies beginning with "file" are not kept.
+    void storeReply (const juce::URL& url, const juce::String& text, int status = 200);
 
-    // A reply made from text (converted unless it begins with "file" or nests too deeply).
-    static ApiReply makeReply (const juce::URL& url, const juce::String& text);
+    // A reply made from text that came with the given HTTP status (converted unless it begins
+    // with "file" or nests too deeply; outside 2xx a failed request, see ApiReply).
+    static ApiReply makeReply (const juce::URL& url, const juce::String& text, int status);
 
     // Posts url on the calling thread within the client's bounds (http and https only, the
     // transfer deadline, maxReplyBytes) and returns the reply made from it; caches nothing.

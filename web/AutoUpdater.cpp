@@ -15,7 +15,8 @@ namespace
         "Cache-Control: no-cache, no-store, must-revalidate\r\n"
         "Pragma: no-cache\r\n";
 
-    // The whole reply of the check, empty when it failed, was cut short or was aborted.
+    // The whole reply of the check, empty when it failed, was refused (a status outside 2xx), was
+    // cut short or was aborted.
     juce::String fetchCheckReply (const juce::URL& url, WorkerThread::Control& control)
     {
         const auto scheme = url.getScheme();
@@ -50,7 +51,9 @@ namespace
                 }
                 text.write (buffer, (size_t) n);
             }
-            complete = ! tooLong && ! stream.isError() && stream.isExhausted();
+            // A refusal's body is no answer, whatever it holds.
+            const auto status = stream.getStatusCode();
+            complete = ! tooLong && ! stream.isError() && stream.isExhausted() && status >= 200 && status < 300;
         }
 
         control.setAbort (nullptr);

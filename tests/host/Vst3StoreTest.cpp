@@ -6,6 +6,7 @@
 #include "core/AtomicFile.h"
 #include "core/ChildTestProcess.h"
 #include "core/MoravelProcessor.h"
+#include "core/StateChunk.h"
 #include "presets/PresetFiles.h"
 #include "web/LocalHttpServer.h"
 #include "support/ModuleTestHook.h"
@@ -31,7 +32,8 @@ namespace
         loadedWhenItShouldNot = 5,
         somethingLeft = 6,
         notHeld = 7,
-        notReturned = 8
+        notReturned = 8,
+        notStepped = 9
     };
 
     juce::File productPresets() { return userPresetsFolder.getChildFile ("Moravel"); }
@@ -105,6 +107,45 @@ namespace
                 found.push_back (r);
         return found;
     }
+
+    // Presets the program changes step through, and how many steps the test takes.
+    const juce::StringArray steppedPresets { "Alpha", "Beta" };
+    constexpr int programChangeSteps = 20;
+
+    // Preset files as an older version left them: neither the file nor its state (the instance's
+    // own, as a host saves it) names a product version.
+    bool writeUnversionedPresets (juce::AudioPluginInstance& instance)
+    {
+        const auto chunk = hosttest::pluginChunk (instance);
+        auto state = StateChunk::readTree (chunk.getData(), chunk.getSize());
+        if (! state.isValid())
+            return false;
+        state.removeProperty ("product_version", nullptr);
+        juce::MemoryOutputStream bytes;
+        state.writeToStream (bytes);
+
+        for (const auto& name : steppedPresets)
+        {
+            juce::ValueTree preset ("Preset");
+            preset.setProperty ("name", name, nullptr);
+            preset.setProperty ("preset_name", name, nullptr);
+            preset.setProperty ("product_name", "Moravel", nullptr);
+            preset.setProperty ("state", PresetFiles::encodeState (bytes.getMemoryBlock()), nullptr);
+            const auto file = productPresets().getChildFile ("User/" + name + PresetFiles::extension);
+            if (! file.getParentDirectory().createDirectory() || ! preset.createXml()->writeTo (file))
+                return false;
+        }
+        return true;
+    }
+
+    void sendProgramChange (juce::AudioPluginInstance& instance, int program)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        hosttest::process (instance, buffer, midi);
+    }
 } // namespace
 
 // The child's side: one job per process.
@@ -164,6 +205,28 @@ TEST (Vst3StoreChild, DISABLED_Job)
             runFirstBlocks (*instance);
             if (! reachesQuarterMix ({ instance.get() }, 10000))
                 result = notLoaded;
+        }
+    }
+
+    else if (job == "programChanges")
+    {
+        // Each program change steps to the other preset; each load is given time enough for a
+        // late second request to show at the server before the next one.
+        auto instance = hosttest::load();
+        if (instance == nullptr)
+            std::_Exit (noInstance);
+        runFirstBlocks (*instance);
+        if (! writeUnversionedPresets (*instance))
+            std::_Exit (notLoaded);
+
+        sendProgramChange (*instance, 1); // the first one is only recorded
+        for (int step = 0; step < programChangeSteps && result == passed; ++step)
+        {
+            const auto expected = steppedPresets[step % steppedPresets.size()];
+            sendProgramChange (*instance, step + 2);
+            if (! qvtest::pumpUntil ([&] { return hosttest::programNames (*instance) == juce::StringArray (expected); }, 5000))
+                result = notStepped;
+            qvtest::pump (600);
         }
     }
 
@@ -312,6 +375,31 @@ TEST (Vst3Store, AJobStuckAtUnloadKeepsTheModuleAndTheProcessStillEndsAtOnce)
         // The held job had its wait; the end of the process is not held by it again.
         EXPECT_LT (exitTook, 2000) << events.joinIntoString (" | ");
     }
+}
+
+// A program change to a preset whose file and state name no version asks the store for its record
+// once, however soon the client's worker takes the request; the record comes back, so nothing
+// is asked for again.
+TEST (Vst3Store, AProgramChangeToAnUnversionedPresetAsksForItsRecordOnce)
+{
+    LocalHttpServer server;
+    for (const auto& name : steppedPresets)
+        server.setPickedReply ("presets/get_preset/", "preset_name", name,
+                               Reply::text ("{\"status\": \"ok\", \"preset\": {\"id\": " + juce::String (700 + steppedPresets.indexOf (name))
+                                            + ", \"name\": \"" + name + "\", \"product_name\": \"Moravel\"}}"));
+
+    ChildHome home (server);
+    ASSERT_EQ (exitCode (home.run ("programChanges")), passed);
+
+    juce::StringArray asked;
+    for (const auto& r : server.getRequests())
+        if (r.endpoint == "presets/get_preset/")
+            asked.add (r.field ("preset_name"));
+
+    juce::StringArray expected;
+    for (int step = 0; step < programChangeSteps; ++step)
+        expected.add (steppedPresets[step % steppedPresets.size()]);
+    EXPECT_EQ (asked.joinIntoString (", "), expected.joinIntoString (", "));
 }
 
 TEST (Vst3Store, TwoInstancesAwaitingOneDownloadBothLoadIt)

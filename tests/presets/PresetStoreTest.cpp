@@ -308,32 +308,61 @@ TEST_F (PresetStore, DownloadsAreInstalledAndLoadedByEveryWaitingProcessor)
 }
 
 //==============================================================================
-// A loaded file's version decides whether the server's record is asked for.
+// A loaded file's version, or its state's, decides whether the server's record is asked for; one
+// load asks once at most, however soon the client's worker takes the first request (each load
+// starts the worker afresh, and an equal request is folded only into one still waiting).
 TEST_F (PresetStore, OldOrUnversionedFilesAskForTheirRecord)
 {
     const struct
     {
         juce::var version;
+        bool stateVersioned; // the state holds this product's version; a host's state holds none
         bool asks;
-    } cases[] = { { "8.17", true }, { "8.18", false }, { "8.28", false }, { {}, true } };
+    } cases[] = { { "8.17", true, true },   { "8.18", true, false }, { "8.28", true, false }, { {}, true, true },
+                  { "8.28", false, true }, { "8.17", false, true }, { {}, false, true } };
 
     server.setRoute ("presets/get_preset/", Reply::text (R"([{"name": "Elsewhere", "product_name": "Moravel", "id": 1}])"));
 
+    // A host's state, large enough that applying it takes a while: the client's worker has taken
+    // a load's first request by the time the state's own restore would ask.
+    const auto hostState = [] {
+        auto p = makeProduct();
+        waitUntilIdle (*p);
+        setMix (*p, 0.25f);
+        auto tree = p->createStateTree (true);
+        juce::ValueTree padding ("padding");
+        for (int i = 0; i < 20000; ++i)
+            padding.appendChild (juce::ValueTree ("x"), nullptr);
+        tree.appendChild (padding, nullptr);
+        juce::MemoryOutputStream state;
+        tree.writeToStream (state);
+        return PresetFiles::encodeState (state.getMemoryBlock());
+    }();
+
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.version.toString());
+        SCOPED_TRACE (c.version.toString() + (c.stateVersioned ? ", versioned state" : ", a host's state"));
         productPresets().deleteRecursively();
-        writePreset (productPresets().getChildFile ("User/Versioned.fx"), "Versioned", quarterMixState(), { { "product_version", c.version } });
+        for (const auto* name : { "Versioned", "Other" })
+            writePreset (productPresets().getChildFile ("User/" + juce::String (name) + ".fx"), name, c.stateVersioned ? quarterMixState() : hostState,
+                         { { "product_version", c.version } });
 
-        const auto before = server.countRequestsTo ("presets/get_preset/");
         auto product = makeProduct();
         ASSERT_TRUE (waitUntilIdle (*product));
-        product->loadPresetByName ("Versioned");
-        ASSERT_TRUE (waitUntilIdle (*product));
-        qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/get_preset/") - before >= (c.asks ? 1 : 0); }, 3000);
-        qvtest::pump (300);
-        EXPECT_EQ (product->getPresetName(), "Versioned");
-        EXPECT_EQ (server.countRequestsTo ("presets/get_preset/") - before, c.asks ? 1 : 0);
+        for (int load = 0; load < 2; ++load)
+        {
+            const juce::String name (load % 2 == 0 ? "Versioned" : "Other");
+            const auto before = server.countRequestsTo ("presets/get_preset/");
+            product->loadPresetByName (name);
+            ASSERT_TRUE (waitUntilIdle (*product));
+            qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/get_preset/") - before >= (c.asks ? 1 : 0); }, 3000);
+            // A second request would be queued by now: the client goes idle only after it.
+            ASSERT_TRUE (qvtest::pumpUntil ([&] { return product->apiAdaptor.requests.isEmpty() && ! product->apiAdaptor.isThreadRunning(); }, 5000));
+            qvtest::pump (load == 0 ? 300 : 20);
+            EXPECT_EQ (product->getPresetName(), name);
+            EXPECT_NEAR (mixOf (*product), 0.25f, 1e-6f);
+            EXPECT_EQ (server.countRequestsTo ("presets/get_preset/") - before, c.asks ? 1 : 0) << "load " << load;
+        }
     }
 }
 

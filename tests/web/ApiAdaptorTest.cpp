@@ -8,6 +8,10 @@
 #include "web/AutoUpdater.h"
 #include "web/JsonToJuceReader.h"
 #include "core/WorkerThread.h"
+#include "presets/PresetFiles.h"
+#include "ui/browser/AccountFixture.h"
+
+#include <functional>
 
 #include <sys/wait.h>
 
@@ -922,6 +926,269 @@ TEST_F (ApiAdaptor, TheTestServerRoutesByPathAndMethod)
     for (size_t i = 1; i < log.size(); ++i)
         EXPECT_GE (log[i].timeMs, log[i - 1].timeMs);
     EXPECT_TRUE (log[0].headers.containsIgnoreCase ("Content-Type: application/x-www-form-urlencoded"));
+}
+
+//==============================================================================
+// Every way of asking judges a reply by its status: outside 2xx it is a failed request, not
+// parsed, whose response keeps nothing but the server's own error text, whatever record the
+// body holds; 2xx replies are read as before. The raw text stays as it came.
+TEST_F (ApiAdaptor, EveryWayOfAskingTakesARefusalAsAFailedRequest)
+{
+    const juce::String record = R"({"id": 5, "email": "a@b.example", "balance": 3, "packs": [{"id": 1, "name": "A"}]})";
+    const juce::String refusal = R"({"id": 5, "error_message": "Try later", "errorMessage": "Busy", "message": "x"})";
+    const struct
+    {
+        int status;
+        juce::String body;
+    } replies[] = { { 200, record }, { 201, record }, { 404, record }, { 500, record }, { 503, refusal } };
+
+    const auto queued = API_Adaptor::endpoint ("presets/get_preset/").withParameter ("preset_id", "5");
+    const struct
+    {
+        const char* way;
+        std::function<ApiReply (API_Adaptor&)> ask;
+        bool treeOnly; // the call gives the response tree alone
+    } ways[] = {
+        { "queued", [&] (API_Adaptor& c) {
+              c.getPresetById (5);
+              qvtest::pumpUntil ([&] { return c.getCachedReply (queued).time != 0; });
+              return c.getCachedReply (queued);
+          }, false },
+        { "waiting", [] (API_Adaptor& c) { return c.request (API_Adaptor::endpoint ("w/"), true); }, false },
+        { "fetched", [] (API_Adaptor&) { return API_Adaptor::fetchReply (API_Adaptor::endpoint ("f/")); }, false },
+        { "clip record, waiting", [] (API_Adaptor& c) { return c.getClipInfo (5, true); }, false },
+        { "account", [] (API_Adaptor&) {
+              ApiReply r;
+              r.response = API_Adaptor::login ("a@b.example", "pw");
+              return r;
+          }, true },
+    };
+
+    for (const auto& r : replies)
+    {
+        auto served = LocalHttpServer::Reply::text (r.body, r.status);
+        server.updateRoute ("presets/get_preset/", [&] (LocalHttpServer::Reply& route) { route = served; });
+        server.setReply (r.body, 0, r.status);
+
+        for (const auto& w : ways)
+        {
+            SCOPED_TRACE (juce::String (w.way) + ", " + juce::String (r.status));
+            API_Adaptor client;
+            const auto reply = w.ask (client);
+            const bool success = r.status / 100 == 2;
+            const auto& response = reply.response;
+
+            if (! w.treeOnly)
+            {
+                EXPECT_EQ (reply.succeeded(), success);
+                EXPECT_EQ (reply.parsed, success);
+                EXPECT_EQ (reply.status, r.status);
+                EXPECT_EQ (reply.text, r.body);
+            }
+
+            EXPECT_EQ (response.hasProperty ("id"), success);
+            EXPECT_EQ (response.getNumChildren(), success ? 1 : 0);
+            EXPECT_FALSE (response.hasProperty ("message"));
+            if (! success)
+            {
+                const bool words = r.body == refusal;
+                EXPECT_EQ (response.getNumProperties(), words ? 2 : 0);
+                EXPECT_EQ (response["error_message"].toString(), words ? "Try later" : "");
+                EXPECT_EQ (response["errorMessage"].toString(), words ? "Busy" : "");
+            }
+        }
+    }
+}
+
+//==============================================================================
+// The store's refusals through the client and the panels, with fresh processor, user data and
+// presets for every case.
+struct Refusals : qvtest::AccountFixture
+{
+    MoravelProcessor& product() { return *host->processor; }
+
+    juce::File unversionedFile() const { return userPresetsFolder.getChildFile ("Moravel/User/" + presetName + ".fx"); }
+
+    // A preset without "product_version" in the user's pack: loading it asks for its record.
+    // A name of its own for every case, since the index of the product's presets outlives a
+    // processor.
+    void writeUnversioned()
+    {
+        juce::ValueTree preset ("Preset");
+        preset.setProperty ("name", presetName, nullptr);
+        preset.setProperty ("product_name", "Moravel", nullptr);
+        preset.setProperty ("state", stateHex, nullptr);
+        unversionedFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (preset.createXml()->writeTo (unversionedFile()));
+    }
+
+    void startCase (const juce::String& name)
+    {
+        presetName = name;
+        window.reset();
+        host.reset();
+        shared->userData.removeAllProperties (nullptr);
+        shared->userData.removeAllChildren (nullptr);
+        shared->userData.appendChild (editorRecord(), nullptr);
+        writeUserFile (editorRecordOnly());
+        userPresetsFolder.getChildFile ("Moravel").deleteRecursively();
+        writeUnversioned();
+        host = std::make_unique<qvtest::ProductHost>();
+        qvtest::pumpUntil ([&] { return ! product().isLoading() && product().isPresetIndexSettled(); });
+        shown.clear();
+    }
+
+    // Waits until the processor's client has sent to endpoint and handled what came back.
+    void settleClient (const juce::String& endpoint)
+    {
+        qvtest::pumpUntil ([&] { return server.countRequestsTo (endpoint) > 0; });
+        qvtest::pumpUntil ([&] { return product().apiAdaptor.requests.isEmpty() && ! product().apiAdaptor.isThreadRunning(); });
+        qvtest::pump (200);
+    }
+
+    // The preset's index entry as the store's record would change it.
+    bool recordMerged()
+    {
+        for (const auto& entry : product().presetsTree)
+            if (entry["name"].toString() == presetName && (entry["id"].toString() == "77" || entry["comments"].toString() == "from the store"))
+                return true;
+        return false;
+    }
+
+    bool signedIn()
+    {
+        return shared->getUserId() == 12 || shared->userData.hasProperty ("user_name")
+               || (int) readTreeFromFile (MySharedData::getUserFile()).getProperty ("id", -1) == 12;
+    }
+
+    void SetUp() override
+    {
+        AccountFixture::SetUp();
+        juce::MemoryBlock state;
+        product().getStateInformation (state);
+        stateHex = PresetFiles::encodeState (state);
+    }
+
+    void TearDown() override
+    {
+        AccountFixture::TearDown();
+        userPresetsFolder.getChildFile ("Moravel").deleteRecursively();
+    }
+
+    juce::String stateHex, presetName;
+};
+
+// Upload, login, sign-up, record request and purchase, each answered 404 and 500 with a body
+// that looks like the success record: no success effect, no "Preset Saved", nothing merged or
+// bought; the same bodies with 200 still work. A refusal in the server's own words is shown
+// where the panels show them.
+TEST_F (Refusals, AReplyOutside2xxHasNoEffectOfASuccess)
+{
+    const juce::String presetRecord = R"([{"name": "$name", "product_name": "Moravel", "id": 77, "comments": "from the store"}])";
+    const juce::String account = R"({"id": 12, "email": "maker@example.com", "user_name": "maker"})";
+    const juce::String accountRecord = R"({"userId": 12, "id": 12, "name": "Maker", "email": "maker@example.com"})";
+
+    struct Action
+    {
+        const char* what;
+        std::vector<std::pair<const char*, juce::String>> routes; // endpoint, success body
+        const char* successMessage;                                // nullptr: none
+        std::function<void (Refusals&)> act;
+        std::function<bool (Refusals&)> effect; // any sign of a success
+        bool showsWords;                        // a refusal's "error_message" is shown
+    };
+
+    bool bought = false;
+    const Action actions[] = {
+        { "upload", { { "presets/upload_preset/", presetRecord } }, "Preset Saved",
+          [] (Refusals& t) {
+              t.product().apiAdaptor.uploadPreset (juce::ValueTree ("Preset").setProperty ("name", t.presetName, nullptr),
+                                                   t.unversionedFile().getFullPathName());
+              t.settleClient ("presets/upload_preset/");
+          },
+          [] (Refusals& t) { return t.recordMerged(); }, false },
+        { "record request", { { "presets/get_preset/", presetRecord } }, nullptr,
+          [] (Refusals& t) {
+              t.product().loadPresetByName (t.presetName);
+              t.settleClient ("presets/get_preset/");
+          },
+          [] (Refusals& t) { return t.recordMerged(); }, false },
+        { "login", { { "customer/login/", account }, { "registration/get_user_info/", accountRecord } }, "Success!!",
+          [] (Refusals& t) {
+              t.shared->userData.setProperty ("email", "maker@example.com", nullptr);
+              auto& form = t.makeWindow().loginForm;
+              ASSERT_FALSE (form.isSignUpMode());
+              typeInto (form.passwordField, "pw");
+              press (form.submitButton);
+              qvtest::pump (100);
+          },
+          [] (Refusals& t) { return t.signedIn(); }, true },
+        { "sign-up", { { "customer/register/", account }, { "registration/get_user_info/", accountRecord } }, "Success!!",
+          [] (Refusals& t) {
+              auto& form = t.makeWindow().loginForm;
+              ASSERT_TRUE (form.isSignUpMode());
+              typeInto (form.emailField, "maker@example.com");
+              typeInto (form.userField, "maker");
+              typeInto (form.passwordField, "pw");
+              typeInto (form.confirmField, "pw");
+              press (form.submitButton);
+              qvtest::pump (100);
+          },
+          [] (Refusals& t) { return t.signedIn(); }, true },
+        { "purchase", { { "presets/purchase/", R"({"balance": 12.5, "preset_id": 55})" } }, "Purchase Complete!",
+          [&bought] (Refusals& t) {
+              t.signIn (12, "maker@example.com");
+              auto meta = t.product().getMetaTree();
+              ASSERT_TRUE (meta.isValid());
+              meta.setProperty ("id", 55, nullptr);
+              bought = t.product().apiAdaptor.purchasePreset (55);
+              qvtest::pump (200);
+          },
+          [&bought] (Refusals& t) {
+              const auto user = t.shared->userData;
+              return bought || (bool) t.product().getMetaTree().getProperty ("owned", false)
+                     || user.getChildWithName ("Tessmark").isValid() || user.hasProperty ("balance");
+          },
+          true },
+    };
+
+    const struct
+    {
+        int status;
+        bool words; // the body carries the server's own words beside the record
+    } answers[] = { { 200, false }, { 404, false }, { 500, false }, { 403, true } };
+
+    int caseNumber = 0;
+    for (const auto& a : actions)
+    {
+        for (const auto& answer : answers)
+        {
+            SCOPED_TRACE (juce::String (a.what) + ", " + juce::String (answer.status));
+            const auto name = "Unversioned " + juce::String (++caseNumber);
+            bought = false;
+            for (const auto& [endpoint, body] : a.routes)
+            {
+                auto text = answer.words ? juce::String (R"({"error_message": "Refused here", "id": 12, "balance": 1, "name": "$name", "product_name": "Moravel"})")
+                                         : body;
+                server.setRoute (endpoint, LocalHttpServer::Reply::text (text.replace ("$name", name), answer.status));
+            }
+            startCase (name);
+            ASSERT_FALSE (a.effect (*this));
+            const auto requestsBefore = server.countRequestsTo (a.routes.front().first);
+
+            a.act (*this);
+
+            const bool success = answer.status == 200;
+            EXPECT_GT (server.countRequestsTo (a.routes.front().first), requestsBefore);
+            EXPECT_EQ (a.effect (*this), success);
+            if (a.successMessage != nullptr)
+                EXPECT_EQ (shown.contains (a.successMessage), success) << shown.joinIntoString (" | ").toStdString();
+            EXPECT_FALSE (! success && shown.contains ("Preset Saved"));
+            if (answer.words)
+                EXPECT_EQ (shown.contains ("Refused here"), a.showsWords) << shown.joinIntoString (" | ").toStdString();
+            EXPECT_TRUE (editorRecordKept());
+        }
+    }
 }
 
 } // namespace ApiAdaptorTestCases

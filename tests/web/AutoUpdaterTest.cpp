@@ -44,9 +44,9 @@ namespace
             return *updaterObject;
         }
 
-        void answerCheck (const juce::String& body)
+        void answerCheck (const juce::String& body, int status = 200)
         {
-            server.setRoute ("/web/", LocalHttpServer::Reply::text (body), "POST");
+            server.setRoute ("/web/", LocalHttpServer::Reply::text (body, status), "POST");
         }
 
         static juce::String updateReply (juce::int64 date)
@@ -104,6 +104,7 @@ TEST_F (UpdaterFixture, DownloadsNothingUnlessTheReplyNamesANewerBuildAndTheServ
         juce::String reply;
         int installerStatus;
         bool downloadStarted;
+        int checkStatus = 200;
     };
     const Case cases[] = {
         { "same second", updateReply (second), 200, false },
@@ -111,6 +112,8 @@ TEST_F (UpdaterFixture, DownloadsNothingUnlessTheReplyNamesANewerBuildAndTheServ
         { "no update key", "{\"other\": {\"date\": 99999999999}}", 200, false },
         { "no date", "{\"update\": {\"path\": \"files/QV Moravel Setup.exe\"}}", 200, false },
         { "not JSON", "<html>down</html>", 200, false },
+        { "a newer build in a refusal", updateReply (second + 1), 200, false, 500 },
+        { "a newer build in a not-found page", updateReply (second + 1), 200, false, 404 },
         { "installer missing on the server", updateReply (second + 1), 404, true },
         // Dates whose milliseconds would overflow, or whose conversion would be undefined.
         { "a date beyond any time", "{\"update\": {\"date\": 1e300, \"path\": \"files/QV Moravel Setup.exe\"}}", 404, true },
@@ -122,7 +125,7 @@ TEST_F (UpdaterFixture, DownloadsNothingUnlessTheReplyNamesANewerBuildAndTheServ
     {
         SCOPED_TRACE (c.what);
         updaterObject.reset();
-        answerCheck (c.reply);
+        answerCheck (c.reply, c.checkStatus);
         server.setRoute (installerPath, LocalHttpServer::Reply::text ("<html>x</html>", c.installerStatus, "text/html"));
         runCheck();
         EXPECT_EQ (updater().downloadsStarted.load(), c.downloadStarted ? 1 : 0);

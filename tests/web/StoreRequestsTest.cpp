@@ -117,6 +117,10 @@ TEST_F (Store, PurchasesAnswerAndShowTheStoresVerdict)
         { "an empty body", Buy::preset, R::text (""), false, "Purchase Failed!" },
         { "neither key", Buy::pack, R::text (R"({"ok": true})"), false, "Purchase Failed!" },
         { "no reply at all", Buy::pack, reset, false, "Purchase Failed!" },
+        // A status outside 2xx is a refusal whatever the body holds; the store's own words are shown.
+        { "a balance in a server error", Buy::preset, R::text (R"({"balance": 12.5})", 500), false, "Purchase Failed!" },
+        { "a balance in a not-found page", Buy::clip, R::text (R"({"balance": 12.5})", 404), false, "Purchase Failed!" },
+        { "a refusal in the store's words", Buy::pack, R::text (R"({"balance": 12.5, "error_message": "Card declined"})", 402), false, "Card declined" },
     };
 
     for (const auto& c : cases)

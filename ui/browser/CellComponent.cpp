@@ -334,11 +334,15 @@ void CellComponent::menuItemChosen (int result, CellComponent* cell)
             return;
 
         API_Adaptor client;
-        client.request (API_Adaptor::endpoint ("presets/delete/")
-                            .withParameter ("id", juce::String (id))
-                            .withParameter ("preset_name", cell->item["name"].toString())
-                            .withParameter ("email", cell->sharedData->getEmail()),
-                        true);
+        const auto reply = client.request (API_Adaptor::endpoint ("presets/delete/")
+                                               .withParameter ("id", juce::String (id))
+                                               .withParameter ("preset_name", cell->item["name"].toString())
+                                               .withParameter ("email", cell->sharedData->getEmail()),
+                                           true);
+
+        // A delete the store refused or never answered leaves the cell as it was.
+        if (! reply.succeeded())
+            return;
 
         // The row stays in the table's tree; this cell shows "-" until it is given a row again.
         cell->item = juce::ValueTree();

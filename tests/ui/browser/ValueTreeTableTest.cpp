@@ -318,8 +318,9 @@ TEST_F (Table, PurchasesFromThePriceCell)
 }
 
 // The admin menu: the store's packs (the item's own ticked; ids that would leave the packs'
-// range left out), "Delete" only with an id; "Delete" sends the id, name and e-mail and leaves
-// the cell showing "-"; property rows do nothing; a non-admin's right click only selects.
+// range left out), "Delete" only with an id; "Delete" sends the id, name and e-mail and, once the
+// store took it, leaves the cell showing "-"; property rows do nothing; a non-admin's right click
+// only selects.
 TEST_F (Table, AdminMenuOfACell)
 {
     signIn (1, "admin@quenford.example");
@@ -354,8 +355,17 @@ TEST_F (Table, AdminMenuOfACell)
     CellComponent::menuItemChosen (0, first);
     EXPECT_EQ (sentTo ("presets/delete/", 50), 0);
 
+    // A delete the store refuses (or never answers) leaves the cell as it was.
+    const auto shownBefore = first->getCellText();
+    ASSERT_NE (shownBefore, "-");
+    server.setRoute ("presets/delete/", LocalHttpServer::Reply::text ("{\"deleted\": 12}", 500));
     CellComponent::menuItemChosen (1, first);
     ASSERT_EQ (server.countRequestsTo ("presets/delete/"), 1);
+    EXPECT_EQ (first->getCellText(), shownBefore);
+    server.setRoute ("presets/delete/", LocalHttpServer::Reply::text ("{}"));
+
+    CellComponent::menuItemChosen (1, first);
+    ASSERT_EQ (server.countRequestsTo ("presets/delete/"), 2);
     const auto request = server.getRequests().back();
     EXPECT_EQ (request.field ("id"), "12");
     EXPECT_EQ (request.field ("preset_name"), "Bass 1");
@@ -372,7 +382,7 @@ TEST_F (Table, AdminMenuOfACell)
     EXPECT_FALSE (localDelete);
     CellComponent::menuItemChosen (1, local);
     CellComponent::menuItemChosen (1003, local);
-    EXPECT_EQ (sentTo ("presets/delete/", 50), 1);
+    EXPECT_EQ (sentTo ("presets/delete/", 50), 2);
     EXPECT_EQ (server.countRequestsTo ("presets/add_preset_to_pack/"), 0);
 
     signIn (7, "buyer@example.com");
