@@ -151,11 +151,21 @@ TEST_F (Requests, RepliesOfAccountAndClipRequests)
     EXPECT_EQ (registered.getType().toString(), "response");
     EXPECT_EQ (registered.getNumProperties() + registered.getNumChildren(), 0);
 
+    // A record in a refusal is no account; the user's record in one is no user.
+    server.setRoute ("customer/register/", Reply::text (R"({"id": 7, "email": "a@b.c", "error_message": "Taken"})", 409));
+    const auto refused = API_Adaptor::registerCustomer ("a@b.c", "pw", "A");
+    EXPECT_EQ (refused.getNumProperties(), 1);
+    EXPECT_EQ (refused["error_message"].toString(), "Taken");
+
     API_Adaptor client;
     server.setRoute ("registration/get_user_info/", Reply::text (R"({"userId": 3, "balance": 10})"));
     const auto user = client.getUserInfoByEmail ("a@b.c", true);
     EXPECT_EQ (user.getType().toString(), "userData");
     EXPECT_EQ ((int) user["userId"], 3);
+    server.setRoute ("registration/get_user_info/", Reply::text (R"({"userId": 3, "balance": 10})", 404));
+    const auto noUser = client.getUserInfoByEmail ("a@b.c", true);
+    EXPECT_EQ (noUser.getType().toString(), "userData");
+    EXPECT_EQ (noUser.getNumProperties() + noUser.getNumChildren(), 0);
 
     // Two waiting clip requests: the newer reply is the one kept; each call merges its own.
     server.setPickedReply ("audioclip/get_audio_info/", "id", "1", Reply::text (R"({"id": 1})"));
@@ -168,7 +178,8 @@ TEST_F (Requests, RepliesOfAccountAndClipRequests)
     server.setPickedReply ("audioclip/get_audio_info/", "filename", "x_sample.flac", Reply::text (R"({"id": 33, "name": "x"})"));
     EXPECT_EQ ((int) client.getClipInfoByFile ("x_sample.flac", {})["id"], 33);
 
-    // Profile image: success, an error the server names, a reply that is no JSON.
+    // Profile image: success, an error the server names, a reply that is no JSON; a refusal is
+    // no success whatever its body, and its own words are shown.
     qvtest::TempFolder temp;
     const auto image = temp.folder.getChildFile ("me.jpg");
     image.replaceWithText ("jpeg");
@@ -180,18 +191,21 @@ TEST_F (Requests, RepliesOfAccountAndClipRequests)
         const char* reply;
         const char* shown;
         const char* mailed; // "" when no mail
+        int status = 200;
     } uploads[] = {
         { "{\"ok\": 1}", "Profile Updated", "" },
         { "{\"errorMessage\": \"too big\"}", "too big", "connection error too big" },
         { "<html>oops</html>", "connection error", "connection error trying to upload preset" },
         { "", "connection error", "connection error trying to upload preset" },
+        { "{\"ok\": 1}", "connection error", "connection error trying to upload preset", 500 },
+        { "{\"ok\": 1, \"errorMessage\": \"too big\"}", "too big", "connection error too big", 413 },
     };
 
     for (const auto& u : uploads)
     {
         SCOPED_TRACE (u.reply);
         shown.clear();
-        server.setRoute ("registration/upload_profile_image/", Reply::text (u.reply));
+        server.setRoute ("registration/upload_profile_image/", Reply::text (u.reply, u.status));
         const auto mails = server.countRequestsTo ("send_error_email/");
         API_Adaptor::uploadProfileImage (image.getFullPathName());
         ASSERT_TRUE (qvtest::pumpUntil ([&] { return shown.size() == 1; }, 2000));
