@@ -141,6 +141,74 @@ namespace vst3_window_tests
         return { countWindows (display, DefaultRootWindow (display)), juce::Desktop::getInstance().getNumComponents(),
                  qvtest::threadsOfThisProcess() };
     }
+
+    // A child's report: the first word of each line, and the rest.
+    juce::StringPairArray readReport (const juce::File& file)
+    {
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+            if (line.isNotEmpty())
+                values.set (line.upToFirstOccurrenceOf (" ", false, false), line.fromFirstOccurrenceOf (" ", false, false));
+        return values;
+    }
+
+    // The numbers of one report line; at least four, -1 for those missing.
+    juce::Array<int> numbersOf (const juce::StringPairArray& values, const char* key)
+    {
+        juce::Array<int> result;
+        for (const auto& token : juce::StringArray::fromTokens (values[key], " ", {}))
+            result.add (token.getIntValue());
+        while (result.size() < 4)
+            result.add (-1);
+        return result;
+    }
+
+    std::vector<Window> childrenOf (Display* display, Window window)
+    {
+        std::vector<Window> found;
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0 && children != nullptr)
+        {
+            found.assign (children, children + count);
+            XFree (children);
+        }
+        return found;
+    }
+
+    // The host's top-level window holds its embedding window, which holds the plug-in's window;
+    // JUCE makes an OpenGL context's own window inside the plug-in's. Zero for what is not there.
+    struct HostWindows
+    {
+        Window embedding = 0, plugin = 0, openGL = 0;
+    };
+
+    HostWindows hostWindowsBelow (Display* display, Window topLevel)
+    {
+        HostWindows found;
+        for (auto embedding : childrenOf (display, topLevel))
+            for (auto plugin : childrenOf (display, embedding))
+            {
+                found = { embedding, plugin, 0 };
+                if (const auto inside = childrenOf (display, plugin); ! inside.empty())
+                    found.openGL = inside.front();
+                return found;
+            }
+        return found;
+    }
+
+    // The window's pixel at (x, y) as the server holds it (its RGB bits), or 0.
+    unsigned long pixelAt (Display* display, Window window, int x, int y)
+    {
+        XSync (display, False);
+        auto* image = XGetImage (display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        const auto pixel = XGetPixel (image, 0, 0) & 0xffffff;
+        XDestroyImage (image);
+        return pixel;
+    }
 } // namespace vst3_window_tests
 
 TEST (Vst3WindowChild, DISABLED_EditorInARealWindow)
@@ -334,21 +402,9 @@ TEST (Vst3Window, EditorOpensAsATopLevelWindowOnAPrivateXServer)
         const auto& home = run->home;
         ASSERT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
 
-        juce::StringPairArray values;
-        for (const auto& line : juce::StringArray::fromLines (reportFile (home.home.folder).loadFileAsString()))
-            if (line.isNotEmpty())
-                values.set (line.upToFirstOccurrenceOf (" ", false, false), line.fromFirstOccurrenceOf (" ", false, false));
+        const auto values = readReport (reportFile (home.home.folder));
         ASSERT_EQ (WEXITSTATUS (status), 0) << "child's report: " << values.getDescription();
-
-        const auto numbers = [&] (const char* key)
-        {
-            juce::Array<int> result;
-            for (const auto& token : juce::StringArray::fromTokens (values[key], " ", {}))
-                result.add (token.getIntValue());
-            while (result.size() < 4)
-                result.add (-1);
-            return result;
-        };
+        const auto numbers = [&] (const char* key) { return numbersOf (values, key); };
 
         // The size the editor reports, in the host's window (every time) and on the server.
         EXPECT_EQ (numbers ("editorSize")[0], expectedWidth) << values["editorSize"];
@@ -385,4 +441,156 @@ TEST (Vst3Window, EditorOpensAsATopLevelWindowOnAPrivateXServer)
                   << values["before"] << " / " << values["afterFirst"] << " / " << values["after"]
                   << "; X windows while open " << values["openWindows"] << std::endl;
     }
+}
+
+namespace vst3_window_close_tests
+{
+    using namespace vst3_window_tests;
+
+    // Half of them with the host's window destroyed first.
+    constexpr int closes = 50;
+    constexpr double closeLimitMs = 1000.0;
+
+    juce::File closeReportFile (const juce::File& home) { return home.getChildFile ("close-report.txt"); }
+
+    // X errors of the host's and the module's connections: all, and those of geometry requests
+    // (X_GetGeometry). Mesa's software GLX asks for the geometry of the window it makes current,
+    // so such an error after the host destroyed its window shows that the context was made
+    // current on the window that was gone, which is what took seconds.
+    std::atomic<int> closeErrors { 0 }, geometryErrors { 0 };
+    constexpr int getGeometryRequest = 14;
+
+    int countCloseError (Display* display, XErrorEvent* event)
+    {
+        if (display == testConnection.load())
+            return 0;
+        ++closeErrors;
+        if (event->request_code == getGeometryRequest)
+            ++geometryErrors;
+        return 0;
+    }
+
+    struct Closes
+    {
+        int count = 0, slow = 0;
+        double longestMs = 0.0;
+        void add (double ms)
+        {
+            ++count;
+            slow += ms > closeLimitMs ? 1 : 0;
+            longestMs = juce::jmax (longestMs, ms);
+        }
+        juce::String toString() const { return juce::String (count) + " " + juce::String (slow) + " " + juce::String (juce::roundToInt (longestMs)); }
+    };
+} // namespace vst3_window_close_tests
+
+TEST (Vst3WindowChild, DISABLED_EditorClosesWithOpenGL)
+{
+    using namespace vst3_window_close_tests;
+    if (qvtest::childJob() != "vst3WindowCloses")
+        GTEST_SKIP() << "runs only as a child of the real-window close test";
+
+    XInitThreads();
+
+    juce::StringArray report;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    Closes windowFirst, windowAfter;
+    int drawnThroughOpenGL = 0;
+    const auto finish = [&] (int code)
+    {
+        report.add ("windowFirst " + windowFirst.toString());
+        report.add ("windowAfter " + windowAfter.toString());
+        report.add ("openGL " + juce::String (drawnThroughOpenGL));
+        report.add ("errors " + juce::String (closeErrors.load()) + " " + juce::String (geometryErrors.load()));
+        closeReportFile (home).replaceWithText (report.joinIntoString ("\n") + "\n");
+        std::_Exit (code);
+    };
+
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        finish (3);
+    testConnection = display;
+    defineDesktopAtoms (display);
+
+    {
+        auto instance = hosttest::load();
+        if (instance == nullptr)
+            finish (2);
+
+        for (int i = 0; i < closes; ++i)
+        {
+            auto editor = hosttest::openEditorWindow (*instance);
+            if (editor == nullptr || editor->getPeer() == nullptr)
+                finish (4);
+            const auto topLevel = (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+
+            // Closed once the context has drawn (its render thread has made it current): the
+            // header shows in the context's own window.
+            HostWindows windows;
+            if (qvtest::pumpUntil ([&]
+                {
+                    qvtest::pump (5);
+                    windows = hostWindowsBelow (display, topLevel);
+                    return windows.openGL != 0 && pixelAt (display, windows.openGL, 300, 12) != 0;
+                }, 3000))
+                ++drawnThroughOpenGL;
+
+            // JUCE's copies in the host and in the module each set a handler of their own when
+            // they first meet the display; this one goes in after them.
+            if (i == 0)
+                XSetErrorHandler (countCloseError);
+
+            const bool hostWindowFirst = i % 2 == 0;
+            if (hostWindowFirst && windows.embedding != 0)
+            {
+                XDestroyWindow (display, windows.embedding);
+                XSync (display, False);
+            }
+
+            const auto started = juce::Time::getMillisecondCounterHiRes();
+            editor.reset();
+            (hostWindowFirst ? windowFirst : windowAfter).add (juce::Time::getMillisecondCounterHiRes() - started);
+            qvtest::pump (10);
+        }
+    }
+    qvtest::pump (100);
+    XCloseDisplay (display);
+    finish (0);
+}
+
+// Closing the editor while it draws through OpenGL (Mesa's software renderer behind Xvfb's GLX),
+// the host's window still there at IPlugView::removed or destroyed by the host before it.
+TEST (Vst3Window, EditorClosesPromptlyWithOpenGLInEitherOrder)
+{
+    using namespace vst3_window_close_tests;
+    if (qvtest::PrivateXServer::findProgram ("Xvfb").empty())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the editor cannot be shown in a real window";
+
+    qvtest::PrivateXServer server (true);
+    ASSERT_TRUE (server.isRunning()) << server.lastError();
+    LocalHttpServer web;
+    hosttest::ChildHome home (web.getBaseUrl(), "Vst3WindowChild.DISABLED_EditorClosesWithOpenGL");
+
+    // A close that stalls takes seconds: room for a few before the child is given up.
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto status = home.run ("vst3WindowCloses", server.environment(), 240000);
+    const auto milliseconds = juce::Time::getMillisecondCounter() - started;
+
+    ASSERT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+    const auto values = readReport (closeReportFile (home.home.folder));
+    ASSERT_EQ (WEXITSTATUS (status), 0) << "child's report: " << values.getDescription();
+
+    // Every opening drew through its OpenGL context, so that every close took its way out.
+    EXPECT_EQ (numbersOf (values, "openGL")[0], closes) << "openings drawn through OpenGL";
+
+    // Closes: count, those over the limit, the longest (ms).
+    const auto first = numbersOf (values, "windowFirst"), after = numbersOf (values, "windowAfter");
+    EXPECT_EQ (first[0], closes / 2);
+    EXPECT_EQ (after[0], closes / 2);
+    EXPECT_EQ (first[1], 0) << "closes over " << closeLimitMs << " ms after the host destroyed its window; longest " << first[2] << " ms";
+    EXPECT_EQ (after[1], 0) << "closes over " << closeLimitMs << " ms with the host's window there; longest " << after[2] << " ms";
+    EXPECT_EQ (numbersOf (values, "errors")[1], 0) << "the context was made current on the destroyed window";
+
+    std::cout << "[          ] child " << milliseconds << " ms; longest close " << first[2] << " ms with the host's window destroyed first, "
+              << after[2] << " ms with it there; X errors " << numbersOf (values, "errors")[0] << std::endl;
 }
