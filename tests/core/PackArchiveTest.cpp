@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <functional>
-#include <string_view>
 #include <thread>
 
 namespace PackArchiveTestCases
@@ -211,20 +210,9 @@ TEST (PackArchive, TheStartUpInstallChangesNothingWhenAnEntryFailsPartWay)
                                      { "Downloads/Kit/bad.raw", "far longer than it says", 4 } }); } },
         // Inflating damaged bytes just stops early: the entry would go in cut short.
         { "damaged deflated bytes after a good entry", [&] (const juce::File& f) {
-              juce::MemoryOutputStream noise;
-              juce::Random random (3);
-              for (int i = 0; i < 200000; ++i)
-                  noise.writeByte ((char) ('a' + random.nextInt (4)));
               qvtest::buildZip (f, { { good.name, juce::MemoryBlock (good.content.toRawUTF8(), good.content.getNumBytesAsUTF8()) },
-                                     { "Samples/Kit/noise.raw", noise.getMemoryBlock() } });
-              juce::MemoryBlock bytes;
-              ASSERT_TRUE (f.loadFileAsData (bytes));
-              const std::string_view all (static_cast<const char*> (bytes.getData()), bytes.getSize());
-              const auto at = all.find ("Samples/Kit/noise.raw") + 2000;
-              ASSERT_LT (at + 400, bytes.getSize());
-              for (auto i = at; i < at + 400; ++i)
-                  bytes[i] ^= 0x5a;
-              ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+                                     { "Samples/Kit/noise.raw", qvtest::letterNoise (200000) } });
+              ASSERT_TRUE (qvtest::damageEntry (f, "Samples/Kit/noise.raw"));
           } },
     };
 

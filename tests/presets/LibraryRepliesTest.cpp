@@ -185,6 +185,21 @@ TEST_F (LibraryReplies, PackAndClipRecords)
               qvtest::pump (300);
               EXPECT_EQ (t.server.getRequests().size(), t.mark);
           } },
+        { "a pack list or pack record in a refusal stores nothing", [] (LibraryReplies& t) {
+              using Reply = LocalHttpServer::Reply;
+              t.server.setRoute ("presets/list_packs/", Reply::text (R"({"packs": [{"id": 1, "name": "Bass Hits"}]})", 500));
+              t.server.setRoute ("pack/get_pack_info/", Reply::text (R"({"id": 8, "name": "Keys"})", 404));
+              t.manager->apiAdaptor.listPacks (getProductName());
+              EXPECT_FALSE (t.manager->findPackByName ("Tamberlin", "Keys").isValid());
+              EXPECT_EQ (t.requestsTo ("presets/list_packs/", 1), 1);
+              EXPECT_EQ (t.requestsTo ("pack/get_pack_info/", 1), 1);
+              qvtest::pumpUntil ([&] { return ! t.manager->apiAdaptor.isThreadRunning() && t.manager->apiAdaptor.requests.isEmpty(); });
+              qvtest::pump (100);
+              EXPECT_EQ (t.manager->getPackTree (getProductName()).getNumChildren(), 0);
+              EXPECT_EQ (t.manager->getPackTree ("Tamberlin").getNumChildren(), 0);
+              t.server.setRoute ("presets/list_packs/", Reply::text ("{}"));
+              t.server.setRoute ("pack/get_pack_info/", Reply::text ("{}"));
+          } },
     };
 
     for (const auto& c : cases)
@@ -272,6 +287,11 @@ TEST_F (LibraryReplies, HostileArchivesInstallNothing)
         { "under a file", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Presets/Moravel/Bass Hits/Old.fx/In.fx", "<Preset/>" } }); } },
         { "a bomb past the cap", [&] (const juce::File& f) { return bomb.copyFileTo (f) ? f : juce::File(); }, { 10000, 1 << 20 } },
         { "an entry larger than it declares", [&] (const juce::File& f) { return qvtest::writeZip (f, { good, { "Samples/Downloads/b.raw", "far longer than three", 3 } }); } },
+        { "says 100 bytes, holds 5 MB", [&] (const juce::File& f) {
+              return qvtest::writeZip (f, { good, { "Samples/Lie/big.raw", juce::String::repeatedString ("x", 5 << 20), 100 } }); } },
+        { "damaged deflated bytes", [&] (const juce::File& f) {
+              qvtest::buildZip (f, { { good.name, bytes (good.content) }, { "Samples/Downloads/noise.raw", qvtest::letterNoise (200000) } });
+              return qvtest::damageEntry (f, "Samples/Downloads/noise.raw") ? f : juce::File(); } },
         { "too many entries", [&] (const juce::File& f) {
               return qvtest::writeZip (f, { good, { "Presets/a.fx", "a" }, { "Presets/b.fx", "b" }, { "Presets/c.fx", "c" } }); }, { 3, 1 << 30 } },
         { "not a zip", [&] (const juce::File& f) { return f.replaceWithText ("<html>not found</html>") ? f : juce::File(); } },

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
+#include <string_view>
 
 namespace qvtest
 {
@@ -67,5 +68,32 @@ namespace qvtest
         juce::FileOutputStream out (file);
         builder.writeToStream (out, nullptr);
         return file;
+    }
+
+    // Flips `count` bytes of a zip's file from `from` bytes after the first occurrence of the entry's
+    // name (its local header): in a deflated entry, damaged data that inflates short without an
+    // error. False when the file is too short for that.
+    inline bool damageEntry (const juce::File& file, const juce::String& entryName, size_t from = 2000, size_t count = 400)
+    {
+        juce::MemoryBlock bytes;
+        if (! file.loadFileAsData (bytes))
+            return false;
+        const std::string_view all (static_cast<const char*> (bytes.getData()), bytes.getSize());
+        const auto name = all.find (entryName.toStdString());
+        if (name == std::string_view::npos || name + from + count > bytes.getSize())
+            return false;
+        for (auto i = name + from; i < name + from + count; ++i)
+            bytes[i] ^= 0x5a;
+        return file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+    // Bytes that deflate well but not to nothing: four letters at random, seeded.
+    inline juce::MemoryBlock letterNoise (size_t size, juce::int64 seed = 3)
+    {
+        juce::MemoryBlock noise (size);
+        juce::Random random (seed);
+        for (size_t i = 0; i < size; ++i)
+            noise[i] = (char) ('a' + random.nextInt (4));
+        return noise;
     }
 } // namespace qvtest
