@@ -191,11 +191,6 @@ juce::Result checkArchive (const juce::File& archive, const juce::File& targetFo
 juce::Result unpackArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {},
                             const ArchiveEntryRule& refuseEntry = {});
 
-// What a downloaded pack may hold, whichever install takes it (the start-up install and the
-// library's): only the content folders "Presets" (never a "User" pack folder, the user's own
-// presets), "SampleBanks", "Samples" and "Downloads"; no backslash or drive letter in a name;
-// no archive inside it (a ".zip" would be unpacked in turn). An ArchiveEntryRule for the data
-// folder.
 // What installArchive did: its result, and how many files it put into the folder.
 struct ArchiveInstall
 {
@@ -213,6 +208,11 @@ struct ArchiveInstall
 ArchiveInstall installArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits = {},
                                const ArchiveEntryRule& refuseEntry = {});
 
+// What a downloaded pack may hold, whichever install takes it (the start-up install and the
+// library's): only the content folders "Presets" (never a "User" pack folder, the user's own
+// presets), "SampleBanks", "Samples" and "Downloads"; no backslash or drive letter in a name;
+// no archive inside it (a ".zip" would be unpacked in turn). An ArchiveEntryRule for the data
+// folder.
 juce::String refusedPackEntry (const juce::String& relativePath, const juce::String& name);
 
 // The most an archive of that many bytes may unpack to: 100 times its size, at least 16 MB, at

@@ -176,12 +176,12 @@ namespace
                 return out.getStatus();
         }
 
-        // A short final write can leave the stream's status ok.
         // Damaged deflated bytes, or a stored entry the file cuts short, just end early; the
         // entry's stream still knows how long it should have been.
         if (const auto expected = in.getTotalLength(); expected >= 0 && written < expected)
             return juce::Result::fail ("entry " + target.getFileName() + " is damaged or cut short");
 
+        // A short final write can leave the stream's status ok.
         if (temp.getFile().getSize() != written || ! temp.overwriteTargetFileWithTemporary())
             return juce::Result::fail ("cannot write " + target.getFullPathName());
         return juce::Result::ok();
@@ -333,7 +333,6 @@ juce::String refusedPackEntry (const juce::String& relativePath, const juce::Str
     return {};
 }
 
-void MySharedData::installDownloadedPacks()
 namespace
 {
     const juce::String packStagingName (".pack-install"), packInstallLockName (".pack-install.lock");
@@ -523,14 +522,15 @@ ArchiveInstall installArchive (const juce::File& archive, const juce::File& targ
     return install;
 }
 
+void MySharedData::installDownloadedPacks()
 {
-    for (const auto& entry : juce::RangedDirectoryIterator (userDataFolder, false, "*.zip", juce::File::findFiles))
     juce::Array<juce::File> archives;
-    {
+    for (const auto& entry : juce::RangedDirectoryIterator (userDataFolder, false, "*.zip", juce::File::findFiles))
         if (entry.getFile().getFileExtension() == ".zip")
             archives.add (entry.getFile());
 
     for (const auto& archive : archives)
+    {
         if (! archive.existsAsFile())
             continue;
 
