@@ -29,6 +29,16 @@ namespace
 } // namespace
 
 //==============================================================================
+ProcessorLifeKeeper::~ProcessorLifeKeeper()
+{
+    life->end(); // already, unless the processor failed to be made
+    life->markGone();
+    // On the message thread its windows went at the start of the destruction.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        juce::MessageManager::callAsync ([] { closeWindowsOfGoneProcessors(); });
+}
+
+//==============================================================================
 InternalPlugin::InternalPlugin (const BusesProperties& buses)
     : juce::AudioPluginInstance (buses),
       sharedData (getSharedData()),
@@ -91,8 +101,15 @@ InternalPlugin::~InternalPlugin()
     // Normally done by the concrete processor's destructor already.
     stopThreadsBeforeDestruction();
 
+    // Windows are the message thread's: from another thread their close is posted to it.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     if (isTopLevel)
-        closeAllPluginWindows();
+    {
+        if (onMessageThread)
+            closeAllPluginWindows();
+        else
+            juce::MessageManager::callAsync ([] { closeAllPluginWindows(); });
+    }
 
     masterReference.clear();
 
@@ -108,7 +125,10 @@ InternalPlugin::~InternalPlugin()
     if (isTopLevel)
     {
         // Popped-out panels may refer to this processor: they go with it.
-        deleteDetachedWindows();
+        if (onMessageThread)
+            deleteDetachedWindows();
+        else
+            juce::MessageManager::callAsync ([] { deleteDetachedWindows(); });
         saveSettings();
     }
 
@@ -122,7 +142,10 @@ InternalPlugin::~InternalPlugin()
 void InternalPlugin::stopThreadsBeforeDestruction()
 {
     // Windows whose panels keep this processor go first, while the whole processor (the
-    // concrete one calls this first thing) is still there for their panels to let go of.
+    // concrete one calls this first thing) is still there for their panels to let go of. On
+    // another thread its life ends here instead (no panel touches it from now on; one doing so
+    // right now is waited for) and the windows close at the next turn of the message loop
+    // once it has gone entirely (ProcessorLifeKeeper).
     closeWindowsOf (this);
 
     // The content jobs reach this processor only through posted calls: they go first.

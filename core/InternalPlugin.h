@@ -4,6 +4,7 @@
 #include "core/MidiParam.h"
 #include "core/PlugLoadSave.h"
 #include "core/PostedWork.h"
+#include "core/ProcessorLife.h"
 #include "web/API_Adaptor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,7 +27,18 @@ class Preset_Scanner;
 // Threads: construction, destruction, listeners and posted work on the message thread; the
 // audio path on the host's audio thread, which never locks, allocates, writes a tree or waits;
 // state and settings jobs on the load-save thread under processorLock.
-class InternalPlugin : public juce::AudioPluginInstance,
+// The first part of every product processor to be made and the last to go: it owns the
+// processor's life, and marks it gone once nothing else of the processor is left (its
+// broadcasters and parameters, with which panels may still be registered, included). When that
+// happens off the message thread it posts the close of the windows that recorded the processor.
+struct ProcessorLifeKeeper
+{
+    ~ProcessorLifeKeeper();
+    const std::shared_ptr<ProcessorLife> life = std::make_shared<ProcessorLife>();
+};
+
+class InternalPlugin : private ProcessorLifeKeeper,
+                       public juce::AudioPluginInstance,
                        public juce::Value::Listener,
                        public juce::ChangeBroadcaster,
                        public ObjectWithParamArray,
@@ -99,6 +111,9 @@ public:
     void postConstruct();
     void markTopLevel();
     bool isHostFacing() const noexcept { return isTopLevel.load(); }
+    // Ended first thing in the destruction, on whatever thread; windows and panels that keep a
+    // pointer into the processor hold a copy and touch it only inside a use of it.
+    std::shared_ptr<ProcessorLife> getLife() const { return life; }
     static int getProductVersionNumber() { return 828; }
 
     // The load-save thread runs a job or has one waiting: the audio block is silent.

@@ -86,6 +86,7 @@ public:
     void loadUserData();
     // Installs every "*.zip" pack archive in the data folder (installArchive, refusedPackEntry)
     // and removes those installed; a refused one is kept and the data folder left as it was.
+    // Staging left by an interrupted install is removed even when there is nothing to install.
     void installDownloadedPacks();
     // The tree stored under that name in midiMapsFolder; invalid when missing or unreadable.
     static juce::ValueTree loadMidiMap (const juce::String& fileName);

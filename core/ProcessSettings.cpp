@@ -361,6 +361,7 @@ namespace
         {
            #if JUCE_WINDOWS
             held = lock.enter (timeoutMs);
+            busy = ! held;
            #else
             const auto end = juce::Time::currentTimeMillis() + timeoutMs;
             for (;;)
@@ -387,7 +388,10 @@ namespace
 
                 release();
                 if (juce::Time::currentTimeMillis() >= end)
+                {
+                    busy = true;
                     return;
+                }
                 juce::Thread::sleep (10);
             }
            #endif
@@ -408,6 +412,13 @@ namespace
 
         bool isHeld() const noexcept { return held; }
 
+        // Why it is not held: another install still holds it, or the file cannot be locked at all.
+        juce::Result failure (const juce::File& folder) const
+        {
+            return juce::Result::fail (busy ? "another install into " + folder.getFullPathName() + " is under way"
+                                            : "cannot lock " + path.getFullPathName());
+        }
+
     private:
        #if ! JUCE_WINDOWS
         void release()
@@ -420,7 +431,7 @@ namespace
        #endif
 
         juce::File path;
-        bool held = false;
+        bool held = false, busy = false;
        #if JUCE_WINDOWS
         juce::InterProcessLock lock;
        #endif
@@ -495,7 +506,7 @@ ArchiveInstall installArchive (const juce::File& archive, const juce::File& targ
 
     const PackInstallLock lock (targetFolder.getChildFile (packInstallLockName), 5000);
     if (! lock.isHeld())
-        return { juce::Result::fail ("another install into " + targetFolder.getFullPathName() + " is under way") };
+        return { lock.failure (targetFolder) };
 
     removeLeftStaging (targetFolder);
 
@@ -528,6 +539,16 @@ void MySharedData::installDownloadedPacks()
     for (const auto& entry : juce::RangedDirectoryIterator (userDataFolder, false, "*.zip", juce::File::findFiles))
         if (entry.getFile().getFileExtension() == ".zip")
             archives.add (entry.getFile());
+
+    // Staging left behind by an interrupted install goes at the next start even with nothing to
+    // install (an install removes it first).
+    if (archives.isEmpty())
+    {
+        if (userDataFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*" + packStagingName + "*").size() > 0)
+            if (const PackInstallLock lock (userDataFolder.getChildFile (packInstallLockName), 0); lock.isHeld())
+                removeLeftStaging (userDataFolder);
+        return;
+    }
 
     for (const auto& archive : archives)
     {

@@ -6,7 +6,9 @@
 # the preset scanner's jobs stopped while they wait on a stalled server, and the parameter
 # editor's and the automation editor's windows closed by deleting the processor they belong to
 # (the automation editor showing an automator of it), and two instances' preset browsers and
-# save forms, opened from their editors' headers, each closed by deleting its own processor.
+# save forms, opened from their editors' headers, each closed by deleting its own processor, and
+# one instance's save, browse, automation and parameter windows left by a processor deleted on a
+# thread of its own (the message loop running, or the message thread waiting for that thread).
 # Only these test programs are built (no VST3 bundle, no benchmarks). tools/test.sh runs it
 # unless QV_SKIP_ASAN=1; QV_SKIP_AAX_SANITIZERS=1 leaves out the AAX library's own tests.
 #
@@ -47,4 +49,4 @@ run test_ui_toolkit
 run test_core --gtest_filter='ParameterValueObject.*'
 run test_presets --gtest_filter='ScannerFixture.ReleasingTheProcessor*'
 run test_ui_editor --gtest_filter='ParameterEditor.TheMenuRowOpensAParameterWindowThatClosesWithTheProcessor:ParameterEditor.AParameterThatGoesFirstLeavesTheEditorIdle:AutomationEditor.DeletingTheProcessorClosesTheWindowShowingItsAutomator'
-run test_ui_browser --gtest_filter='HeaderButtons.EachInstancesPanelsGoWithItsProcessor'
+run test_ui_browser --gtest_filter='HeaderButtons.EachInstancesPanelsGoWithItsProcessor:HeaderButtons.PanelsLetGoOfAProcessorDeletedOnAnotherThread'

@@ -271,6 +271,18 @@ TEST (PackArchive, AStagingFolderLeftBehindIsRemovedByTheNextInstall)
     EXPECT_EQ (data.getChildFile ("Presets/mine.pack-install/Mine.fx").loadFileAsString(), "mine");
     EXPECT_TRUE (archive.existsAsFile());
 
+    // The start-up install removes them with nothing to install, and only them.
+    for (const auto& path : leftovers)
+        ASSERT_TRUE (userDataFolder.getChildFile (path).getParentDirectory().createDirectory()
+                     && userDataFolder.getChildFile (path).replaceWithText ("left"));
+    const auto mine = userDataFolder.getChildFile ("Presets/mine.pack-install/Mine.fx");
+    ASSERT_TRUE (mine.getParentDirectory().createDirectory() && mine.replaceWithText ("mine"));
+    getSharedData()->installDownloadedPacks();
+    for (const auto& path : leftovers)
+        EXPECT_FALSE (userDataFolder.getChildFile (path.upToFirstOccurrenceOf ("/", false, false)).exists()) << path;
+    EXPECT_EQ (mine.loadFileAsString(), "mine");
+    mine.getParentDirectory().deleteRecursively();
+
     // Even with no rule of its own, an install keeps off its staging names.
     for (const auto* name : { ".pack-install/Presets/x.fx", ".PACK-INSTALL/x.fx", "3.pack-install/x.fx", ".pack-install.lock" })
     {

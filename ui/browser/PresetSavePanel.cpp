@@ -9,6 +9,7 @@
 
 PresetSavePanel::PresetSavePanel (InternalPlugin* processorToSave)
     : processor (processorToSave),
+      processorLife (processorToSave != nullptr ? processorToSave->getLife() : nullptr),
       sharedData (getSharedData())
 {
     jassert (processorToSave != nullptr);
@@ -91,7 +92,8 @@ PresetSavePanel::SaveResult PresetSavePanel::save()
         return SaveResult::nameMissing;
     }
 
-    auto* p = processor.get();
+    const auto use = ProcessorLife::use (processorLife);
+    auto* p = use ? processor.get() : nullptr;
     if (p == nullptr || p->isLoading() || p->isSaving())
         return SaveResult::busy;
 

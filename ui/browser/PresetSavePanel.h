@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProcessorLife.h"
 #include "ui/browser/UserInfoBox.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/ComboBoxes.h"
@@ -13,7 +14,8 @@ class MySharedData;
 // written into its pack folder, uploaded under the signed-in account and taken into the index;
 // then the form hides (its window goes with it). The form is filled once from the processor's
 // "meta" when made. It is the content of a "Save Preset" SettingsWindow, which owns it; it
-// keeps its processor by weak reference (a click after the processor went does nothing).
+// keeps its processor by weak reference and touches it only inside a use of its life (a click
+// after the processor went, or began to go on another thread, does nothing).
 // Message thread only.
 class PresetSavePanel : public ColorShiftingComponent,
                         public juce::Button::Listener,
@@ -49,6 +51,7 @@ public:
     juce::TextButton saveButton { "save" };
     juce::ValueTree meta;
     juce::WeakReference<InternalPlugin> processor;
+    std::shared_ptr<ProcessorLife> processorLife;
     std::shared_ptr<MySharedData> sharedData;
     std::unique_ptr<UserInfoBox> authorBox;
 

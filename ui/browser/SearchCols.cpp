@@ -34,6 +34,7 @@ void addPropertyItems (juce::PopupMenu& menu, const juce::ValueTree& tree)
 
 SearchCols::SearchCols (InternalPlugin* processor)
     : plugin (processor),
+      pluginLife (processor != nullptr ? processor->getLife() : nullptr),
       sharedData (getSharedData())
 {
     addAndMakeVisible (packViewport);
@@ -163,6 +164,10 @@ void SearchCols::mouseDown (const juce::MouseEvent& event)
 
 void SearchCols::mouseDoubleClick (const juce::MouseEvent& event)
 {
+    const auto use = ProcessorLife::use (pluginLife);
+    if (! use)
+        return;
+
     using namespace SearchResults;
     const int r = presetColumn.indexOfRow (event.eventComponent);
     if (r < 0)
@@ -247,6 +252,10 @@ void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)
 //==============================================================================
 void SearchCols::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
+    const auto use = ProcessorLife::use (pluginLife);
+    if (! use)
+        return;
+
     using namespace SearchResults;
     if (child == lastAddedChild)
         return;

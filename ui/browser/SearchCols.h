@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProcessorLife.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -200,6 +201,7 @@ public:
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
     InternalPlugin* plugin = nullptr;
+    std::shared_ptr<ProcessorLife> pluginLife; // touched only inside a use of it
     std::shared_ptr<MySharedData> sharedData;
     API_Adaptor* webClient = nullptr;
     juce::ValueTree results;

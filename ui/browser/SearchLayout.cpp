@@ -19,6 +19,7 @@ namespace search_layout
 SearchLayout::SearchLayout (InternalPlugin* processor)
     : sharedData (getSharedData()),
       plugin (processor),
+      pluginLife (processor->getLife()),
       cols (processor)
 {
     setName ("search layout");
@@ -93,7 +94,8 @@ SearchLayout::SearchLayout (InternalPlugin* processor)
 SearchLayout::~SearchLayout()
 {
     adaptor->removeChangeListener (this);
-    plugin->apiAdaptor.removeChangeListener (this);
+    if (const auto use = ProcessorLife::use (pluginLife))
+        plugin->apiAdaptor.removeChangeListener (this);
     table.removeChangeListener (this);
     searchBox.removeListener (this);
     removeMouseListener (this);
@@ -167,6 +169,10 @@ void SearchLayout::resized()
 //==============================================================================
 void SearchLayout::labelTextChanged (juce::Label* label)
 {
+    const auto use = ProcessorLife::use (pluginLife);
+    if (! use)
+        return;
+
     if (label != &searchBox)
         return;
 
@@ -191,6 +197,10 @@ void SearchLayout::labelTextChanged (juce::Label* label)
 
 void SearchLayout::buttonClicked (juce::Button* button)
 {
+    const auto use = ProcessorLife::use (pluginLife);
+    if (! use)
+        return;
+
     // Neither button changes the mode; the toggle only hides the mode button while it is on.
     if (button == &modeButton)
         runSearch();
@@ -204,6 +214,10 @@ void SearchLayout::buttonClicked (juce::Button* button)
 //==============================================================================
 void SearchLayout::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    const auto use = ProcessorLife::use (pluginLife);
+    if (! use)
+        return;
+
     if (source == adaptor)
         handleReplies();
     else if (source == &table)

@@ -26,7 +26,9 @@ class MySharedData;
 // its own and posts it back; the message thread files it into `results` unless a newer reset came
 // first. A restart or the destructor asks a running walk to stop (it checks between entries) and
 // waits for it; no thread is killed. The walk touches nothing but its own copy and trees, so it
-// takes no lock (a process-wide one would let one panel's walk hold up another's stop).
+// takes no lock (a process-wide one would let one panel's walk hold up another's stop). The
+// processor is touched only inside a use of its life: once it begins to go on another thread, the
+// panel's callbacks do nothing until its window closes.
 class SearchLayout : public ColorShiftingComponent,
                      public juce::ChangeListener,
                      public juce::Label::Listener,
@@ -123,6 +125,7 @@ public:
     std::shared_ptr<MySharedData> sharedData;
     API_Adaptor* adaptor = nullptr;
     InternalPlugin* plugin = nullptr;
+    std::shared_ptr<ProcessorLife> pluginLife; // touched only inside a use of it
     juce::ValueTree focused { "focused" };
     juce::ValueTree results { "results" };
     SearchBox searchBox { "search", "search" };

@@ -48,8 +48,9 @@ AutomationList::AutomationList()
 AutomationList::~AutomationList()
 {
     addButton.removeListener (this);
-    if (auto* t = target.get())
-        t->removeChangeListener (this);
+    if (const auto use = useTarget())
+        if (auto* t = target.get())
+            t->removeChangeListener (this);
     currentAutomator = nullptr;
     setModel (nullptr);
 }
@@ -80,10 +81,12 @@ void AutomationList::setTargetProcessor (InternalPlugin* processor)
 {
     const juce::MessageManagerLock lock;
 
-    if (auto* old = target.get())
-        old->removeChangeListener (this);
+    if (const auto use = useTarget())
+        if (auto* old = target.get())
+            old->removeChangeListener (this);
 
     target = processor;
+    targetLife = processor != nullptr ? processor->getLife() : nullptr;
 
     if (processor != nullptr)
         processor->addChangeListener (this);
@@ -244,7 +247,10 @@ juce::PopupMenu AutomationList::buildAddMenu()
 
 void AutomationList::addMenuResult (int result, AutomationList* list)
 {
-    if (list == nullptr || result <= 0 || list->getTargetProcessor() == nullptr)
+    if (list == nullptr || result <= 0)
+        return;
+    const auto use = list->useTarget();
+    if (! use || list->getTargetProcessor() == nullptr)
         return;
 
     const int index = result - 1;
@@ -261,6 +267,10 @@ void AutomationList::addMenuResult (int result, AutomationList* list)
 
 void AutomationList::buttonClicked (juce::Button* button)
 {
+    const auto use = useTarget();
+    if (! use)
+        return;
+
     if (button != &addButton || getTargetProcessor() == nullptr)
         return;
 
@@ -271,6 +281,10 @@ void AutomationList::buttonClicked (juce::Button* button)
 
 void AutomationList::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    const auto use = useTarget();
+    if (! use)
+        return;
+
     if (source != nullptr && source == static_cast<juce::ChangeBroadcaster*> (target.get()))
         rebuildRows();
 }
@@ -305,18 +319,30 @@ void AutomationList::paintListBoxItem (int row, juce::Graphics& g, int width, in
 
 void AutomationList::listBoxItemClicked (int row, const juce::MouseEvent&)
 {
+    const auto use = useTarget();
+    if (! use)
+        return;
+
     chooseRow (row);
     grabKeyboardFocus();
 }
 
 void AutomationList::selectedRowsChanged (int lastRowSelected)
 {
+    const auto use = useTarget();
+    if (! use)
+        return;
+
     if (! selectingQuietly)
         chooseRow (lastRowSelected);
 }
 
 void AutomationList::deleteKeyPressed (int row)
 {
+    const auto use = useTarget();
+    if (! use)
+        return;
+
     if (! juce::isPositiveAndBelow (row, rowParams.size()))
         return;
 
@@ -430,7 +456,10 @@ AutomationControl::~AutomationControl()
 {
     graph.waveBox.removeChangeListener (this);
     list.removeChangeListener (this);
-    letGo();
+    if (const auto use = list.useTarget())
+        letGo();
+    else
+        graph.source = nullptr; // its processor is gone; the sliders leave its parameter alone
 }
 
 void AutomationControl::letGo()
@@ -489,6 +518,10 @@ void AutomationControl::showSelectedAutomator()
 
 void AutomationControl::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    const auto use = list.useTarget();
+    if (! use)
+        return;
+
     if (source == &graph.waveBox)
     {
         if (auto* automator = list.getCurrentAutomator())

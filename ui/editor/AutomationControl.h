@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MidiParam.h"
+#include "core/ProcessorLife.h"
 #include "ui/editor/WaveGeneratorGraph.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/QV_Slider.h"
@@ -31,6 +32,10 @@ public:
 
     // The automator the panel edits, or null (none chosen, or it has gone).
     ParameterAutomator* getCurrentAutomator() const;
+
+    // Holds the target processor while the caller touches it or its automators: false once the
+    // processor has begun to go on another thread (ProcessorLife). True without a target.
+    ProcessorLife::Use useTarget() const noexcept { return ProcessorLife::use (targetLife); }
 
     // Switches the automator of parameter `index` on (adding its row) or off (removing it).
     void setAutomationEnabled (int index, bool on);
@@ -78,6 +83,7 @@ private:
     juce::WeakReference<ParameterAutomator> currentAutomator;
     int selectedIndex = -1;
     juce::WeakReference<InternalPlugin> target;
+    std::shared_ptr<ProcessorLife> targetLife;
     bool selectingQuietly = false; // selection changes made here are not the user's choice
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AutomationList)

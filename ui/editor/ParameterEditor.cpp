@@ -20,13 +20,15 @@ namespace parameter_editor
 //==============================================================================
 ParameterEditor::MidiMapUI::MidiMapUI (MidiParam* parameter)
     : param (parameter)
+    , owner (ProcessorLife::of (parameter != nullptr ? parameter->getOwningProcessor() : nullptr))
 {
 }
 
 void ParameterEditor::MidiMapUI::paint (juce::Graphics& g)
 {
     g.fillAll (findColour (StyleSheet::shadeColourId));
-    if (param == nullptr)
+    const auto use = ProcessorLife::use (owner);
+    if (! use || param == nullptr)
         return;
 
     const int n = param->getNumMappings();
@@ -41,7 +43,8 @@ void ParameterEditor::MidiMapUI::paint (juce::Graphics& g)
 
 void ParameterEditor::MidiMapUI::mouseDown (const juce::MouseEvent& e)
 {
-    if (param == nullptr)
+    const auto use = ProcessorLife::use (owner);
+    if (! use || param == nullptr)
         return;
 
     const int k = juce::roundToInt (e.position.y) / rowHeight;
@@ -59,6 +62,7 @@ void ParameterEditor::MidiMapUI::mouseDown (const juce::MouseEvent& e)
 //==============================================================================
 ParameterEditor::ParameterEditor (MidiParam* parameter)
     : param (parameter)
+    , owner (ProcessorLife::of (parameter != nullptr ? parameter->getOwningProcessor() : nullptr))
     , mapView (parameter)
 {
     addAndMakeVisible (rangeSlider);
@@ -96,7 +100,8 @@ void ParameterEditor::resized()
 void ParameterEditor::rangeChanged()
 {
     // Only a user's drag narrows the range; values set from code leave it.
-    if (param == nullptr || ! qv::realtimeModifiers().isAnyMouseButtonDown())
+    const auto use = ProcessorLife::use (owner);
+    if (! use || param == nullptr || ! qv::realtimeModifiers().isAnyMouseButtonDown())
         return;
 
     const auto a = rangeSlider.valueToProportionOfLength (rangeSlider.getMinValue());
@@ -123,7 +128,8 @@ void ParameterEditor::rangeChanged()
 void ParameterEditor::learn()
 {
     const auto& picked = monitor.getSelectedMessage();
-    if (param == nullptr || ! parameter_editor::isLearnable (picked))
+    const auto use = ProcessorLife::use (owner);
+    if (! use || param == nullptr || ! parameter_editor::isLearnable (picked))
         return;
 
     param->addMapping (MidiMapEntry (picked));

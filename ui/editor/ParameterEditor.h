@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/MidiParam.h"
+#include "core/ProcessorLife.h"
 #include "ui/editor/MidiMonitor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,8 @@ namespace juce
 // message picked there into a mapping, and the map view lists the mappings, where a press
 // switches a mapping between coarse and fine (fine ones in green). The parameter is held weakly:
 // a parameter that goes first (one of a panel's own, which no processor owns) leaves the editor
-// showing and doing nothing. Message thread.
+// showing and doing nothing, and so does one whose processor is being deleted on another thread
+// (it touches the parameter only inside a use of that processor's life). Message thread.
 class ParameterEditor : public juce::Component
 {
 public:
@@ -35,6 +37,7 @@ public:
 
     private:
         juce::WeakReference<MidiParam> param;
+        std::shared_ptr<ProcessorLife> owner;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiMapUI)
     };
@@ -60,6 +63,7 @@ private:
     void learn();
 
     juce::WeakReference<MidiParam> param;
+    std::shared_ptr<ProcessorLife> owner; // of the parameter's processor; null for a panel's own
     juce::Slider rangeSlider;
     juce::TextButton learnButton { "learn" };
     MidiMonitor monitor;

@@ -50,6 +50,7 @@ QV_Slider::QV_Slider (MidiParam* p)
 
     juce::Component::setName (p->getName (10));
     param = p;
+    paramOwner = ProcessorLife::of (p->getOwningProcessor());
     setRepaintsOnMouseActivity (true);
     glow.setGlowProperties (0.0f, juce::Colour (0xffadd8e6));
     setComponentEffect (&glow);
@@ -69,7 +70,8 @@ QV_Slider::QV_Slider (MidiParam* p)
 
 QV_Slider::~QV_Slider()
 {
-    param->removeChangeListener (this);
+    if (const auto use = ProcessorLife::use (paramOwner))
+        param->removeChangeListener (this);
     nameLabel.reset();
     attachment.reset();
     stopTimer();
@@ -146,8 +148,10 @@ void QV_Slider::setMidiParam (MidiParam* newParam)
     if (newParam == nullptr || newParam == param)
         return;
 
-    param->removeChangeListener (this);
+    if (const auto use = ProcessorLife::use (paramOwner))
+        param->removeChangeListener (this);
     param = newParam;
+    paramOwner = ProcessorLife::of (param->getOwningProcessor());
     param->addChangeListener (this);
 
     if (auto* vo = param->getValueObject())
@@ -205,6 +209,10 @@ bool QV_Slider::isVerticalBar() const noexcept
 
 void QV_Slider::mouseDown (const juce::MouseEvent& e)
 {
+    const auto use = ProcessorLife::use (paramOwner);
+    if (! use)
+        return;
+
     if (! isEnabled())
         setEnabled (true);
 
@@ -275,12 +283,20 @@ void QV_Slider::dragTo (const juce::MouseEvent& e)
 
 void QV_Slider::mouseDrag (const juce::MouseEvent& e)
 {
+    const auto use = ProcessorLife::use (paramOwner);
+    if (! use)
+        return;
+
     if (param->getValueObject() != nullptr && isEnabled())
         dragTo (e);
 }
 
 void QV_Slider::mouseUp (const juce::MouseEvent&)
 {
+    const auto use = ProcessorLife::use (paramOwner);
+    if (! use)
+        return;
+
     if (! param->isEngaged())
         setEnabled (false);
     param->endGesture();
@@ -288,6 +304,10 @@ void QV_Slider::mouseUp (const juce::MouseEvent&)
 
 void QV_Slider::mouseDoubleClick (const juce::MouseEvent&)
 {
+    const auto use = ProcessorLife::use (paramOwner);
+    if (! use)
+        return;
+
     if (! isEnabled())
         return;
 
@@ -308,6 +328,10 @@ void QV_Slider::lookAndFeelChanged()
 
 void QV_Slider::focusLost (FocusChangeType)
 {
+    const auto use = ProcessorLife::use (paramOwner);
+    if (! use)
+        return;
+
     param->endGesture();
 }
 
@@ -342,6 +366,10 @@ void QV_Slider::resized()
 
 void QV_Slider::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    const auto use = ProcessorLife::use (paramOwner);
+    if (! use)
+        return;
+
     changed();
 }
 
@@ -368,12 +396,20 @@ void QV_Slider::changed()
 
 void QV_Slider::timerCallback()
 {
+    const auto use = ProcessorLife::use (paramOwner);
+    if (! use)
+        return;
+
     if (param->getValueObject() != nullptr && param->isAutomatorActive())
         repaint();
 }
 
 void QV_Slider::labelTextChanged (juce::Label* label)
 {
+    const auto use = ProcessorLife::use (paramOwner);
+    if (! use)
+        return;
+
     const auto text = label->getText();
     if (! isPlainNumber (text))
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProcessorLife.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/ParamLinkableComponent.h"
 
@@ -92,6 +93,9 @@ private:
     std::unique_ptr<MidiParam> placeholder; // destroyed last: the attachments may refer to it
     std::unique_ptr<juce::ParameterAttachment> attachment;
     MidiParam* param = nullptr;
+    // The life of the processor that owns `param` (null for a panel's own): a processor deleted
+    // on another thread while a floating window shows its parameter leaves the slider idle.
+    std::shared_ptr<ProcessorLife> paramOwner;
     float dragStartValue = 0.0f;
     std::unique_ptr<NameAndValueLabel> nameLabel;
 

@@ -18,6 +18,25 @@ namespace
     }
 } // namespace
 
+// Paints the content only while its processor can be used, and holds it meanwhile: a processor
+// that goes on another thread waits for a paint in progress, and later paints draw nothing.
+struct SettingsWindow::ContentGate : juce::CachedComponentImage
+{
+    ContentGate (SettingsWindow& w, juce::Component& c) : window (w), content (c) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        if (const auto use = ProcessorLife::use (window.life))
+            content.paintEntireComponent (g, false);
+    }
+    bool invalidateAll() override { return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { return true; }
+    void releaseResources() override {}
+
+    SettingsWindow& window;
+    juce::Component& content;
+};
+
 SettingsWindow::SettingsWindow (const juce::String& titleText, juce::Component* ownedContent)
     : sharedData (getSharedData())
     , title (titleText)
@@ -28,6 +47,7 @@ SettingsWindow::SettingsWindow (const juce::String& titleText, juce::Component* 
         content.reset (ownedContent);
         addAndMakeVisible (*content);
         content->addComponentListener (this);
+        content->setCachedComponentImage (new ContentGate (*this, *content));
     }
 
     addAndMakeVisible (closeButton);
@@ -66,6 +86,7 @@ void SettingsWindow::setProcessor (const juce::AudioProcessor* newProcessor)
     auto& list = windowsWithProcessor();
     list.removeFirstMatchingValue (this);
     processor = newProcessor;
+    life = ProcessorLife::of (newProcessor);
     if (processor != nullptr)
         list.add (this);
 }
@@ -132,6 +153,12 @@ void SettingsWindow::componentVisibilityChanged (juce::Component& c)
         delete this;
 }
 
+bool SettingsWindow::hitTest (int x, int y)
+{
+    // Clicks between the end of its processor and the window's close reach nothing in it.
+    return ! ProcessorLife::hasEnded (life) && juce::Component::hitTest (x, y);
+}
+
 void SettingsWindow::detachToDesktop()
 {
     auto* parent = getParentComponent();
@@ -190,18 +217,43 @@ juce::Array<SettingsWindow*> getWindowsOf (const juce::AudioProcessor* processor
 
 void closeWindowsOf (const juce::AudioProcessor* processor)
 {
-    // Processors may go on other threads (a host's, a test's); windows are the message thread's.
-    if (processor == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (processor == nullptr)
         return;
+    const auto life = ProcessorLife::of (processor);
 
-    // One at a time: deleting a window may delete others (a panel that owns windows).
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // One at a time: deleting a window may delete others (a panel that owns windows).
+        for (;;)
+        {
+            const auto windows = getWindowsOf (processor);
+            if (windows.isEmpty())
+                break;
+            auto* window = windows.getLast();
+            window->setProcessor (nullptr);
+            delete window; // its overlay, if any, deletes itself when the window goes
+        }
+        if (life != nullptr)
+            life->end();
+        return;
+    }
+
+    // Processors may go on other threads (a host's, a test's), and the message thread may be
+    // waiting for that very thread: the windows are left to it, never waited for.
+    if (life != nullptr)
+        life->end();
+}
+
+void closeWindowsOfGoneProcessors()
+{
     for (;;)
     {
-        const auto windows = getWindowsOf (processor);
-        if (windows.isEmpty())
+        SettingsWindow* gone = nullptr;
+        for (auto* window : windowsWithProcessor())
+            if (const auto& life = window->getProcessorLife(); life != nullptr && life->isGone())
+                gone = window;
+        if (gone == nullptr)
             break;
-        auto* window = windows.getLast();
-        window->setProcessor (nullptr);
-        delete window; // its overlay, if any, deletes itself when the window goes
+        delete gone; // unlists itself; its overlay goes with it
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ProcessorLife.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 
 #include <memory>
@@ -16,7 +17,10 @@ namespace juce
 // of its overlay onto the desktop, where the title bar drags it. A window on the desktop lists
 // itself in detachedSettingsWindows (core/Constants.h) until it is destroyed. The window is
 // always its content's size plus 20 x 40. A window whose panel keeps a processor records it
-// (setProcessor) and is closed when that processor goes (closeWindowsOf). Message thread.
+// (setProcessor) and is closed when that processor goes (closeWindowsOf). Once that processor's
+// life has ended (it goes on another thread and the window closes at the next turn of the
+// message loop after it has gone), the window paints nothing of its content and takes no mouse; the content is
+// painted only inside a use of the processor's life. Message thread.
 class SettingsWindow : public ColorShiftingComponent,
                        public juce::ComponentListener
 {
@@ -37,6 +41,8 @@ public:
     // overlay or popped out.
     void setProcessor (const juce::AudioProcessor* processor);
     const juce::AudioProcessor* getProcessor() const noexcept { return processor; }
+    // The recorded processor's life (null without one, or for a processor not of the product).
+    const std::shared_ptr<ProcessorLife>& getProcessorLife() const noexcept { return life; }
     juce::TextButton& getCloseButton() noexcept { return closeButton; }
     juce::DrawableButton& getPopOutButton() noexcept { return popOutButton; }
 
@@ -46,9 +52,11 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void componentVisibilityChanged (juce::Component&) override;
+    bool hitTest (int x, int y) override;
 
 private:
     friend void hideDetachedWindows();
+    struct ContentGate;
 
     void paintPanel (juce::Graphics&, const juce::String& titleText);
 
@@ -60,6 +68,7 @@ private:
     juce::ComponentDragger dragger;
     bool onDesktop = false;
     const juce::AudioProcessor* processor = nullptr; // compared only, never used
+    std::shared_ptr<ProcessorLife> life;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsWindow)
 };
@@ -72,9 +81,17 @@ void hideDetachedWindows();
 // Message thread.
 void deleteDetachedWindows();
 
-// Deletes every window that records `processor`, with its panel and overlay, popped out or not
-// (the processor is going). Message thread; elsewhere it does nothing.
+// The processor is going: deletes every window that records it, with its panel and overlay,
+// popped out or not, and ends its life (ProcessorLife). On the message thread the windows go at
+// once, while the processor is still whole for their panels to let go of, and the life ends
+// after. On any other thread only the life ends (from then on no window or panel touches the
+// processor; a use in progress is waited for); the windows are deleted at the next turn of the
+// message loop after the processor has gone entirely (ProcessorLifeKeeper posts it). Nothing
+// waits for the message thread. Any thread.
 void closeWindowsOf (const juce::AudioProcessor* processor);
+
+// Deletes every window whose processor has gone entirely. Message thread.
+void closeWindowsOfGoneProcessors();
 
 // The windows that record `processor`, oldest first. Message thread.
 juce::Array<SettingsWindow*> getWindowsOf (const juce::AudioProcessor* processor);

@@ -1,7 +1,8 @@
 // The header's buttons of the product's editor, clicked as a host delivers the mouse: the browse
 // button's preset browser (window, layout, the focused result reaching the hidden properties
 // box), the save button's form, the arrows stepping through the presets, "DEBUG" doing nothing,
-// and the panels of two instances going each with its own processor.
+// and the panels of two instances going each with its own processor, also when the processor is
+// deleted on a thread of its own.
 #include "UserPanelsFixture.h"
 
 #include "presets/PresetFileWriter.h"
@@ -10,10 +11,16 @@
 #include "ui/browser/PresetBrowserLayout.h"
 #include "ui/browser/PresetSavePanel.h"
 #include "ui/editor/AP_Editor.h"
+#include "ui/editor/AutomationControl.h"
+#include "ui/editor/ParameterEditor.h"
 #include "ui/editor/PanelPointer.h"
 #include "ui/toolkit/Screen.h"
 #include "ui/toolkit/SettingsWindow.h"
 #include "ui/toolkit/StyleSheet.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace HeaderButtonsTestCases
 {
@@ -353,6 +360,109 @@ TEST_F (HeaderButtons, EachInstancesPanelsGoWithItsProcessor)
         EXPECT_EQ (opened.overlay.getComponent(), nullptr);
     }
     EXPECT_TRUE (detachedSettingsWindows.isEmpty());
+}
+
+// The save, browse, automation (showing an automator of the processor) and parameter windows of
+// one instance, one of them popped out and the editor closed first, as a host does; then the
+// processor is deleted on a thread of its own. Whether the message loop keeps running (painting
+// the windows and running their timers meanwhile) or the message thread waits for the deleting
+// thread, the deletion ends; no window touches the processor after it began to go (the
+// AddressSanitizer run sees to that), and every window, panel and overlay is gone by the next
+// turn of the loop, before anything posted after the deletion.
+TEST_F (HeaderButtons, PanelsLetGoOfAProcessorDeletedOnAnotherThread)
+{
+    struct Case
+    {
+        const char* name;
+        bool messageThreadWaits; // blocked on the deleting thread rather than running the loop
+    };
+    for (const auto& c : { Case { "loop running", false }, Case { "message thread waiting", true } })
+    {
+        SCOPED_TRACE (c.name);
+        if (first == nullptr)
+            first = std::make_unique<Instance>();
+        auto& product = first->product();
+        auto& layout = first->layout();
+
+        first->click (layout.browseButton);
+        auto* browser = first->lastWindow();
+        first->click (layout.saveButton);
+        auto* saver = first->lastWindow();
+        auto* automation = layout.openAutomationEditor();
+        ASSERT_NE (automation, nullptr);
+        AutomationList::addMenuResult (5, &automation->list);
+        auto* automated = product.getParamAt (4);
+        ASSERT_TRUE (pumpUntil ([&] { return automation->getValueTarget() == automated; }));
+        auto* parameter = ParameterEditor::openInWindow (product.getParamAt (1), &product);
+        ASSERT_TRUE (browser != nullptr && saver != nullptr && parameter != nullptr);
+        parameter->detachToDesktop();
+
+        const auto windowList = getWindowsOf (&product);
+        ASSERT_EQ (windowList.size(), 4);
+        std::vector<juce::Component::SafePointer<juce::Component>> parts;
+        for (auto* window : windowList)
+            for (auto* part : { (juce::Component*) window, window->getContent(), window->getParentComponent() })
+                if (part != nullptr)
+                    parts.emplace_back (part);
+        juce::Component::SafePointer<AutomationControl> automationPanel (automation);
+        auto& searchLayout = dynamic_cast<PresetBrowserLayout&> (*browser->getContent()).searchLayout;
+
+        first->editor.reset();
+        qvtest::pump (50);
+
+        std::atomic<bool> deleted { false };
+        std::thread deleter ([&] {
+            first->host.reset();
+            deleted = true;
+        });
+
+        const auto paintAll = [&] {
+            for (auto& part : parts)
+                if (auto* window = dynamic_cast<SettingsWindow*> (part.getComponent()))
+                    qvtest::paintToImage (*window);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        const auto waited = [&] { return std::chrono::steady_clock::now() - start > std::chrono::seconds (20); };
+        while (! deleted && ! waited())
+        {
+            if (c.messageThreadWaits)
+            {
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                continue;
+            }
+            paintAll();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+        if (! deleted)
+        {
+            deleter.detach(); // stuck: what it holds must not be freed under it
+            first.release();
+            FAIL() << "the deletion waited for the message thread";
+        }
+        deleter.join();
+
+        // Gone, but their close not delivered yet (or just delivered): paints, timers and
+        // callbacks leave the processor alone, and clicks reach nothing in them.
+        paintAll();
+        if (automationPanel != nullptr)
+        {
+            automationPanel->valueSlider.timerCallback();
+            automationPanel->list.deleteKeyPressed (0);
+            searchLayout.changeListenerCallback (&searchLayout.table);
+            EXPECT_EQ (parameter->getComponentAt (parameter->getLocalBounds().getCentre()), nullptr);
+        }
+
+        // Posted now: the windows' close was posted before, so it has run by the time this does.
+        std::atomic<bool> turned { false };
+        juce::MessageManager::callAsync ([&] { turned = true; });
+        ASSERT_TRUE (pumpUntil ([&] { return turned.load(); }));
+        for (const auto& part : parts)
+            EXPECT_EQ (part.getComponent(), nullptr);
+        EXPECT_TRUE (detachedSettingsWindows.isEmpty());
+        qvtest::pump (100); // timers of anything left would run now
+
+        first.reset();
+    }
 }
 
 } // namespace HeaderButtonsTestCases
