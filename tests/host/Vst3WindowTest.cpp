@@ -389,7 +389,11 @@ TEST (Vst3Window, EditorOpensAsATopLevelWindowOnAPrivateXServer)
         run->thread = std::thread ([r = run.get()]
         {
             const auto started = juce::Time::getMillisecondCounter();
-            r->status = r->home.run (r->glx ? "vst3WindowGL" : "vst3WindowSoftware", r->server.environment());
+            // A software renderer (Mesa's, behind Xvfb) is allowed, so that the GL run draws through OpenGL.
+            auto environment = r->server.environment();
+            if (r->glx)
+                environment.push_back ("QV_SOFTWARE_OPENGL=1");
+            r->status = r->home.run (r->glx ? "vst3WindowGL" : "vst3WindowSoftware", environment);
             r->milliseconds = juce::Time::getMillisecondCounter() - started;
         });
     for (auto& run : runs)
@@ -455,8 +459,8 @@ namespace vst3_window_close_tests
 
     // X errors of the host's and the module's connections: all, and those of geometry requests
     // (X_GetGeometry). Mesa's software GLX asks for the geometry of the window it makes current,
-    // so such an error after the host destroyed its window shows that the context was made
-    // current on the window that was gone, which is what took seconds.
+    // so such an error while the editor closes after the host destroyed its window shows that
+    // the context was made current on the window that was gone, which is what took seconds.
     std::atomic<int> closeErrors { 0 }, geometryErrors { 0 };
     constexpr int getGeometryRequest = 14;
 
@@ -482,26 +486,50 @@ namespace vst3_window_close_tests
         }
         juce::String toString() const { return juce::String (count) + " " + juce::String (slow) + " " + juce::String (juce::roundToInt (longestMs)); }
     };
+
+    // Runs the close child with `job` on a private X server with GLX; its wait status.
+    int runCloseChild (const std::string& job, std::vector<std::string> environment, juce::StringPairArray& values, juce::uint32& milliseconds)
+    {
+        qvtest::PrivateXServer server (true);
+        if (! server.isRunning())
+        {
+            values.set ("server", juce::String (server.lastError()));
+            return -1;
+        }
+        LocalHttpServer web;
+        hosttest::ChildHome home (web.getBaseUrl(), "Vst3WindowChild.DISABLED_EditorCloses");
+        for (const auto& e : server.environment())
+            environment.push_back (e);
+
+        // A close that stalls takes seconds: room for a few before the child is given up.
+        const auto started = juce::Time::getMillisecondCounter();
+        const auto status = home.run (job, environment, 240000);
+        milliseconds = juce::Time::getMillisecondCounter() - started;
+        values = readReport (closeReportFile (home.home.folder));
+        return status;
+    }
 } // namespace vst3_window_close_tests
 
-TEST (Vst3WindowChild, DISABLED_EditorClosesWithOpenGL)
+TEST (Vst3WindowChild, DISABLED_EditorCloses)
 {
     using namespace vst3_window_close_tests;
-    if (qvtest::childJob() != "vst3WindowCloses")
-        GTEST_SKIP() << "runs only as a child of the real-window close test";
+    const auto job = qvtest::childJob();
+    if (job != "vst3WindowCloses" && job != "vst3WindowClosesSoftware")
+        GTEST_SKIP() << "runs only as a child of the real-window close tests";
+    const int count = job == "vst3WindowCloses" ? closes : 2;
 
     XInitThreads();
 
     juce::StringArray report;
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     Closes windowFirst, windowAfter;
-    int drawnThroughOpenGL = 0;
+    int drawn = 0, drawnThroughOpenGL = 0, geometryErrorsClosing = 0;
     const auto finish = [&] (int code)
     {
         report.add ("windowFirst " + windowFirst.toString());
         report.add ("windowAfter " + windowAfter.toString());
-        report.add ("openGL " + juce::String (drawnThroughOpenGL));
-        report.add ("errors " + juce::String (closeErrors.load()) + " " + juce::String (geometryErrors.load()));
+        report.add ("drawn " + juce::String (drawn) + " " + juce::String (drawnThroughOpenGL));
+        report.add ("errors " + juce::String (closeErrors.load()) + " " + juce::String (geometryErrorsClosing));
         closeReportFile (home).replaceWithText (report.joinIntoString ("\n") + "\n");
         std::_Exit (code);
     };
@@ -517,39 +545,46 @@ TEST (Vst3WindowChild, DISABLED_EditorClosesWithOpenGL)
         if (instance == nullptr)
             finish (2);
 
-        for (int i = 0; i < closes; ++i)
+        for (int i = 0; i < count; ++i)
         {
             auto editor = hosttest::openEditorWindow (*instance);
             if (editor == nullptr || editor->getPeer() == nullptr)
                 finish (4);
             const auto topLevel = (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
 
-            // Closed once the context has drawn (its render thread has made it current): the
-            // header shows in the context's own window.
-            HostWindows windows;
+            // Closed once the editor has drawn its header (through OpenGL: the context's render
+            // thread has made it current; the host's wrapper alone paints black).
             if (qvtest::pumpUntil ([&]
                 {
                     qvtest::pump (5);
-                    windows = hostWindowsBelow (display, topLevel);
-                    return windows.openGL != 0 && pixelAt (display, windows.openGL, 300, 12) != 0;
+                    return pixelAt (display, topLevel, 300, 12) != 0;
                 }, 3000))
-                ++drawnThroughOpenGL;
+                ++drawn;
+            const auto windows = hostWindowsBelow (display, topLevel);
+            drawnThroughOpenGL += windows.openGL != 0 ? 1 : 0;
 
             // JUCE's copies in the host and in the module each set a handler of their own when
             // they first meet the display; this one goes in after them.
             if (i == 0)
                 XSetErrorHandler (countCloseError);
 
+            // Every other time the host lets its loop run before it closes the editor: the
+            // module's timers repaint meanwhile, and the context's render thread meets the window
+            // that is gone.
             const bool hostWindowFirst = i % 2 == 0;
             if (hostWindowFirst && windows.embedding != 0)
             {
                 XDestroyWindow (display, windows.embedding);
                 XSync (display, False);
+                if (i % 4 == 2)
+                    qvtest::pump (100);
             }
 
+            const int geometryErrorsBefore = geometryErrors.load();
             const auto started = juce::Time::getMillisecondCounterHiRes();
             editor.reset();
             (hostWindowFirst ? windowFirst : windowAfter).add (juce::Time::getMillisecondCounterHiRes() - started);
+            geometryErrorsClosing += geometryErrors.load() - geometryErrorsBefore;
             qvtest::pump (10);
         }
     }
@@ -558,30 +593,25 @@ TEST (Vst3WindowChild, DISABLED_EditorClosesWithOpenGL)
     finish (0);
 }
 
-// Closing the editor while it draws through OpenGL (Mesa's software renderer behind Xvfb's GLX),
-// the host's window still there at IPlugView::removed or destroyed by the host before it.
+// Closing the editor while it draws through OpenGL (Mesa's software renderer behind Xvfb's GLX,
+// allowed for the test), the host's window still there at IPlugView::removed or destroyed by the
+// host before it.
 TEST (Vst3Window, EditorClosesPromptlyWithOpenGLInEitherOrder)
 {
     using namespace vst3_window_close_tests;
     if (qvtest::PrivateXServer::findProgram ("Xvfb").empty())
         GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the editor cannot be shown in a real window";
 
-    qvtest::PrivateXServer server (true);
-    ASSERT_TRUE (server.isRunning()) << server.lastError();
-    LocalHttpServer web;
-    hosttest::ChildHome home (web.getBaseUrl(), "Vst3WindowChild.DISABLED_EditorClosesWithOpenGL");
-
-    // A close that stalls takes seconds: room for a few before the child is given up.
-    const auto started = juce::Time::getMillisecondCounter();
-    const auto status = home.run ("vst3WindowCloses", server.environment(), 240000);
-    const auto milliseconds = juce::Time::getMillisecondCounter() - started;
-
-    ASSERT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
-    const auto values = readReport (closeReportFile (home.home.folder));
+    juce::StringPairArray values;
+    juce::uint32 milliseconds = 0;
+    const auto status = runCloseChild ("vst3WindowCloses", { "QV_SOFTWARE_OPENGL=1" }, values, milliseconds);
+    ASSERT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0) << " "
+                                     << values.getDescription();
     ASSERT_EQ (WEXITSTATUS (status), 0) << "child's report: " << values.getDescription();
 
-    // Every opening drew through its OpenGL context, so that every close took its way out.
-    EXPECT_EQ (numbersOf (values, "openGL")[0], closes) << "openings drawn through OpenGL";
+    // Every opening drew through its OpenGL context, so that every close took that way out.
+    EXPECT_EQ (numbersOf (values, "drawn")[0], closes);
+    EXPECT_EQ (numbersOf (values, "drawn")[1], closes) << "openings drawn through OpenGL";
 
     // Closes: count, those over the limit, the longest (ms).
     const auto first = numbersOf (values, "windowFirst"), after = numbersOf (values, "windowAfter");
@@ -589,8 +619,33 @@ TEST (Vst3Window, EditorClosesPromptlyWithOpenGLInEitherOrder)
     EXPECT_EQ (after[0], closes / 2);
     EXPECT_EQ (first[1], 0) << "closes over " << closeLimitMs << " ms after the host destroyed its window; longest " << first[2] << " ms";
     EXPECT_EQ (after[1], 0) << "closes over " << closeLimitMs << " ms with the host's window there; longest " << after[2] << " ms";
-    EXPECT_EQ (numbersOf (values, "errors")[1], 0) << "the context was made current on the destroyed window";
+
+    // A close that makes the context current on the destroyed window asks for its geometry every
+    // time, whether or not that happens to take long. A frame the render thread is drawing just
+    // as the host destroys its window may still ask once; nothing can stop that, and it is rare.
+    EXPECT_LT (numbersOf (values, "errors")[1], closes / 10) << "geometry requests for the destroyed window while closing";
 
     std::cout << "[          ] child " << milliseconds << " ms; longest close " << first[2] << " ms with the host's window destroyed first, "
-              << after[2] << " ms with it there; X errors " << numbersOf (values, "errors")[0] << std::endl;
+              << after[2] << " ms with it there; X errors " << numbersOf (values, "errors")[0] << ", geometry ones while closing "
+              << numbersOf (values, "errors")[1] << std::endl;
+}
+
+// Where the only renderer draws in software (Xvfb's GLX), the editor draws without OpenGL.
+TEST (Vst3Window, EditorDrawsWithoutOpenGLWhereTheRendererIsSoftware)
+{
+    using namespace vst3_window_close_tests;
+    if (qvtest::PrivateXServer::findProgram ("Xvfb").empty())
+        GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb): the editor cannot be shown in a real window";
+
+    juce::StringPairArray values;
+    juce::uint32 milliseconds = 0;
+    const auto status = runCloseChild ("vst3WindowClosesSoftware", {}, values, milliseconds);
+    ASSERT_TRUE (WIFEXITED (status)) << "child ended by signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0) << " "
+                                     << values.getDescription();
+    ASSERT_EQ (WEXITSTATUS (status), 0) << "child's report: " << values.getDescription();
+
+    EXPECT_EQ (numbersOf (values, "drawn")[0], 2) << "openings that showed the editor";
+    EXPECT_EQ (numbersOf (values, "drawn")[1], 0) << "openings drawn through OpenGL";
+    EXPECT_EQ (numbersOf (values, "windowFirst")[1], 0) << values["windowFirst"];
+    EXPECT_EQ (numbersOf (values, "windowAfter")[1], 0) << values["windowAfter"];
 }

@@ -198,6 +198,7 @@ private:
 };
 
 // Whether an OpenGL context can be made on this process's display: false without a display, on
-// a display without GLX, without a fitting frame-buffer configuration or refusing a context.
-// Tried once per process; message thread.
+// a display without GLX, without a fitting frame-buffer configuration or refusing a context, and
+// where the renderer draws in software (unless QV_SOFTWARE_OPENGL=1). Tried once per process;
+// message thread.
 bool canMakeOpenGLContext();

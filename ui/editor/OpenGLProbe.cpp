@@ -1,12 +1,17 @@
 // Whether the display can give the editor an OpenGL context. JUCE's X11 context takes a
 // frame-buffer configuration for granted once attached (it dereferences it on its render thread),
-// so on a server without GLX the editor must not attach at all. The X11 and GL libraries are
-// opened at run time, as JUCE does, so no X11 header (with its macros) enters this program's
-// sources.
+// so on a server without GLX the editor must not attach at all. Where the only renderer is a
+// software one (Mesa's llvmpipe or softpipe, as behind Xvfb or in a machine without a GPU), the
+// editor draws in software too: such GL costs more than JUCE's own painting, and Mesa's software
+// GLX can take seconds and gigabytes for a window a host has already destroyed. The X11 and GL
+// libraries are opened at run time, as JUCE does, so no X11 header (with its macros) enters this
+// program's sources.
 #include "ui/editor/AP_Editor.h"
 
 #include "ui/toolkit/DisplayArea.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 
 namespace opengl_probe
@@ -22,10 +27,14 @@ namespace opengl_probe
     using ChooseConfig = void** (*) (void*, int, const int*, int*);
     using CreateContext = void* (*) (void*, void*, int, void*, int);
     using DestroyContext = void (*) (void*, void*);
+    using QueryExtensionsString = const char* (*) (void*, int);
+    using GetProcAddress = void* (*) (const unsigned char*);
+    using QueryRendererInteger = int (*) (void*, int, int, int, unsigned int*);
 
     // GLX's numbers, as its header gives them.
     constexpr int renderType = 0x8011, rgbaBit = 0x1, rgbaType = 0x8014, doubleBuffer = 5;
     constexpr int redSize = 8, greenSize = 9, blueSize = 10, alphaSize = 11, depthSize = 12, stencilSize = 13;
+    constexpr int rendererAccelerated = 0x8186; // GLX_RENDERER_ACCELERATED_MESA
 
     int errorsSeen = 0;
     int countError (void*, void*)
@@ -38,6 +47,32 @@ namespace opengl_probe
     Fn symbol (void* library, const char* name)
     {
         return library != nullptr ? reinterpret_cast<Fn> (dlsym (library, name)) : nullptr;
+    }
+
+    // Whether the screen's renderer draws in software, as Mesa's renderer query tells (no current
+    // context needed). False where nothing says so (other drivers offer no such query).
+    bool rendersInSoftware (void* gl, void* display, int screen)
+    {
+        const auto queryExtensions = symbol<QueryExtensionsString> (gl, "glXQueryExtensionsString");
+        const auto getProcAddress = symbol<GetProcAddress> (gl, "glXGetProcAddressARB");
+        if (queryExtensions == nullptr || getProcAddress == nullptr)
+            return false;
+
+        const char* extensions = queryExtensions (display, screen);
+        if (extensions == nullptr || ! juce::StringArray::fromTokens (extensions, " ", {}).contains ("GLX_MESA_query_renderer"))
+            return false;
+
+        const auto query = reinterpret_cast<QueryRendererInteger> (getProcAddress (reinterpret_cast<const unsigned char*> ("glXQueryRendererIntegerMESA")));
+        unsigned int accelerated = 1;
+        return query != nullptr && query (display, screen, 0, rendererAccelerated, &accelerated) != 0 && accelerated == 0;
+    }
+
+    // QV_SOFTWARE_OPENGL=1 lets the editor use a software renderer all the same (the real-window
+    // tests draw through OpenGL behind Xvfb that way).
+    bool softwareRendererAllowed()
+    {
+        const char* value = std::getenv ("QV_SOFTWARE_OPENGL");
+        return value != nullptr && std::strcmp (value, "1") == 0;
     }
 
     bool probe()
@@ -90,6 +125,9 @@ namespace opengl_probe
                 usable = usable && errorsSeen == 0;
                 xFree (configs);
             }
+
+            if (usable && ! softwareRendererAllowed() && rendersInSoftware (gl, display, defaultScreen (display)))
+                usable = false;
         }
         closeDisplay (display);
         return usable;
