@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Headless.h"
+
 extern char** environ;
 
 namespace qvtest
@@ -46,7 +48,8 @@ namespace qvtest
 
         // Starts Xvfb with one screen of the given size (24 bits), with or without GLX (without
         // it no OpenGL context can be made); see isRunning and lastError.
-        explicit PrivateXServer (bool withGlx = true, int width = 1280, int height = 1024) : glx (withGlx)
+        // With onlyNumber >= 0 the server starts on that display number or not at all.
+        explicit PrivateXServer (bool withGlx = true, int width = 1280, int height = 1024, int onlyNumber = -1) : glx (withGlx)
         {
             const auto xvfb = findProgram ("Xvfb");
             if (xvfb.empty())
@@ -62,6 +65,15 @@ namespace qvtest
                 return;
             }
             folder = folderTemplate;
+
+            if (onlyNumber >= 0)
+            {
+                if (isFree (onlyNumber))
+                    start (xvfb, onlyNumber, width, height);
+                else
+                    error = ":" + std::to_string (onlyNumber) + " is taken";
+                return;
+            }
 
             // A display number another server may take between our look and its start: then
             // Xvfb ends at once and the next free number is tried.
@@ -94,16 +106,26 @@ namespace qvtest
 
         bool isRunning() const { return pid > 0; }
 
+        // Whether only holders of the server's own cookie (environment()) may connect.
+        bool needsItsCookie() const { return hasAuth; }
+
+        // Whether no server holds display `number` (no lock file, no socket).
+        static bool isFree (int number)
+        {
+            return ! exists ("/tmp/.X" + std::to_string (number) + "-lock") && ! exists ("/tmp/.X11-unix/X" + std::to_string (number));
+        }
+
         // ":N" while running.
         const std::string& display() const { return displayName; }
 
         // Why the server is not running (with the last lines it wrote), or empty.
         const std::string& lastError() const { return error; }
 
-        // DISPLAY and XAUTHORITY for a client process.
+        // DISPLAY and XAUTHORITY for a client process; a test program's child keeps this DISPLAY
+        // (support/Headless.h).
         std::vector<std::string> environment() const
         {
-            std::vector<std::string> env { "DISPLAY=" + displayName };
+            std::vector<std::string> env { "DISPLAY=" + displayName, std::string (privateDisplayVariable) + "=" + displayName };
             env.push_back ("XAUTHORITY=" + (hasAuth ? folder + "/auth" : std::string ("/dev/null")));
             return env;
         }
@@ -121,7 +143,7 @@ namespace qvtest
         static int nextFreeNumber (int from)
         {
             for (int n = from; n < from + 1000; ++n)
-                if (! exists ("/tmp/.X" + std::to_string (n) + "-lock") && ! exists ("/tmp/.X11-unix/X" + std::to_string (n)))
+                if (isFree (n))
                     return n;
             return from;
         }

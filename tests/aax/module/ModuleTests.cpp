@@ -4,6 +4,7 @@
 #include "TestInstance.h"
 #include "TestSupport.h"
 #include "core/Constants.h"
+#include "support/Headless.h"
 #include "support/StateSupport.h"
 #include "ui/editor/AP_Editor.h"
 
@@ -34,7 +35,7 @@ juce::AudioProcessor* gLastMade = nullptr;
 
 // The view container's native handle is a dummy: no X display may be reached, even when the
 // program is started by hand from a desktop session. Runs before main.
-const bool gNoDisplay = [] { unsetenv ("DISPLAY"); return true; }();
+const bool gNoDisplay = [] { qvtest::keepOffRealDisplays(); return true; }();
 }
 extern "C" juce::AudioProcessor* __real__Z18createPluginFilterv();
 extern "C" juce::AudioProcessor* __wrap__Z18createPluginFilterv()
