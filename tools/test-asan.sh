@@ -17,6 +17,9 @@
 # destroyed, 40 bytes) can no longer be told apart from a leak: there only address errors count.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+# Shuffled like tools/test.sh's runs: with its seed when it starts this, QV_TEST_SEED otherwise.
+source "$root/tools/test-home.sh"
+use_test_order
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 jobs="${QV_JOBS:-4}"
 build="$root/build-asan"
@@ -33,6 +36,7 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cd "$build"
+empty_test_homes "$build/test-home"
 if [ "$aax_library" = 1 ]; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -R '^test_aax_library$'
 fi
@@ -40,7 +44,6 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 ctest --output-on-failure -R '^test
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ctest --output-on-failure -R '^test_aax_smoke$'
 
 # The others straight, with the HOME ctest would give them.
-source "$root/tools/test-home.sh"
 run() {
     local name="$1"; shift
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 with_test_home "$build/test-home/$name" "$build/tests/$name" "$@"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything (Release) and runs every test, with two sanitizer builds beside it, each
 # compiling JUCE once and only the test programs it runs. Writes nothing outside the build folders.
+# Every test program runs its tests shuffled, with the seed printed first: QV_TEST_SEED=<seed>
+# replays an order, QV_TEST_SEED=off keeps the written one (tools/test-home.sh, use_test_order).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/tools/test-home.sh"
+use_test_order
 # ccache (when installed) may reuse objects across checkouts; juce_core stamps __DATE__.
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 jobs="$(nproc)"
@@ -20,7 +24,6 @@ mapfile -t tsan_targets < <(grep -v '^#' "$runs" | awk 'NF { print $1 }' | grep 
 if [ "${#tsan_targets[@]}" != 0 ]; then
     cmake --build "$root/build-tsan" --target "${tsan_targets[@]}" -j"$jobs"
 fi
-source "$root/tools/test-home.sh"
 tsan_runs() {
     while read -r name filter; do
         case "$name" in ''|'#'*) continue ;; esac
@@ -34,6 +37,7 @@ tsan_runs() {
     done < "$runs"
 }
 # Run on a machine of their own: several of them bound how long a wait may take.
+empty_test_homes "$root/build-tsan/test-home"
 tsan_runs
 
 # AddressSanitizer (and UndefinedBehaviorSanitizer over the AAX library) in build-asan/, built and
@@ -48,6 +52,7 @@ fi
 
 # Every test program of the build; its output is shown last, so its summary closes the run.
 cd "$root/build"
+empty_test_homes "$root/build/test-home"
 ctest_log="$root/build/ctest-stage.log"
 ctest_status=0
 ctest --output-on-failure -j"$jobs" > "$ctest_log" 2>&1 || ctest_status=$?
@@ -60,5 +65,6 @@ if [ -n "$asan_pid" ]; then
 fi
 echo "== ctest"
 cat "$ctest_log"
+[ -n "${GTEST_RANDOM_SEED:-}" ] && echo "Tests ran shuffled with seed $GTEST_RANDOM_SEED (replay: QV_TEST_SEED=$GTEST_RANDOM_SEED $0)"
 [ "$asan_status" = 0 ] || { echo "AddressSanitizer stage failed ($asan_status)"; exit 1; }
 exit "$ctest_status"

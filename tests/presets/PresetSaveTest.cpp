@@ -120,6 +120,8 @@ namespace
             productPresets().deleteRecursively();
             product = makeProduct();
             ASSERT_TRUE (waitUntilIdle (*product));
+            // The "user" file may name a developer account, whose saves land elsewhere.
+            setAdmin (*product, false);
             product->addChangeListener (&changes);
         }
 

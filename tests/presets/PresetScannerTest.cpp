@@ -364,6 +364,9 @@ TEST_F (ScannerFixture, ReleasingTheProcessorStopsAJobWaitingOnAStalledServer)
     product->startPresetScanner (2);
     ASSERT_TRUE (server.waitForRequests (before + 1));
 
+    // The tear-down cannot reach the user data once the product is gone, and the "user" file
+    // keeps what the shared data holds when it goes: a developer account would outlive the test.
+    setAdmin (false);
     const auto start = juce::Time::getMillisecondCounter();
     product.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);

@@ -51,12 +51,19 @@ namespace
         static const juce::String hex = [] {
             auto p = makeProduct();
             waitUntilIdle (*p);
+            // A developer account in the "user" file (an earlier test's or run's) saves elsewhere.
+            p->sharedData->getUserData().removeProperty ("email", nullptr);
             setMix (*p, 0.25f);
             p->getMetaTree().setProperty ("name", "QuarterMix", nullptr);
+            // Whichever test asks first, its folders are left as they were (an empty "User" is a pack).
+            const auto userFolder = productPresets().getChildFile ("User");
+            const bool hadUserFolder = userFolder.isDirectory();
             p->savePreset();
-            const auto file = productPresets().getChildFile ("User/QuarterMix.fx");
+            const auto file = userFolder.getChildFile ("QuarterMix.fx");
             const auto state = PresetFiles::parsePresetFile (file)["state"].toString();
             file.deleteFile();
+            if (! hadUserFolder)
+                userFolder.deleteRecursively();
             return state;
         }();
         return hex;

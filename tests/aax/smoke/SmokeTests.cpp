@@ -2,6 +2,7 @@
 // one effect instance made by its creation procedure, and unloading. No JUCE on this side.
 #include "TestInstance.h"
 #include "../../core/ChildTestProcess.h"
+#include "../../support/Headless.h"
 #include "../../support/ModuleTestHook.h"
 #include "../../support/PrivateHome.h"
 
@@ -25,7 +26,7 @@ using SDKVersion = ACFRESULT (*) (uint64_t*);
 using CanUnload = ACFRESULT (*)();
 using RegisterPlugin = ACFRESULT (*) (IACFUnknown*, IACFUnknown**);
 
-// The module and its exports, for the whole program.
+// The module and its exports, while a test has it loaded.
 struct Module
 {
     void* handle = nullptr;
@@ -81,6 +82,33 @@ int32_t Code (const char* text)
                                  | (static_cast<uint32_t> (static_cast<unsigned char> (text[2])) << 8) | static_cast<unsigned char> (text[3]));
 }
 
+// Loads the module and finds its exports into gModule.
+void LoadModule()
+{
+    gModule.handle = dlopen (QV_AAX_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (gModule.handle, nullptr) << dlerror();
+    gModule.startup = Export<Startup> ("ACFStartup");
+    gModule.shutdown = Export<Shutdown> ("ACFShutdown");
+    gModule.version = Export<SDKVersion> ("ACFGetSDKVersion");
+    gModule.canUnload = Export<CanUnload> ("ACFCanUnloadNow");
+    gModule.registerPlugin = Export<RegisterPlugin> ("ACFRegisterPlugin");
+    ASSERT_TRUE (gModule.startup && gModule.shutdown && gModule.version && gModule.canUnload && gModule.registerPlugin);
+}
+
+// Every test loads the module as a host does and, unless it unloaded it itself, unloads it
+// after, so that no test depends on what an earlier one left loaded.
+struct AaxSmoke : ::testing::Test
+{
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE (LoadModule()); }
+
+    void TearDown() override
+    {
+        if (gModule.handle != nullptr)
+            EXPECT_EQ (dlclose (gModule.handle), 0);
+        gModule = {};
+    }
+};
+
 std::map<int32_t, int32_t> Properties (AAX_EStemFormat format, const char* native, const char* audioSuite)
 {
     return { { AAX_eProperty_ManufacturerID, static_cast<int32_t> (AAX_FourCC ("Qnfd")) },
@@ -95,19 +123,11 @@ std::map<int32_t, int32_t> Properties (AAX_EStemFormat format, const char* nativ
 }
 } // namespace
 
-// Loading and the fixed answers come first; the module stays loaded until the last test.
-TEST (AaxSmoke, TheModuleLoadsAndExportsItsEntryPoints)
+// The exports and the fixed answers of a module just loaded.
+TEST_F (AaxSmoke, TheModuleLoadsAndExportsItsEntryPoints)
 {
-    gModule.handle = dlopen (QV_AAX_MODULE, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (gModule.handle, nullptr) << dlerror();
-    gModule.startup = Export<Startup> ("ACFStartup");
-    gModule.shutdown = Export<Shutdown> ("ACFShutdown");
-    gModule.version = Export<SDKVersion> ("ACFGetSDKVersion");
-    gModule.canUnload = Export<CanUnload> ("ACFCanUnloadNow");
-    gModule.registerPlugin = Export<RegisterPlugin> ("ACFRegisterPlugin");
     for (const char* name : { "ACFRegisterComponent", "ACFGetClassFactory" })
         EXPECT_NE (dlsym (gModule.handle, name), nullptr) << name;
-    ASSERT_TRUE (gModule.startup && gModule.shutdown && gModule.version && gModule.canUnload && gModule.registerPlugin);
 
     uint64_t version = 0;
     EXPECT_EQ (gModule.version (&version), 0);
@@ -115,9 +135,8 @@ TEST (AaxSmoke, TheModuleLoadsAndExportsItsEntryPoints)
     EXPECT_EQ (gModule.canUnload(), 0);
 }
 
-TEST (AaxSmoke, RegistrationDescribesTheProductAndAnInstanceRuns)
+TEST_F (AaxSmoke, RegistrationDescribesTheProductAndAnInstanceRuns)
 {
-    ASSERT_NE (gModule.handle, nullptr);
     TestHost host;
     ASSERT_EQ (gModule.startup (host.Host()), 0);
     // Shuts the services down however the test ends: they point into this host.
@@ -189,9 +208,8 @@ TEST (AaxSmoke, RegistrationDescribesTheProductAndAnInstanceRuns)
     EXPECT_TRUE (host.hostServices->Assertions().empty());
 }
 
-TEST (AaxSmoke, AStereoOnlyHostGetsOneComponent)
+TEST_F (AaxSmoke, AStereoOnlyHostGetsOneComponent)
 {
-    ASSERT_NE (gModule.handle, nullptr);
     TestHost host;
     host.stemFormats = std::make_unique<TestFeatureInfo>();
     host.stemFormats->properties.values[AAX_eStemFormat_Stereo] = AAX_eSupportLevel_Supported;
@@ -205,13 +223,28 @@ TEST (AaxSmoke, AStereoOnlyHostGetsOneComponent)
     EXPECT_EQ (components.front()->natives.at (0).properties.at (AAX_eProperty_InputStemFormat), AAX_eStemFormat_Stereo);
 }
 
-TEST (AaxSmoke, EverythingIsReleasedAndTheModuleUnloads)
+// After a registration and an instance that went, everything is released: the module may be
+// unloaded, shuts down and leaves the process.
+TEST_F (AaxSmoke, EverythingIsReleasedAndTheModuleUnloads)
 {
-    ASSERT_NE (gModule.handle, nullptr);
-    EXPECT_EQ (gModule.canUnload(), 0);
-    EXPECT_EQ (gModule.shutdown (nullptr), 0);
+    {
+        TestHost host;
+        ASSERT_EQ (gModule.startup (host.Host()), 0);
+        IACFUnknown* definition = nullptr;
+        ASSERT_EQ (gModule.registerPlugin (host.Host(), &definition), 0);
+        definition->Release();
+        ASSERT_EQ (host.collection->effects.size(), 1u);
+        {
+            TestInstance instance (host, host.collection->effects.front()->procs.at (0));
+            ASSERT_EQ (instance.InitializeResult(), 0);
+            EXPECT_NE (gModule.canUnload(), 0);
+        }
+        EXPECT_EQ (gModule.canUnload(), 0);
+        EXPECT_EQ (gModule.shutdown (nullptr), 0);
+    }
     EXPECT_EQ (dlclose (gModule.handle), 0);
     gModule = {};
+    EXPECT_EQ (dlopen (QV_AAX_MODULE, RTLD_NOW | RTLD_NOLOAD), nullptr);
 }
 
 // The child's side: a module of its own, an instance that processes and goes, then the host
@@ -259,7 +292,7 @@ TEST (AaxSmokeChild, DISABLED_Unload)
 // The module decides on its unload before the host's dlclose: when the last instance goes and
 // again in the shut-down entry. (The jobs an instance starts need JUCE's message loop, which this
 // host does not run; the decision with a job still running is tested through the VST3 module.)
-TEST (AaxSmoke, TheModuleDecidesOnItsUnloadAtTheLastInstanceAndInTheShutDown)
+TEST_F (AaxSmoke, TheModuleDecidesOnItsUnloadAtTheLastInstanceAndInTheShutDown)
 {
     char folder[] = "/tmp/qv-aax-unload-XXXXXX";
     ASSERT_NE (mkdtemp (folder), nullptr);
@@ -311,6 +344,8 @@ TEST (AaxSmoke, TheModuleDecidesOnItsUnloadAtTheLastInstanceAndInTheShutDown)
 int main (int argc, char** argv)
 {
     qvtest::ensurePrivateHome (argv);
+    // The module's JUCE must reach no X server either.
+    qvtest::keepOffRealDisplays();
     testing::InitGoogleTest (&argc, argv);
     return RUN_ALL_TESTS();
 }
