@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 namespace SettingsWindowTestCases
 {
 
@@ -181,6 +186,59 @@ TEST (SettingsWindow, WindowsThatRecordAProcessorCloseWithItAndNoOtherInstance)
     other.reset();
     EXPECT_TRUE (ofOther == nullptr);
     EXPECT_TRUE (detachedSettingsWindows.isEmpty());
+}
+
+// A window's content is painted only inside a use of its processor's life: a processor that
+// begins to go on another thread waits for a paint in progress, and from then on the window paints
+// nothing of its content and takes no clicks; it stays until the processor is gone.
+TEST (SettingsWindow, PaintsItsContentOnlyWhileItsProcessorLives)
+{
+    struct Panel : juce::Component
+    {
+        void paint (juce::Graphics&) override
+        {
+            ++paints;
+            if (auto during = std::exchange (whilePainting, nullptr))
+                during();
+        }
+        int paints = 0;
+        std::function<void()> whilePainting;
+    };
+
+    qvtest::OwnedLook look (true);
+    auto host = std::make_unique<qvtest::ProductHost>();
+    auto* panel = new Panel();
+    panel->setSize (100, 100);
+    SafeWindow window (new SettingsWindow ("A", panel));
+    new Screen (window);
+    window->setProcessor (host->processor.get());
+    const auto life = host->processor->getLife();
+    ASSERT_EQ (window->getProcessorLife(), life);
+
+    std::atomic<bool> ended { false };
+    std::thread ender;
+    panel->whilePainting = [&] {
+        ender = std::thread ([&] {
+            life->end();
+            ended = true;
+        });
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        EXPECT_FALSE (ended.load()); // held by this paint
+    };
+    qvtest::paintToImage (*window);
+    ender.join();
+    EXPECT_TRUE (ended.load());
+    EXPECT_EQ (panel->paints, 1);
+
+    EXPECT_FALSE (life->use());
+    qvtest::paintToImage (*window);
+    EXPECT_EQ (panel->paints, 1);
+    EXPECT_FALSE (window->hitTest (50, 50));
+    qvtest::pump (50);
+    ASSERT_TRUE (window != nullptr);
+
+    host.reset();
+    EXPECT_TRUE (window == nullptr);
 }
 
 } // namespace SettingsWindowTestCases
