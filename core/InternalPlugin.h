@@ -350,9 +350,10 @@ private:
     void applyRestoreToTrees (juce::ValueTree tree);
     void mergeRestoredRecords (juce::ValueTree tree); // its index entry and asset only
     void handOverRestore (const juce::ValueTree& tree);
-    // Message thread: a preset load that has asked for its record applies its state; the
-    // restore then does not ask again.
-    bool presetRecordAskedByLoad = false;
+    // Message thread: a preset load runs, and whether it has asked for the preset's record yet
+    // (requestPresetInfo).
+    bool presetLoadRunning = false;
+    bool presetRecordAskedInLoad = false;
     juce::Array<juce::ValueTree> restoresHandedOver;
     std::atomic<bool> restoresHandedOverDue { false };
 

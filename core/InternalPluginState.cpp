@@ -186,7 +186,7 @@ void InternalPlugin::applyRestoreToTrees (juce::ValueTree tree)
     if (isTopLevel)
     {
         const auto version = replyFloat (tree.getProperty ("product_version"), 0.0f);
-        if (version != 8.28f && ! presetRecordAskedByLoad)
+        if (version != 8.28f)
             requestPresetInfo (false);
     }
 

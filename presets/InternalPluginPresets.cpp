@@ -219,25 +219,24 @@ void InternalPlugin::loadPresetByName (const juce::String& name)
     metaTree = getPresetEntry (name);
     stateTree = juce::ValueTree ("state");
 
-    const auto fileVersion = versionOf (record, -1.0f);
-    const bool recordAsked = fileVersion == -1.0f || (double) fileVersion + 0.1 < (double) 8.28f;
-    if (recordAsked)
-        requestPresetInfo (false);
-
-    const auto entryVersion = versionOf (metaTree, 0.0f);
-    if (entryVersion > fileVersion && entryVersion != 0.0f)
-        setCurrentPresetName (name);
-
     {
-        // The state would ask for the record too, as a host's restore does. The client folds an
-        // equal request only into one still waiting, not into one its worker has already taken,
-        // so one load asks once.
-        const juce::ScopedValueSetter<bool> asked (presetRecordAskedByLoad, recordAsked);
-        readStateData (bytes.getData(), (int) bytes.getSize(), false);
-    }
+        // The record is asked for once, whatever calls for it below (see requestPresetInfo).
+        const juce::ScopedValueSetter<bool> loading (presetLoadRunning, true);
+        const juce::ScopedValueSetter<bool> asked (presetRecordAskedInLoad, false);
 
-    record.removeProperty ("state", nullptr);
-    applyPresetTree (record);
+        const auto fileVersion = versionOf (record, -1.0f);
+        if (fileVersion == -1.0f || (double) fileVersion + 0.1 < (double) 8.28f)
+            requestPresetInfo (false);
+
+        const auto entryVersion = versionOf (metaTree, 0.0f);
+        if (entryVersion > fileVersion && entryVersion != 0.0f)
+            setCurrentPresetName (name);
+
+        readStateData (bytes.getData(), (int) bytes.getSize(), false);
+
+        record.removeProperty ("state", nullptr);
+        applyPresetTree (record);
+    }
 
     tellHost (ChangeDetails().withProgramChanged (true));
     sendChangeMessage();
@@ -803,8 +802,20 @@ void InternalPlugin::requestPresetInfo (bool flag)
     auto name = metaTree["name"].toString();
     if (name.isEmpty())
         name = metaTree["preset_name"].toString();
-    if (name.isNotEmpty())
-        apiAdaptor.getPresetByName (name, getName(), flag);
+    if (name.isEmpty())
+        return;
+
+    // A load asks once, whatever calls for the record while it runs: its file's version, the
+    // state it applies, a host's restore that waited for the message thread. The client folds an
+    // equal request only into one still waiting, not into one its worker has already taken.
+    if (presetLoadRunning && ! flag)
+    {
+        if (presetRecordAskedInLoad)
+            return;
+        presetRecordAskedInLoad = true;
+    }
+
+    apiAdaptor.getPresetByName (name, getName(), flag);
 }
 
 void InternalPlugin::requestUserData()

@@ -317,7 +317,8 @@ TEST_F (PresetStore, DownloadsAreInstalledAndLoadedByEveryWaitingProcessor)
 //==============================================================================
 // A loaded file's version, or its state's, decides whether the server's record is asked for; one
 // load asks once at most, however soon the client's worker takes the first request (each load
-// starts the worker afresh, and an equal request is folded only into one still waiting).
+// starts the worker afresh, and an equal request is folded only into one still waiting), also
+// when a host's restore left for the message thread is applied within the load.
 TEST_F (PresetStore, OldOrUnversionedFilesAskForTheirRecord)
 {
     const struct
@@ -325,14 +326,15 @@ TEST_F (PresetStore, OldOrUnversionedFilesAskForTheirRecord)
         juce::var version;
         bool stateVersioned; // the state holds this product's version; a host's state holds none
         bool asks;
+        bool hostRestoreWaiting = false; // a host's restore of its state, from a thread of its own
     } cases[] = { { "8.17", true, true },   { "8.18", true, false }, { "8.28", true, false }, { {}, true, true },
-                  { "8.28", false, true }, { "8.17", false, true }, { {}, false, true } };
+                  { "8.28", false, true }, { "8.17", false, true }, { {}, false, true },  { "8.28", false, true, true } };
 
     server.setRoute ("presets/get_preset/", Reply::text (R"([{"name": "Elsewhere", "product_name": "Moravel", "id": 1}])"));
 
     // A host's state, large enough that applying it takes a while: the client's worker has taken
     // a load's first request by the time the state's own restore would ask.
-    const auto hostState = [] {
+    const auto hostChunk = [] {
         auto p = makeProduct();
         waitUntilIdle (*p);
         setMix (*p, 0.25f);
@@ -343,12 +345,14 @@ TEST_F (PresetStore, OldOrUnversionedFilesAskForTheirRecord)
         tree.appendChild (padding, nullptr);
         juce::MemoryOutputStream state;
         tree.writeToStream (state);
-        return PresetFiles::encodeState (state.getMemoryBlock());
+        return state.getMemoryBlock();
     }();
+    const auto hostState = PresetFiles::encodeState (hostChunk);
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.version.toString() + (c.stateVersioned ? ", versioned state" : ", a host's state"));
+        SCOPED_TRACE (c.version.toString() + (c.stateVersioned ? ", versioned state" : ", a host's state")
+                      + (c.hostRestoreWaiting ? ", a host's restore waiting" : ""));
         productPresets().deleteRecursively();
         for (const auto* name : { "Versioned", "Other" })
             writePreset (productPresets().getChildFile ("User/" + juce::String (name) + ".fx"), name, c.stateVersioned ? quarterMixState() : hostState,
@@ -360,6 +364,8 @@ TEST_F (PresetStore, OldOrUnversionedFilesAskForTheirRecord)
         {
             const juce::String name (load % 2 == 0 ? "Versioned" : "Other");
             const auto before = server.countRequestsTo ("presets/get_preset/");
+            if (c.hostRestoreWaiting)
+                std::thread ([&] { product->setStateInformation (hostChunk.getData(), (int) hostChunk.getSize()); }).join();
             product->loadPresetByName (name);
             ASSERT_TRUE (waitUntilIdle (*product));
             qvtest::pumpUntil ([&] { return server.countRequestsTo ("presets/get_preset/") - before >= (c.asks ? 1 : 0); }, 3000);
