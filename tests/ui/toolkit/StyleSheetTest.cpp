@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ChildTestProcess.h"
 #include "core/Constants.h"
 #include "ui/toolkit/ColorShiftingComponent.h"
 #include "ui/toolkit/SettingsWindow.h"
@@ -124,8 +125,12 @@ TEST (StyleSheet, IconsAndTypefaces)
     EXPECT_EQ (a.look->getTypefaceForFont (juce::Font ("Any", "Oblique", 12.0f)), a.look->typefaces->italic);
 }
 
-TEST (StyleSheet, PairIsRebuiltAfterTheLastLookGoes)
+// The child's side of the test below.
+TEST (StyleSheetChild, DISABLED_PairIsRebuiltAfterTheLastLookGoes)
 {
+    if (qvtest::childJob() != "pair")
+        GTEST_SKIP() << "runs only as a child of the pair test";
+
     std::weak_ptr<StyleSheet::Typefaces> first;
     {
         OwnedLook a;
@@ -134,6 +139,14 @@ TEST (StyleSheet, PairIsRebuiltAfterTheLastLookGoes)
     EXPECT_TRUE (first.expired());
     OwnedLook b;
     EXPECT_NE (b.look->typefaces, nullptr);
+}
+
+// In a process of its own: the default look that a settings window installs (as in the
+// product) lives until shutdown and shares the pair, so no earlier test may have made one.
+TEST (StyleSheet, PairIsRebuiltAfterTheLastLookGoes)
+{
+    const int status = qvtest::runChildTest ("StyleSheetChild.DISABLED_PairIsRebuiltAfterTheLastLookGoes", "pair");
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << status;
 }
 
 TEST (StyleSheet, EnsureStyleSheetInstallsOnlyWhenNeeded)
