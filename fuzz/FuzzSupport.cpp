@@ -4,6 +4,7 @@
 #include "core/MoravelProcessor.h"
 #include "core/PostedWork.h"
 #include "web/API_Adaptor.h"
+#include "../tests/support/Headless.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -188,6 +189,9 @@ namespace qvfuzz
     void initialise (char** argv)
     {
         ensurePrivateHome (argv);
+        // No X server either: the product's shared data reaches JUCE's desktop, which connects
+        // to the one DISPLAY names (or ":0.0").
+        qvtest::keepOffRealDisplays();
         static auto* juceKept = new juce::ScopedJuceInitialiser_GUI(); // kept for the process, like the statics above
         juce::ignoreUnused (juceKept);
         juce::Logger::setCurrentLogger (new SilentLogger());
