@@ -273,6 +273,20 @@ void MySharedData::dropPasswords (juce::ValueTree tree)
     }
 }
 
+void MySharedData::dropPasswords (juce::ValueTree tree, const juce::String& typedPassword)
+{
+    dropPasswords (tree);
+    if (typedPassword.isEmpty())
+        return;
+
+    for (int i = tree.getNumProperties(); --i >= 0;)
+        if (const auto name = tree.getPropertyName (i); tree[name].toString() == typedPassword)
+            tree.removeProperty (name, nullptr);
+
+    for (auto child : tree)
+        dropPasswords (child, typedPassword);
+}
+
 bool MySharedData::isEditorSettingsRecord (const juce::Identifier& type)
 {
     // The product and the processors inside it, by their getName (the records storeWindowSize

@@ -65,6 +65,10 @@ public:
     // Removes every property and child whose name holds "password" (any case), at any depth: a
     // server may echo the typed password anywhere in an account record.
     static void dropPasswords (juce::ValueTree tree);
+    // The same, and every property at any depth whose value is the typed password, whatever its
+    // name (an echo under "pwd", or an array element read as property "0"). An empty password
+    // drops no value.
+    static void dropPasswords (juce::ValueTree tree, const juce::String& typedPassword);
     // Signs out: removes every property and every child but the editor settings records.
     void clearUserData();
     // Whether a child of the user data of that type holds editor settings (it is named after the

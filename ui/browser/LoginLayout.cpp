@@ -235,11 +235,11 @@ void LoginLayout::submit()
 
     // Signed in, or signed out by a login that failed: the file says so too (a crash, or
     // another process, sees the same).
-    if (acceptReply (reply) || ! signUp)
+    if (acceptReply (reply, password) || ! signUp)
         sharedData->saveUserData();
 }
 
-bool LoginLayout::acceptReply (juce::ValueTree reply)
+bool LoginLayout::acceptReply (juce::ValueTree reply, const juce::String& typedPassword)
 {
     if (reply.hasProperty ("error_message"))
     {
@@ -255,15 +255,16 @@ bool LoginLayout::acceptReply (juce::ValueTree reply)
     }
 
     showMessage ("Success!!");
-    reply.removeProperty ("password", nullptr); // never kept, whatever the server sends
+    // Never kept, whatever the server sends and under whatever name it echoes the typed text.
+    MySharedData::dropPasswords (reply, typedPassword);
     sharedData->mergeUserData (reply);
     sendChangeMessage();
 
-    fetchAccount();
+    fetchAccount (typedPassword);
     return true;
 }
 
-void LoginLayout::fetchAccount()
+void LoginLayout::fetchAccount (const juce::String& typedPassword)
 {
     API_Adaptor client;
     auto info = client.getUserInfoByEmail (sharedData->getEmail(), true);
@@ -274,7 +275,7 @@ void LoginLayout::fetchAccount()
         return;
     }
 
-    info.removeProperty ("password", nullptr);
+    MySharedData::dropPasswords (info, typedPassword);
     sharedData->mergeUserData (info);
 
     if (info["name"].toString().isEmpty())

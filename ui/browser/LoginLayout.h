@@ -53,10 +53,11 @@ public:
 
 private:
     void submit();
-    // Merges an account reply (no "password" in it) and runs the account step; false when the
-    // reply was an error or no reply at all (it is then shown, nothing merged).
-    bool acceptReply (juce::ValueTree reply);
-    void fetchAccount();
+    // Merges an account reply (no password in it, by name or by the typed value) and runs the
+    // account step; false when the reply was an error or no reply at all (it is then shown,
+    // nothing merged).
+    bool acceptReply (juce::ValueTree reply, const juce::String& typedPassword);
+    void fetchAccount (const juce::String& typedPassword);
     juce::String placeholderOf (const juce::Label& field) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginLayout)

@@ -359,6 +359,9 @@ TEST_F (Login, ThePasswordIsNeverStoredWhateverTheShapeOfTheReply)
         R"("password": "%", "Password": "%")",
         R"("account": {"plan": "pro", "password": "%", "owner": {"userPassword": "%"}})",
         R"("sessions": [{"token": "t1"}, {"password": "%"}], "password": ["%"])",
+        // Echoed under names that do not say password: only the typed text gives it away.
+        R"("echo": ["%"])",
+        R"("account": {"plan": "pro", "pwd": "%"})",
     };
 
     int n = 0;
