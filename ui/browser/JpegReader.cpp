@@ -6,12 +6,13 @@
 #include <cstdio>
 
 #include <jpeglib.h>
+#include <jerror.h> // the message codes
 
 namespace
 {
     // The framework's JPEG reader lets libjpeg carry on after a fatal error and fills a file that
-    // ends early with grey. Here an error, or any corrupt-data warning, ends the read by a jump
-    // back to the step that set it, and nothing is taken. The steps keep no object with a
+    // ends early with grey. Here an error, or a warning that pixels are lost, ends the read by a
+    // jump back to the step that set it, and nothing is taken. The steps keep no object with a
     // destructor alive across the jump.
     struct JpegFailure
     {
@@ -24,11 +25,27 @@ namespace
         std::longjmp (reinterpret_cast<JpegFailure*> (info->err)->jump, 1);
     }
 
-    // Level -1 is damaged data (a file cut short, a broken segment); other levels are traces.
+    // Level -1 is a warning, other levels are traces. Only the warnings that pixel data is lost
+    // or made up refuse the picture; stray bytes between segments, an unknown JFIF version, an
+    // odd colour transform or ICC marker are common in whole files that the framework shows.
     void jpegMessage (j_common_ptr info, int level)
     {
-        if (level < 0)
-            jpegGiveUp (info);
+        if (level >= 0)
+            return;
+
+        switch (info->err->msg_code)
+        {
+            case JWRN_JPEG_EOF:       // cut short: the rest would be filled in
+            case JWRN_HIT_MARKER:     // a data segment ends early
+            case JWRN_MUST_RESYNC:    // restart markers lost, rows skipped
+            case JWRN_NOT_SEQUENTIAL: // scan parameters a sequential decoder cannot follow
+            case JWRN_HUFF_BAD_CODE:  // corrupt entropy-coded data
+            case JWRN_ARITH_BAD_CODE:
+            case JWRN_BOGUS_PROGRESSION: // progressive scans that do not add up
+                jpegGiveUp (info);
+            default:
+                break;
+        }
     }
 
     void jpegNoOutput (j_common_ptr) {}

@@ -60,6 +60,25 @@ juce::MemoryBlock jpegHeaderOnly()
     return bytes;
 }
 
+// Whole JPEGs that libjpeg warns about without any pixel lost: two stray bytes after the JFIF
+// segment, before the next marker, and a JFIF version 2.01.
+juce::MemoryBlock jpegWithStrayBytes()
+{
+    auto bytes = jpegBytes (qvtest::stripedImage (64, 64, { { 0, red }, { 20, green } }));
+    const size_t end = 4 + (((size_t) (juce::uint8) bytes[4] << 8) | (juce::uint8) bytes[5]); // after APP0
+    jassert ((juce::uint8) bytes[end] == 0xff);
+    bytes.insert ("\x12\x34", 2, end);
+    return bytes;
+}
+
+juce::MemoryBlock jpegOfJfif2()
+{
+    auto bytes = jpegBytes (qvtest::stripedImage (64, 64, { { 0, red }, { 20, green } }));
+    jassert (juce::String (static_cast<const char*> (bytes.getData()) + 6, 4) == "JFIF");
+    bytes[11] = 2;
+    return bytes;
+}
+
 struct ImageBoxes : qvtest::UserPanelsFixture
 {
     juce::String pictureUrl (const juce::String& path) const { return server.getWebBaseUrl() + path; }
@@ -293,6 +312,16 @@ TEST_F (ImageBoxes, DamagedPicturesReadAsNothing)
     ASSERT_TRUE (read.isValid());
     EXPECT_TRUE (qvtest::samePixels (read, juce::ImageFileFormat::loadFrom (sound)));
     EXPECT_EQ (read.getPixelAt (3, 3).getAlpha(), 0x80);
+
+    // A warning about a JPEG's form, not its pixels, refuses nothing.
+    for (const auto& [name, bytes] : { std::pair { "stray.jpg", jpegWithStrayBytes() }, std::pair { "jfif2.jpg", jpegOfJfif2() } })
+    {
+        SCOPED_TRACE (name);
+        const auto file = qvtest::writeBytes (temp.folder.getChildFile (name), bytes);
+        const auto whole = loadPictureFile (file);
+        ASSERT_TRUE (whole.isValid());
+        EXPECT_TRUE (qvtest::samePixels (whole, juce::ImageFileFormat::loadFrom (file)));
+    }
 
     for (const auto& [name, bytes] : { std::pair { "damaged.png", damagedPng() }, std::pair { "cut.png", cutPng() },
                                        std::pair { "fake.png", fakePng() }, std::pair { "cut.jpg", cutJpeg() },
