@@ -153,16 +153,17 @@ void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
         if (asked.isEmpty() || asked != juce::String (sharedData->getUserId()))
             continue;
 
-        // A failed request (no connection, no JSON) leaves everything as it is.
-        const auto record = reply.response;
-        if (record.getNumProperties() == 0)
+        // A failed request (no connection, no JSON, a refusal whatever its body) leaves
+        // everything as it is.
+        if (! reply.succeeded() || reply.response.getNumProperties() == 0)
             continue;
 
+        const auto record = reply.response.createCopy();
+        MySharedData::dropPasswords (record);
         for (int p = 0; p < record.getNumProperties(); ++p)
         {
             const auto key = record.getPropertyName (p);
-            if (key.toString() != "password")
-                userTree.setProperty (key, record[key], nullptr);
+            userTree.setProperty (key, record[key], nullptr);
         }
 
         nameEditor.setText (userTree["user_name"].toString(), false);

@@ -279,21 +279,37 @@ TEST_F (Account, ARecordArrivingAfterLogoutIsNotMerged)
     EXPECT_EQ (profile.loginButton.getButtonText(), "Login");
 }
 
-// A record request that failed (here "{}", no property) changes nothing: the editors keep what
-// the user data held when the page was made.
+// A record request that failed ("{}", no property, or a refusal whose body looks like a record)
+// changes nothing: the editors keep what the user data held when the page was made, and neither
+// the server's error nor the record's values reach the user data.
 TEST_F (Account, AFailedRecordRequestLeavesTheProfileAsItWas)
 {
-    server.setRoute ("registration/get_user_info/", LocalHttpServer::Reply::text ("{}"));
-    signIn (12, "maker@example.com");
-    shared->userData.setProperty ("name", "Maker", nullptr).setProperty ("headline", "Pads", nullptr);
-    UserProfileLayout profile;
-    profile.setBounds (0, 0, 380, 382);
-    ASSERT_GE (requestsTo ("registration/get_user_info/"), 1);
-    pump (200);
+    const juce::String record = R"({"error_message": "No such user", "id": 12, "userId": 12, "user_name": "intruder", "userHeadline": "Hacked"})";
+    const struct
+    {
+        juce::String body;
+        int status;
+    } cases[] = { { "{}", 200 }, { record, 404 }, { record, 500 } };
 
-    EXPECT_EQ (profile.nameEditor.getText(), "Maker");
-    EXPECT_EQ (profile.headlineEditor.getText(), "Pads");
-    EXPECT_EQ (shared->getUserId(), 12);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.status) + " " + c.body);
+        server.setRoute ("registration/get_user_info/", LocalHttpServer::Reply::text (c.body, c.status));
+        const auto before = server.countRequestsTo ("registration/get_user_info/");
+        signIn (12, "maker@example.com");
+        shared->userData.setProperty ("name", "Maker", nullptr).setProperty ("headline", "Pads", nullptr);
+        UserProfileLayout profile;
+        profile.setBounds (0, 0, 380, 382);
+        ASSERT_GT (requestsTo ("registration/get_user_info/", before + 1), before);
+        pump (200);
+
+        EXPECT_EQ (profile.nameEditor.getText(), "Maker");
+        EXPECT_EQ (profile.headlineEditor.getText(), "Pads");
+        EXPECT_EQ (shared->getUserId(), 12);
+        EXPECT_FALSE (shared->userData.hasProperty ("error_message"));
+        EXPECT_FALSE (shared->userData.hasProperty ("userHeadline"));
+        EXPECT_NE (shared->userData["user_name"].toString(), "intruder");
+    }
 }
 
 //==============================================================================
