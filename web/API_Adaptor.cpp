@@ -941,7 +941,7 @@ bool API_Adaptor::purchase (const juce::URL& url, bool post, bool alreadyOwnedIs
     if (response.hasProperty ("error_message"))
     {
         const auto message = response.getProperty ("error_message").toString();
-        if (alreadyOwnedIsSuccess && message == "Already Owned")
+        if (alreadyOwnedIsSuccess && reply.succeeded() && message == "Already Owned")
             return true;
 
         showMessage (message);

@@ -221,7 +221,8 @@ public:
     // Purchases for the signed-in user ("id" of userDataHandle). Each runs on the caller's
     // thread (the message thread), bounded by purchaseTimeoutMs, stores the reply, tells the user
     // the outcome in a popup and returns whether the item may now be used. On success the
-    // "Tessmark" balance of userDataHandle is updated and a change message is sent.
+    // "Tessmark" balance of userDataHandle is updated and a change message is sent. A clip or
+    // preset answered "Already Owned" may be used, only in a 2xx reply.
     static constexpr int purchaseTimeoutMs = 20000;
     bool purchaseClip (int clipId);     // "clips/purchase", a GET with the fields in the query
     bool purchasePreset (int presetId); // "presets/purchase/"

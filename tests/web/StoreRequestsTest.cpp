@@ -121,6 +121,8 @@ TEST_F (Store, PurchasesAnswerAndShowTheStoresVerdict)
         { "a balance in a server error", Buy::preset, R::text (R"({"balance": 12.5})", 500), false, "Purchase Failed!" },
         { "a balance in a not-found page", Buy::clip, R::text (R"({"balance": 12.5})", 404), false, "Purchase Failed!" },
         { "a refusal in the store's words", Buy::pack, R::text (R"({"balance": 12.5, "error_message": "Card declined"})", 402), false, "Card declined" },
+        { "owned already in a server error", Buy::preset, R::text (R"({"error_message": "Already Owned"})", 500), false, "Already Owned" },
+        { "owned already in a conflict", Buy::clip, R::text (R"({"error_message": "Already Owned"})", 409), false, "Already Owned" },
     };
 
     for (const auto& c : cases)
