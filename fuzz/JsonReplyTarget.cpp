@@ -75,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (juce::String (endpoint) == "presets/list_packs/")
         url = url.withParameter ("product", getProductName()); // a list for no product is passed over
 
-    p.apiAdaptor.storeReply (url, text);
-    w.library.apiAdaptor.storeReply (url, text);
+    p.apiAdaptor.storeReply (url, text, 200);
+    w.library.apiAdaptor.storeReply (url, text, 200);
     p.handleApiResponses();
     w.library.changeListenerCallback (&w.library.apiAdaptor);
     PostedWork::flush();

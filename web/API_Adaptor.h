@@ -94,9 +94,10 @@ public:
     // aborts it at once; stores the reply unless aborted and returns the one made from its text.
     ApiReply request (const juce::URL& url, WorkerThread::Control& control);
 
-    // Converts and caches a reply (one per address) that came with the given HTTP status;
-    // replies beginning with "file" are not kept.
-    void storeReply (const juce::URL& url, const juce::String& text, int status = 200);
+    // Converts and caches a reply (one per address) that came with the given HTTP status (no
+    // default: a forgotten status would turn a refusal into a record); replies beginning with
+    // "file" are not kept.
+    void storeReply (const juce::URL& url, const juce::String& text, int status);
 
     // A reply made from text that came with the given HTTP status (converted unless it begins
     // with "file" or nests too deeply; outside 2xx a failed request, see ApiReply).

@@ -45,7 +45,7 @@ namespace
         // Stores a reply as if it had come from the server, and tells the library.
         void arrive (const juce::URL& url, const juce::String& json)
         {
-            manager->apiAdaptor.storeReply (url, json);
+            manager->apiAdaptor.storeReply (url, json, 200);
             manager->apiAdaptor.sendChangeMessage();
             qvtest::pump (50);
         }
@@ -104,8 +104,8 @@ TEST_F (LibraryReplies, PackAndClipRecords)
 
     const Case cases[] = {
         { "a pack list for no product ends the walk before an older pack-info reply", [] (LibraryReplies& t) {
-              t.manager->apiAdaptor.storeReply (API_Adaptor::endpoint ("pack/get_pack_info/"), R"({"id": 4, "name": "Keys"})");
-              t.manager->apiAdaptor.storeReply (API_Adaptor::endpoint ("presets/list_packs/"), R"({"packs": [{"id": 1, "name": "A"}]})");
+              t.manager->apiAdaptor.storeReply (API_Adaptor::endpoint ("pack/get_pack_info/"), R"({"id": 4, "name": "Keys"})", 200);
+              t.manager->apiAdaptor.storeReply (API_Adaptor::endpoint ("presets/list_packs/"), R"({"packs": [{"id": 1, "name": "A"}]})", 200);
               const auto before = t.changes.count;
               t.manager->apiAdaptor.sendChangeMessage();
               qvtest::pump (100);

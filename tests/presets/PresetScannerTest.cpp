@@ -332,6 +332,39 @@ TEST_F (ScannerFixture, RefreshCurrentAsksForThePresetAndClipRecords)
     EXPECT_TRUE (endpoints.contains ("audioclip/get_audio_info/"));
 }
 
+// The job hands its replies to the processor with their status: a refusal whose body holds the
+// preset's record merges nothing; the same record in a 2xx reply is merged.
+TEST_F (ScannerFixture, RefreshCurrentMergesOnlyARecordTheStoreAnsweredWith2xx)
+{
+    savePreset ("Lead", "Bank");
+    const auto version = product->getMetaTree()["product_version"].toString(); // the record is no newer
+    const auto record = R"({"preset": {"name": "Lead", "pack": "Bank", "product_name": "Moravel", "id": 77, "product_version": )"
+                        + (version.isEmpty() ? juce::String ("0") : version) + R"(, "description": "from the store"}})";
+
+    for (const int status : { 500, 404, 200 })
+    {
+        SCOPED_TRACE (status);
+        server.setRoute ("presets/get_preset/", LocalHttpServer::Reply::text (record, status));
+        const auto asked = server.countRequestsTo ("presets/get_preset/");
+        runJob (0);
+        EXPECT_GT (server.countRequestsTo ("presets/get_preset/"), asked);
+
+        const auto entry = [&] { return product->getPresetEntry ("Lead"); };
+        const auto merged = [&] { return entry()["description"].toString() == "from the store"; };
+        if (status == 200)
+        {
+            EXPECT_TRUE (qvtest::pumpUntil (merged));
+            EXPECT_EQ ((int) entry()["id"], 77);
+        }
+        else
+        {
+            qvtest::pump (300);
+            EXPECT_FALSE (merged());
+            EXPECT_NE ((int) entry().getProperty ("id", -1), 77);
+        }
+    }
+}
+
 TEST_F (ScannerFixture, DownloadAllPackPresetsLoadsEachStorePresetInReplyOrderButUser)
 {
     for (const auto* name : { "B1", "B2", "U1" })

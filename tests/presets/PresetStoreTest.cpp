@@ -710,8 +710,8 @@ TEST_F (PresetStore, RepliesAreHandledNewestFirstAndOldOnesPurged)
     asset.setProperty ("id", 7, nullptr);
 
     // Two records of the same asset: the newer is applied first, the older last.
-    client.storeReply (API_Adaptor::endpoint ("audioclip/get_audio_info/").withParameter ("id", "7"), R"({"id": 7, "name": "older"})");
-    client.storeReply (API_Adaptor::endpoint ("presets/purchase/").withParameter ("x", "1"), R"({"clip_id": 7})");
+    client.storeReply (API_Adaptor::endpoint ("audioclip/get_audio_info/").withParameter ("id", "7"), R"({"id": 7, "name": "older"})", 200);
+    client.storeReply (API_Adaptor::endpoint ("presets/purchase/").withParameter ("x", "1"), R"({"clip_id": 7})", 200);
     asset.removeProperty ("owned", nullptr);
     struct Order : juce::ValueTree::Listener
     {
@@ -730,9 +730,9 @@ TEST_F (PresetStore, RepliesAreHandledNewestFirstAndOldOnesPurged)
     {
         SCOPED_TRACE (count);
         product->packsTree.removeAllChildren (nullptr);
-        client.storeReply (API_Adaptor::endpoint ("presets/get_pack/"), R"({"name": "Drums"})");
+        client.storeReply (API_Adaptor::endpoint ("presets/get_pack/"), R"({"name": "Drums"})", 200);
         for (int i = 1; i < count; ++i)
-            client.storeReply (API_Adaptor::endpoint ("other/" + juce::String (i) + "/"), "{}");
+            client.storeReply (API_Adaptor::endpoint ("other/" + juce::String (i) + "/"), "{}", 200);
         for (auto& r : client.replies)
             r.time -= 6000;
         product->handleApiResponses();

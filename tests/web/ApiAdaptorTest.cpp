@@ -310,9 +310,9 @@ TEST (ApiAdaptorCache, PurgeRemoveAndLookupByAddress)
     const auto a1 = API_Adaptor::endpoint ("x/").withParameter ("p", "1");
     const auto a2 = API_Adaptor::endpoint ("x/").withParameter ("p", "2");
 
-    client.storeReply (a1, "{\"v\": 1}");
-    client.storeReply (a2, "{\"v\": 2}");
-    client.storeReply (API_Adaptor::endpoint ("y/"), "file:///somewhere");
+    client.storeReply (a1, "{\"v\": 1}", 200);
+    client.storeReply (a2, "{\"v\": 2}", 200);
+    client.storeReply (API_Adaptor::endpoint ("y/"), "file:///somewhere", 200);
     ASSERT_EQ (client.replies.size(), 1); // one per address, "file" texts not kept
     EXPECT_EQ ((int) client.getCachedReply (a1).response.getProperty ("v"), 2);
 
@@ -321,11 +321,11 @@ TEST (ApiAdaptorCache, PurgeRemoveAndLookupByAddress)
     client.removeReply (client.getCachedReply (a1));
     EXPECT_EQ (client.replies.size(), 0);
 
-    client.storeReply (a1, "not json");
+    client.storeReply (a1, "not json", 200);
     EXPECT_EQ (client.replies[0].response.getNumProperties(), 0);
     // Ages clear of the 5 s bound: the clock may tick between a store and the purge.
     client.replies.getReference (0).time -= 5100;
-    client.storeReply (a2.withNewSubPath ("z/"), "{}");
+    client.storeReply (a2.withNewSubPath ("z/"), "{}", 200);
     client.replies.getReference (1).time -= 4900;
     client.purgeOldReplies();
     ASSERT_EQ (client.replies.size(), 1);
@@ -848,7 +848,7 @@ TEST_F (ApiAdaptor, AWaitingRequestReturnsTheReplyMadeFromItsOwnText)
     {
         SCOPED_TRACE (c.what);
         API_Adaptor client;
-        client.storeReply (API_Adaptor::endpoint ("other/"), "{\"newest\": 1}");
+        client.storeReply (API_Adaptor::endpoint ("other/"), "{\"newest\": 1}", 200);
         server.setRoute ("big/", c.reply);
 
         const auto url = API_Adaptor::endpoint ("big/").withParameter ("n", "1");

@@ -62,7 +62,7 @@ namespace
         }
 
         // A reply in the client's cache, as its worker would store it.
-        void store (const juce::String& path, const juce::String& json) { client().storeReply (API_Adaptor::endpoint (path), json); }
+        void store (const juce::String& path, const juce::String& json) { client().storeReply (API_Adaptor::endpoint (path), json, 200); }
 
         std::unique_ptr<SearchLayout> layout;
     };
@@ -184,7 +184,7 @@ TEST_F (Layout, RepliesAreReadFromTheNewestBack)
         { "a finished download after a search reply: the search reply is still merged",
           [&] (Layout& t) {
               t.store ("presets/get_presets/", searchReply);
-              t.client().storeReply (juce::URL (download), download.getFullPathName());
+              t.client().storeReply (juce::URL (download), download.getFullPathName(), 200);
           },
           { "Glass#7", "Loose#8" }, { "Glass#7" }, { "Loose#8" }, 2 },
         { "an unrelated reply after a search reply is skipped",
