@@ -27,6 +27,7 @@ namespace value_tree_table
     // The file with every link, "." and ".." resolved; none when it does not exist.
     juce::File resolvedFile (const juce::File& file)
     {
+       #if ! JUCE_WINDOWS
         char* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr);
         if (resolved == nullptr)
             return {};
@@ -34,6 +35,11 @@ namespace value_tree_table
         const juce::File result { juce::String (juce::CharPointer_UTF8 (resolved)) };
         std::free (resolved);
         return result;
+       #else
+        // No realpath: juce::File has already taken out "." and ".."; a link is followed.
+        const auto target = file.getLinkedTarget();
+        return target.exists() ? target : juce::File();
+       #endif
     }
 } // namespace value_tree_table
 
