@@ -2,7 +2,6 @@
 #include "core/Quantisers.h"
 #include "core/MySharedData.h"
 #include "core/Constants.h"
-#include "ui/toolkit/StyleSheet.h"
 #include "core/ParameterAutomator.h"
 #include "core/ReplyValues.h"
 

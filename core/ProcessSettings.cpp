@@ -337,14 +337,22 @@ namespace
 {
     const juce::String packStagingName (".pack-install"), packInstallLockName (".pack-install.lock");
 
-    // The staging folder, and "2.pack-install", "3.pack-install"... as earlier versions numbered
-    // one beside a leftover.
+    // The staging folder, and the ones earlier versions made beside a leftover:
+    // ".pack-install.pack-install", ".pack-install2.pack-install"... (JUCE's nonexistent sibling
+    // of ".pack-install"), and "2.pack-install", "3.pack-install"...
     bool isPackStagingName (const juce::String& name)
     {
         if (name.equalsIgnoreCase (packStagingName))
             return true;
-        const auto number = name.dropLastCharacters (packStagingName.length());
-        return name.endsWithIgnoreCase (packStagingName) && number.isNotEmpty() && number.containsOnly ("0123456789");
+        if (! name.endsWithIgnoreCase (packStagingName))
+            return false;
+        auto number = name.dropLastCharacters (packStagingName.length());
+        if (number.startsWithIgnoreCase (packStagingName))
+        {
+            number = number.substring (packStagingName.length());
+            return number.isEmpty() || number.containsOnly ("0123456789");
+        }
+        return number.isNotEmpty() && number.containsOnly ("0123456789");
     }
 
     // One install into a folder at a time, across processes: an flock on a file in the folder.
@@ -501,7 +509,8 @@ namespace
 ArchiveInstall installArchive (const juce::File& archive, const juce::File& targetFolder, const ArchiveLimits& limits,
                                const ArchiveEntryRule& refuseEntry)
 {
-    if (const auto made = targetFolder.createDirectory(); made.failed())
+    // Two installs may make the folder at once: the one that loses the race finds it made.
+    if (const auto made = targetFolder.createDirectory(); made.failed() && ! targetFolder.isDirectory())
         return { made };
 
     const PackInstallLock lock (targetFolder.getChildFile (packInstallLockName), 5000);

@@ -254,7 +254,8 @@ TEST (PackArchive, AStagingFolderLeftBehindIsRemovedByTheNextInstall)
 {
     qvtest::TempFolder temp;
     const auto data = temp.folder.getChildFile ("data");
-    const juce::StringArray leftovers { ".pack-install/Presets/Moravel/P/Half.fx", "2.pack-install/Samples/x.raw", ".pack-install.lock" };
+    const juce::StringArray leftovers { ".pack-install/Presets/Moravel/P/Half.fx", "2.pack-install/Samples/x.raw", ".pack-install.lock",
+                                        ".pack-install.pack-install/Presets/y.fx", ".pack-install2.pack-install/Presets/z.fx" };
     for (const auto& path : leftovers)
         ASSERT_TRUE (data.getChildFile (path).getParentDirectory().createDirectory() && data.getChildFile (path).replaceWithText ("left"));
     ASSERT_TRUE (data.getChildFile ("Presets/mine.pack-install/Mine.fx").getParentDirectory().createDirectory()
