@@ -52,4 +52,4 @@ run test_ui_toolkit
 run test_core --gtest_filter='ParameterValueObject.*'
 run test_presets --gtest_filter='ScannerFixture.ReleasingTheProcessor*'
 run test_ui_editor --gtest_filter='ParameterEditor.TheMenuRowOpensAParameterWindowThatClosesWithTheProcessor:ParameterEditor.AParameterThatGoesFirstLeavesTheEditorIdle:AutomationEditor.DeletingTheProcessorClosesTheWindowShowingItsAutomator'
-run test_ui_browser --gtest_filter='HeaderButtons.EachInstancesPanelsGoWithItsProcessor:HeaderButtons.PanelsLetGoOfAProcessorDeletedOnAnotherThread'
+run test_ui_browser --gtest_filter='HeaderButtons.EachInstancesPanelsGoWithItsProcessor:HeaderButtons.PanelsLetGoOfAProcessorDeletedOnAnotherThread:ImageBoxes.*'
