@@ -15,6 +15,7 @@
 #include "core/WorkerThread.h"
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace
@@ -245,6 +246,7 @@ void MySharedData::mergeUserData (const juce::ValueTree& received)
 {
     auto record = received.createCopy();
     dropPasswords (record);
+    dropTypedPassword (record);
 
     for (int i = 0; i < record.getNumProperties(); ++i)
     {
@@ -285,6 +287,30 @@ void MySharedData::dropPasswords (juce::ValueTree tree, const juce::String& type
 
     for (auto child : tree)
         dropPasswords (child, typedPassword);
+}
+
+size_t MySharedData::hashOfTyped (const juce::String& text) const
+{
+    return std::hash<std::string> {} ((typedPasswordSalt + text).toStdString());
+}
+
+void MySharedData::noteTypedPassword (const juce::String& typedPassword)
+{
+    typedPasswordNoted = typedPassword.isNotEmpty();
+    typedPasswordHash = typedPasswordNoted ? hashOfTyped (typedPassword) : 0;
+}
+
+void MySharedData::dropTypedPassword (juce::ValueTree tree) const
+{
+    if (! typedPasswordNoted)
+        return;
+
+    for (int i = tree.getNumProperties(); --i >= 0;)
+        if (const auto name = tree.getPropertyName (i); hashOfTyped (tree[name].toString()) == typedPasswordHash)
+            tree.removeProperty (name, nullptr);
+
+    for (auto child : tree)
+        dropTypedPassword (child);
 }
 
 bool MySharedData::isEditorSettingsRecord (const juce::Identifier& type)

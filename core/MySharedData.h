@@ -69,6 +69,11 @@ public:
     // name (an echo under "pwd", or an array element read as property "0"). An empty password
     // drops no value.
     static void dropPasswords (juce::ValueTree tree, const juce::String& typedPassword);
+    // The password of this process's last login or sign-up, held as a salted hash in memory
+    // only: records merged later (mergeUserData, the profile's user record) drop any value
+    // equal to it, at any depth, whatever its name. Message thread.
+    void noteTypedPassword (const juce::String& typedPassword);
+    void dropTypedPassword (juce::ValueTree tree) const;
     // Signs out: removes every property and every child but the editor settings records.
     void clearUserData();
     // Whether a child of the user data of that type holds editor settings (it is named after the
@@ -146,6 +151,11 @@ public:
     juce::CriticalSection libraryManagerLock;
 
 private:
+    size_t hashOfTyped (const juce::String& text) const;
+    const juce::String typedPasswordSalt { juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) };
+    size_t typedPasswordHash = 0;
+    bool typedPasswordNoted = false;
+
     void migrateAndOpenSettingsFile();
     void applyDeploymentAddresses();
 

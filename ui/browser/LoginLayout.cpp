@@ -216,6 +216,8 @@ void LoginLayout::submit()
     const auto password = passwordField.getText();
     const bool signUp = isSignUpMode();
     juce::ValueTree reply;
+    // Later records (the profile's) may echo it too, under any name.
+    sharedData->noteTypedPassword (password);
 
     if (signUp)
     {

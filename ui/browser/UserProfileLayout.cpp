@@ -160,6 +160,7 @@ void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
 
         const auto record = reply.response.createCopy();
         MySharedData::dropPasswords (record);
+        sharedData->dropTypedPassword (record);
         for (int p = 0; p < record.getNumProperties(); ++p)
         {
             const auto key = record.getPropertyName (p);

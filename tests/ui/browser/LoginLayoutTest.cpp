@@ -362,6 +362,7 @@ TEST_F (Login, ThePasswordIsNeverStoredWhateverTheShapeOfTheReply)
         // Echoed under names that do not say password: only the typed text gives it away.
         R"("echo": ["%"])",
         R"("account": {"plan": "pro", "pwd": "%"})",
+        R"("pwd": "%")", // merged again by the profile's own record request
     };
 
     int n = 0;
