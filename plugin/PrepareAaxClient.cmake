@@ -2,6 +2,8 @@
 # off in juce_CheckSettingMacros.h; the client is copied into the build tree beside a copy of that
 # header without Debian's AAX block, and the other utility headers it includes by relative path
 # forward to JUCE's own. Nothing of JUCE is committed. Sets QV_AAX_CLIENT_SOURCE.
+include(${CMAKE_CURRENT_LIST_DIR}/JuceEdits.cmake)
+
 set(qv_client_src "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(qv_client_dst "${CMAKE_CURRENT_BINARY_DIR}/aax_client/juce_audio_plugin_client")
 
@@ -20,19 +22,8 @@ set(qv_debian_block
 # define JucePlugin_Build_AAX 0
 #endif
 ")
-string(FIND "${qv_settings}" "${qv_debian_block}" qv_first)
-string(FIND "${qv_settings}" "${qv_debian_block}" qv_last REVERSE)
-if(qv_first EQUAL -1 OR NOT qv_first EQUAL qv_last)
-    message(FATAL_ERROR "juce_CheckSettingMacros.h: expected Debian's AAX block exactly once; "
-                        "this JUCE is not the one the AAX module was made for")
-endif()
-string(REPLACE "${qv_debian_block}" "" qv_settings "${qv_settings}")
-# Written only when the text changes, so a new configure rebuilds nothing.
-function(qv_write_if_changed path text)
-    file(WRITE "${path}.tmp" "${text}")
-    file(COPY_FILE "${path}.tmp" "${path}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${path}.tmp")
-endfunction()
+qv_edit_once(qv_settings juce_CheckSettingMacros.h "Debian's AAX block" "the AAX module was"
+             "${qv_debian_block}" "")
 
 qv_write_if_changed("${qv_client_dst}/utility/juce_CheckSettingMacros.h" "${qv_settings}")
 

@@ -3,6 +3,8 @@
 # once (configure fails otherwise), and qv_juce compiles the copy in place of JUCE's. The copy's
 # other includes name JUCE's own files. Nothing of JUCE is committed. This is the one place that
 # changes JUCE's OpenGL module; a further change adds an edit here.
+include(${CMAKE_CURRENT_LIST_DIR}/JuceEdits.cmake)
+
 set(qv_gl_src "${JUCE_MODULES_DIR}/juce_opengl")
 set(qv_gl_dst "${CMAKE_BINARY_DIR}/opengl_module/juce_opengl")
 set(qv_gl_x11 "${qv_gl_src}/native/juce_OpenGL_linux_X11.h")
@@ -11,22 +13,10 @@ if(NOT EXISTS "${qv_gl_src}/juce_opengl.cpp" OR NOT EXISTS "${qv_gl_x11}")
     message(FATAL_ERROR "JUCE's OpenGL module is missing from ${qv_gl_src}")
 endif()
 
-# Replaces `old` by `new` in the variable named `var`; `old` must occur exactly once.
-function(qv_gl_edit var file what old new)
-    string(FIND "${${var}}" "${old}" first)
-    string(FIND "${${var}}" "${old}" last REVERSE)
-    if(first EQUAL -1 OR NOT first EQUAL last)
-        message(FATAL_ERROR "${file}: the text for \"${what}\" is not there exactly once; "
-                            "this JUCE is not the one the OpenGL edits were made for")
-    endif()
-    string(REPLACE "${old}" "${new}" text "${${var}}")
-    set(${var} "${text}" PARENT_SCOPE)
-endfunction()
-
 # The module's source: its own files by their place in JUCE, the X11 context from the copy.
 file(READ "${qv_gl_src}/juce_opengl.cpp" qv_gl_module_text)
 string(REGEX REPLACE "#include \"([^\"]+)\"" "#include <juce_opengl/\\1>" qv_gl_module_text "${qv_gl_module_text}")
-qv_gl_edit(qv_gl_module_text juce_opengl.cpp "X11 context include"
+qv_edit_once(qv_gl_module_text juce_opengl.cpp "X11 context include" "the OpenGL edits were"
 "#include <juce_opengl/native/juce_OpenGL_linux_X11.h>"
 "#include \"native/juce_OpenGL_linux_X11.h\"")
 
@@ -37,7 +27,7 @@ file(READ "${qv_gl_x11}" qv_gl_x11_text)
 # gigabytes for it: a host that destroys its window before it closes the editor (the context's
 # window goes with it) stalled the close for seconds. Asked through XCB, whose reply carries the
 # error, so that no process-wide X error handler is involved; without XCB nothing changes.
-qv_gl_edit(qv_gl_x11_text juce_OpenGL_linux_X11.h "window check"
+qv_edit_once(qv_gl_x11_text juce_OpenGL_linux_X11.h "window check" "the OpenGL edits were"
 "//==============================================================================
 class OpenGLContext::NativeContext
 {"
@@ -80,7 +70,7 @@ static bool qvServerHasWindow (::Display* display, Window window)
 //==============================================================================
 class OpenGLContext::NativeContext
 {")
-qv_gl_edit(qv_gl_x11_text juce_OpenGL_linux_X11.h "make current"
+qv_edit_once(qv_gl_x11_text juce_OpenGL_linux_X11.h "make current" "the OpenGL edits were"
 "        return renderContext != nullptr
                  && glXMakeCurrent (display, embeddedWindow, renderContext);"
 "        return renderContext != nullptr
@@ -89,15 +79,8 @@ qv_gl_edit(qv_gl_x11_text juce_OpenGL_linux_X11.h "make current"
 
 file(MAKE_DIRECTORY "${qv_gl_dst}/native")
 
-# Written only when the text changes, so a new configure rebuilds nothing.
-function(qv_gl_write path text)
-    file(WRITE "${path}.tmp" "${text}")
-    file(COPY_FILE "${path}.tmp" "${path}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${path}.tmp")
-endfunction()
-
-qv_gl_write("${qv_gl_dst}/juce_opengl.cpp" "${qv_gl_module_text}")
-qv_gl_write("${qv_gl_dst}/native/juce_OpenGL_linux_X11.h" "${qv_gl_x11_text}")
+qv_write_if_changed("${qv_gl_dst}/juce_opengl.cpp" "${qv_gl_module_text}")
+qv_write_if_changed("${qv_gl_dst}/native/juce_OpenGL_linux_X11.h" "${qv_gl_x11_text}")
 
 # JUCE's module reaches its users as a source of the interface library they link; that source
 # becomes the copy.

@@ -3,6 +3,8 @@
 # the VST3 module compiles the copy in place of JUCE's. The utility headers it includes by relative
 # path forward to JUCE's own. Nothing of JUCE is committed. This is the one place that changes
 # JUCE's VST3 client; a further change adds an edit here.
+include(${CMAKE_CURRENT_LIST_DIR}/JuceEdits.cmake)
+
 set(qv_vst3_src "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(qv_vst3_dst "${CMAKE_CURRENT_BINARY_DIR}/vst3_client/juce_audio_plugin_client")
 set(qv_vst3_wrapper "${qv_vst3_src}/VST3/juce_VST3_Wrapper.cpp")
@@ -13,22 +15,10 @@ endif()
 
 file(READ "${qv_vst3_wrapper}" qv_vst3_text)
 
-# Replaces `old` by `new` in qv_vst3_text; `old` must occur exactly once.
-function(qv_vst3_edit what old new)
-    string(FIND "${qv_vst3_text}" "${old}" first)
-    string(FIND "${qv_vst3_text}" "${old}" last REVERSE)
-    if(first EQUAL -1 OR NOT first EQUAL last)
-        message(FATAL_ERROR "juce_VST3_Wrapper.cpp: the text for \"${what}\" is not there exactly once; "
-                            "this JUCE is not the one the VST3 module was made for")
-    endif()
-    string(REPLACE "${old}" "${new}" text "${qv_vst3_text}")
-    set(qv_vst3_text "${text}" PARENT_SCOPE)
-endfunction()
-
 # A chunk's trailer (int64 0, private tree, int64 size, "JUCEPrivateData") names the size of the
 # private tree; JUCE subtracts it from the chunk's size unchecked, so a size larger than the chunk
 # made it read far outside it. Such a chunk is refused whole, before anything of it is applied.
-qv_vst3_edit("trailer size"
+qv_edit_once(qv_vst3_text juce_VST3_Wrapper.cpp "trailer size" "the VST3 module was"
 "                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 "
@@ -43,7 +33,7 @@ qv_vst3_edit("trailer size"
 
 # The private tree is read with the product's strict reader: JUCE's trusts its counts and reserves
 # or loops as far as a damaged one says. A tree it refuses leaves the bypass as it was.
-qv_vst3_edit("private tree reader"
+qv_edit_once(qv_vst3_text juce_VST3_Wrapper.cpp "private tree reader" "the VST3 module was"
 "                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
                 setBypassed (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))));
 "
@@ -51,7 +41,7 @@ qv_vst3_edit("private tree reader"
                 if (privateData.isValid())
                     setBypassed (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))));
 ")
-qv_vst3_edit("strict reader declaration"
+qv_edit_once(qv_vst3_text juce_VST3_Wrapper.cpp "strict reader declaration" "the VST3 module was"
 "#include <juce_audio_processors/format_types/juce_VST3Common.h>
 "
 "#include <juce_audio_processors/format_types/juce_VST3Common.h>
@@ -65,18 +55,11 @@ namespace StateChunk
 
 file(MAKE_DIRECTORY "${qv_vst3_dst}/VST3" "${qv_vst3_dst}/utility")
 
-# Written only when the text changes, so a new configure rebuilds nothing.
-function(qv_vst3_write path text)
-    file(WRITE "${path}.tmp" "${text}")
-    file(COPY_FILE "${path}.tmp" "${path}" ONLY_IF_DIFFERENT)
-    file(REMOVE "${path}.tmp")
-endfunction()
-
-qv_vst3_write("${qv_vst3_dst}/VST3/juce_VST3_Wrapper.cpp" "${qv_vst3_text}")
+qv_write_if_changed("${qv_vst3_dst}/VST3/juce_VST3_Wrapper.cpp" "${qv_vst3_text}")
 foreach(header juce_CheckSettingMacros.h juce_IncludeSystemHeaders.h juce_IncludeModuleHeaders.h
                juce_WindowsHooks.h juce_LinuxMessageThread.h)
-    qv_vst3_write("${qv_vst3_dst}/utility/${header}"
-                  "#include <juce_audio_plugin_client/utility/${header}>\n")
+    qv_write_if_changed("${qv_vst3_dst}/utility/${header}"
+                        "#include <juce_audio_plugin_client/utility/${header}>\n")
 endforeach()
 
 # JUCE's VST3 client reaches the module as a source of the interface library it links; that
