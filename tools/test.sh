@@ -7,6 +7,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/tools/test-home.sh"
 use_test_order
+# The seed again at the very end, whichever stage ends the run.
+if [ -n "${GTEST_RANDOM_SEED:-}" ]; then
+    trap 'echo "== Tests ran shuffled with seed $GTEST_RANDOM_SEED (replay: QV_TEST_SEED=$GTEST_RANDOM_SEED $0)"' EXIT
+fi
 # ccache (when installed) may reuse objects across checkouts; juce_core stamps __DATE__.
 export CCACHE_BASEDIR="$root" CCACHE_SLOPPINESS=time_macros
 jobs="$(nproc)"
@@ -65,6 +69,5 @@ if [ -n "$asan_pid" ]; then
 fi
 echo "== ctest"
 cat "$ctest_log"
-[ -n "${GTEST_RANDOM_SEED:-}" ] && echo "Tests ran shuffled with seed $GTEST_RANDOM_SEED (replay: QV_TEST_SEED=$GTEST_RANDOM_SEED $0)"
 [ "$asan_status" = 0 ] || { echo "AddressSanitizer stage failed ($asan_status)"; exit 1; }
 exit "$ctest_status"
