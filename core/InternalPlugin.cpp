@@ -26,6 +26,15 @@ namespace
 
     const juce::Colour enabledColour = juce::Colours::gold.withAlpha ((juce::uint8) 0x80);
     const juce::Colour liveColour { 0xFFADD8E6 };
+
+    // Windows are the message thread's: from another thread their work is posted to it.
+    void nowOrOnMessageThread (void (*work)())
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            work();
+        else
+            juce::MessageManager::callAsync (work);
+    }
 } // namespace
 
 //==============================================================================
@@ -101,15 +110,8 @@ InternalPlugin::~InternalPlugin()
     // Normally done by the concrete processor's destructor already.
     stopThreadsBeforeDestruction();
 
-    // Windows are the message thread's: from another thread their close is posted to it.
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
     if (isTopLevel)
-    {
-        if (onMessageThread)
-            closeAllPluginWindows();
-        else
-            juce::MessageManager::callAsync ([] { closeAllPluginWindows(); });
-    }
+        nowOrOnMessageThread (closeAllPluginWindows);
 
     masterReference.clear();
 
@@ -125,10 +127,7 @@ InternalPlugin::~InternalPlugin()
     if (isTopLevel)
     {
         // Popped-out panels may refer to this processor: they go with it.
-        if (onMessageThread)
-            deleteDetachedWindows();
-        else
-            juce::MessageManager::callAsync ([] { deleteDetachedWindows(); });
+        nowOrOnMessageThread (deleteDetachedWindows);
         saveSettings();
     }
 

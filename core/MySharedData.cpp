@@ -244,10 +244,7 @@ juce::String MySharedData::getEmail() const
 
 void MySharedData::mergeUserData (const juce::ValueTree& received)
 {
-    auto record = received.createCopy();
-    dropPasswords (record);
-    dropTypedPassword (record);
-
+    const auto record = withoutPasswords (received);
     for (int i = 0; i < record.getNumProperties(); ++i)
     {
         const auto name = record.getPropertyName (i);
@@ -275,20 +272,6 @@ void MySharedData::dropPasswords (juce::ValueTree tree)
     }
 }
 
-void MySharedData::dropPasswords (juce::ValueTree tree, const juce::String& typedPassword)
-{
-    dropPasswords (tree);
-    if (typedPassword.isEmpty())
-        return;
-
-    for (int i = tree.getNumProperties(); --i >= 0;)
-        if (const auto name = tree.getPropertyName (i); tree[name].toString() == typedPassword)
-            tree.removeProperty (name, nullptr);
-
-    for (auto child : tree)
-        dropPasswords (child, typedPassword);
-}
-
 size_t MySharedData::hashOfTyped (const juce::String& text) const
 {
     return std::hash<std::string> {} ((typedPasswordSalt + text).toStdString());
@@ -311,6 +294,14 @@ void MySharedData::dropTypedPassword (juce::ValueTree tree) const
 
     for (auto child : tree)
         dropTypedPassword (child);
+}
+
+juce::ValueTree MySharedData::withoutPasswords (const juce::ValueTree& record) const
+{
+    auto copy = record.createCopy();
+    dropPasswords (copy);
+    dropTypedPassword (copy);
+    return copy;
 }
 
 bool MySharedData::isEditorSettingsRecord (const juce::Identifier& type)

@@ -60,20 +60,20 @@ public:
     bool isLoggedIn() const;
     juce::String getEmail() const; // anonymousEmail when nobody is signed in
     // Properties replace those of the same name, children are added; a password is never taken
-    // (dropPasswords), whatever the shape of the record.
+    // (withoutPasswords), whatever the shape of the record.
     void mergeUserData (const juce::ValueTree& received);
     // Removes every property and child whose name holds "password" (any case), at any depth: a
     // server may echo the typed password anywhere in an account record.
     static void dropPasswords (juce::ValueTree tree);
-    // The same, and every property at any depth whose value is the typed password, whatever its
-    // name (an echo under "pwd", or an array element read as property "0"). An empty password
-    // drops no value.
-    static void dropPasswords (juce::ValueTree tree, const juce::String& typedPassword);
     // The password of this process's last login or sign-up, held as a salted hash in memory
-    // only: records merged later (mergeUserData, the profile's user record) drop any value
-    // equal to it, at any depth, whatever its name. Message thread.
+    // only: records merged from then on (mergeUserData, the profile's user record) drop any
+    // value equal to it, at any depth, whatever its name (an echo under "pwd", or an array
+    // element read as property "0"). An empty password drops no value. Message thread.
     void noteTypedPassword (const juce::String& typedPassword);
     void dropTypedPassword (juce::ValueTree tree) const;
+    // A copy of an account record with no password in it, by name (dropPasswords) or by the
+    // typed value (dropTypedPassword). Message thread.
+    juce::ValueTree withoutPasswords (const juce::ValueTree& record) const;
     // Signs out: removes every property and every child but the editor settings records.
     void clearUserData();
     // Whether a child of the user data of that type holds editor settings (it is named after the

@@ -53,7 +53,7 @@ namespace
             }
             // A refusal's body is no answer, whatever it holds.
             const auto status = stream.getStatusCode();
-            complete = ! tooLong && ! stream.isError() && stream.isExhausted() && status >= 200 && status < 300;
+            complete = ! tooLong && ! stream.isError() && stream.isExhausted() && ApiReply::isSuccessStatus (status);
         }
 
         control.setAbort (nullptr);

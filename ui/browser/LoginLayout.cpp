@@ -216,7 +216,7 @@ void LoginLayout::submit()
     const auto password = passwordField.getText();
     const bool signUp = isSignUpMode();
     juce::ValueTree reply;
-    // Later records (the profile's) may echo it too, under any name.
+    // Any record merged from now on (these replies, the profile's) drops it, under any name.
     sharedData->noteTypedPassword (password);
 
     if (signUp)
@@ -237,11 +237,11 @@ void LoginLayout::submit()
 
     // Signed in, or signed out by a login that failed: the file says so too (a crash, or
     // another process, sees the same).
-    if (acceptReply (reply, password) || ! signUp)
+    if (acceptReply (reply) || ! signUp)
         sharedData->saveUserData();
 }
 
-bool LoginLayout::acceptReply (juce::ValueTree reply, const juce::String& typedPassword)
+bool LoginLayout::acceptReply (const juce::ValueTree& reply)
 {
     if (reply.hasProperty ("error_message"))
     {
@@ -257,16 +257,15 @@ bool LoginLayout::acceptReply (juce::ValueTree reply, const juce::String& typedP
     }
 
     showMessage ("Success!!");
-    // Never kept, whatever the server sends and under whatever name it echoes the typed text.
-    MySharedData::dropPasswords (reply, typedPassword);
+    // Never keeps the password, whatever the server sends and under whatever name it echoes it.
     sharedData->mergeUserData (reply);
     sendChangeMessage();
 
-    fetchAccount (typedPassword);
+    fetchAccount();
     return true;
 }
 
-void LoginLayout::fetchAccount (const juce::String& typedPassword)
+void LoginLayout::fetchAccount()
 {
     API_Adaptor client;
     auto info = client.getUserInfoByEmail (sharedData->getEmail(), true);
@@ -277,7 +276,6 @@ void LoginLayout::fetchAccount (const juce::String& typedPassword)
         return;
     }
 
-    MySharedData::dropPasswords (info, typedPassword);
     sharedData->mergeUserData (info);
 
     if (info["name"].toString().isEmpty())

@@ -53,11 +53,11 @@ public:
 
 private:
     void submit();
-    // Merges an account reply (no password in it, by name or by the typed value) and runs the
-    // account step; false when the reply was an error or no reply at all (it is then shown,
-    // nothing merged).
-    bool acceptReply (juce::ValueTree reply, const juce::String& typedPassword);
-    void fetchAccount (const juce::String& typedPassword);
+    // Merges an account reply (the merge keeps no password, by name or by the typed value) and
+    // runs the account step; false when the reply was an error or no reply at all (it is then
+    // shown, nothing merged).
+    bool acceptReply (const juce::ValueTree& reply);
+    void fetchAccount();
     juce::String placeholderOf (const juce::Label& field) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginLayout)

@@ -158,9 +158,7 @@ void UserProfileLayout::changeListenerCallback (juce::ChangeBroadcaster*)
         if (! reply.succeeded() || reply.response.getNumProperties() == 0)
             continue;
 
-        const auto record = reply.response.createCopy();
-        MySharedData::dropPasswords (record);
-        sharedData->dropTypedPassword (record);
+        const auto record = sharedData->withoutPasswords (reply.response);
         for (int p = 0; p < record.getNumProperties(); ++p)
         {
             const auto key = record.getPropertyName (p);
